@@ -1,0 +1,15 @@
+// Writing a flash image so that the named file only ever holds a complete one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace flash {
+
+// Writes size bytes to a temporary file beside `path`, then renames it over `path`. An
+// existing file is replaced only by the full image; on failure it is left as it was and the
+// temporary file is removed. Returns false when the image could not be written whole.
+bool WriteImageWhole(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+}  // namespace flash

@@ -1,0 +1,115 @@
+#include "jtag/jtag_tap.h"
+
+#include "jtag/cable.h"
+#include "jtag/half_clock.h"
+#include "jtag/hex8.h"
+
+namespace jtag {
+
+bool JtagTap::JtagClock(bool tms, bool tdi, bool sample) {
+  const std::uint16_t base = lpt_.PortBase;
+  bool result = false;
+  // Read before this cycle's edges: TDO as the target set it after the previous falling edge.
+  if (sample) result = (lpt_.PortIn(base + port::kStatusOffset) & kTdoBit) != 0;
+
+  const std::uint8_t out = static_cast<std::uint8_t>((tdi ? kTdiBit : 0) | (tms ? kTmsBit : 0) |
+                                                     (TrstLevel != 0 ? kTrstBit : 0));
+  // The port still holds the last TCK-low byte; rewrite it only when a line changes.
+  if (out != LastOutput) {
+    lpt_.PortOut(base, out);
+    LastOutput = out;
+  }
+  HalfClockSpin(HalfClockDelay);
+  lpt_.PortOut(base, out | kTckBit);  // rising edge: the target takes TMS and TDI
+  HalfClockSpin(HalfClockDelay);
+  lpt_.PortOut(base, out);  // falling edge: the target moves TDO after it
+  return result;
+}
+
+void JtagTap::TapReset() {
+  for (int i = 0; i < kTapResetClocks; ++i) JtagClock(true, false, false);
+  JtagClock(false, false, false);
+  DebugDrReady = false;
+}
+
+void JtagTap::SetTrst(std::uint8_t level) {
+  TrstLevel = level;
+  // Something may have written the port behind our back: resynchronise the cache, so the new
+  // TRST level goes out with this clock's setup byte, before its rising edge.
+  LastOutput = kLastOutputInvalid;
+  JtagClock(false, false, false);
+  DebugDrReady = false;
+}
+
+void JtagTap::TapStep(bool tms) { JtagClock(tms, false, false); }
+
+std::uint32_t JtagTap::ShiftIR(int count, std::uint32_t value) {
+  // Run-Test/Idle -> Select-DR-Scan -> Select-IR-Scan -> Capture-IR -> Shift-IR.
+  TapStep(true);
+  TapStep(true);
+  TapStep(false);
+  TapStep(false);
+  std::uint32_t capture = 0;
+  for (int i = 0; i < count; ++i) {
+    const bool last = i == count - 1;  // TMS 1 on the last bit moves to Exit1-IR
+    const bool tdo = JtagClock(last, ((value >> i) & 1U) != 0, true);
+    capture = (capture << 1) | (tdo ? 1U : 0U);
+  }
+  TapStep(true);  // Exit1-IR -> Update-IR: the instruction takes effect
+
+  std::uint32_t result = 0;
+  for (int i = 0; i < count; ++i) result |= ((capture >> (count - 1 - i)) & 1U) << i;
+  return result;
+}
+
+void JtagTap::EnterDebugDR() {
+  if (DebugDrReady) return;
+  TapReset();
+  ShiftIR(kIrLength, kIrDebugLink);
+  // Update-IR -> Select-DR-Scan -> Capture-DR -> Shift-DR.
+  TapStep(true);
+  TapStep(false);
+  TapStep(false);
+  DebugDrReady = true;
+}
+
+std::uint32_t JtagTap::ReadIdcode() {
+  TapReset();
+  ShiftIR(kIrLength, kIrIdcode);
+  TapStep(true);
+  TapStep(false);
+  TapStep(false);
+  std::uint32_t idcode = 0;
+  for (int i = 0; i < kIdcodeBits; ++i) {
+    const bool last = i == kIdcodeBits - 1;  // Shift-DR -> Exit1-DR on the 32nd bit
+    if (JtagClock(last, false, true)) idcode |= 1U << i;
+  }
+  TapStep(true);  // Exit1-DR -> Update-DR
+  return idcode;
+}
+
+void JtagTap::JtagInit(LogSink& log) {
+  SetTrst(0);
+  DelayMs(kTrstSettleMs);
+  SetTrst(1);
+  DelayMs(kTrstSettleMs);
+  TapReset();
+  log.AppendLog(kLogInitJtag);
+  DelayMs(kTrstSettleMs);
+}
+
+void JtagTap::JtagRelease() { SetTrst(0); }
+
+void JtagTap::IdentifyCpu(std::uint32_t idcode, LogSink& log) {
+  log.AppendLog(kLogIdcodePrefix + Hex8(idcode));
+  if (auto line = CpuLineFor(idcode)) log.AppendLog(*line);
+}
+
+void JtagTap::DelayMs(std::uint32_t ms) {
+  const std::uint32_t start = ticks_.NowMs();
+  // Unsigned difference: correct when the 32-bit counter wraps during the wait.
+  while (static_cast<std::uint32_t>(ticks_.NowMs() - start) <= ms) {
+  }
+}
+
+}  // namespace jtag

@@ -1,0 +1,72 @@
+// The JTAG TAP driver: one TCK cycle through the parallel port, TRST, the walks through the
+// IEEE 1149.1 state machine, the 5-bit instruction loads, IDCODE and the debug-link data
+// register. Reports no errors: it drives lines and returns what it samples.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "jtag/log_sink.h"
+#include "jtag/tick_source.h"
+#include "port/lpt_port.h"
+
+namespace jtag {
+
+constexpr int kIrLength = 5;                  // instruction register bits
+constexpr std::uint32_t kIrDebugLink = 0x10;  // data register carries the CPU's debug link
+constexpr std::uint32_t kIrIdcode = 0x02;     // data register is the 32-bit IDCODE
+constexpr int kIdcodeBits = 32;
+constexpr int kTapResetClocks = 5;            // TMS=1 clocks that reach Test-Logic-Reset
+constexpr std::uint32_t kTrstSettleMs = 100;  // each of the three waits of JtagInit
+constexpr int kCpuFieldShift = 12;            // IDCODE bits 12..21: low part-number bits
+constexpr std::uint32_t kCpuFieldMask = 0x3FF;
+
+inline constexpr const char* kLogInitJtag = "Init JTAG";
+inline constexpr const char* kLogIdcodePrefix = "IDCODE : ";
+
+// The CPU line for an IDCODE's CPU field, or nothing for a CPU the table does not know.
+std::optional<std::string> CpuLineFor(std::uint32_t idcode);
+
+// The JTAG link state and its routines. One per program; tests make their own.
+class JtagTap {
+ public:
+  JtagTap(port::LptPort& lpt, TickSource& ticks) : lpt_(lpt), ticks_(ticks) {}
+
+  std::uint8_t TrstLevel = 0;               // level given to TRST in every byte written
+  std::uint8_t LastOutput = 0;              // last byte written with TCK low; 0xFF: invalid
+  std::int32_t HalfClockDelay = 1;          // half-cycle loop runs this + 1 times
+  bool DebugDrReady = false;                // in Shift-DR with the debug-link instruction
+
+  // One TCK cycle. With sample, returns the TDO level read before this cycle's edges (what the
+  // target set up after the previous falling edge); otherwise false. Ends with TCK low.
+  bool JtagClock(bool tms, bool tdi, bool sample);
+
+  // Five TMS=1 clocks and one TMS=0: Run-Test/Idle from any state. Clears DebugDrReady.
+  void TapReset();
+  // Sets TRST (0 or 1) and gives one TMS=0 clock that carries it. Clears DebugDrReady.
+  void SetTrst(std::uint8_t level);
+  // One clock with the given TMS, TDI 0, no sample.
+  void TapStep(bool tms);
+  // From Run-Test/Idle, shifts the low `count` bits of value into IR, LSB first, ending in
+  // Update-IR. Returns the captured TDO bits, the first clock's in bit 0 (complete to 31 bits).
+  std::uint32_t ShiftIR(int count, std::uint32_t value);
+  // Reset, load the debug-link instruction and stop in Shift-DR; nothing when already there.
+  void EnterDebugDR();
+  // Reset, load IDCODE and shift it out; ends in Update-DR with DebugDrReady false.
+  std::uint32_t ReadIdcode();
+  // TRST pulse, TAP reset and "Init JTAG"; a little over 300 ms.
+  void JtagInit(LogSink& log);
+  // TRST low: holds the TAP in reset and lets the CPU run free of the debugger.
+  void JtagRelease();
+  // Appends "IDCODE : " + hex8 and, for a known CPU, the CPU line.
+  void IdentifyCpu(std::uint32_t idcode, LogSink& log);
+  // Busy-waits until the tick counter has advanced by more than ms; correct across its wrap.
+  void DelayMs(std::uint32_t ms);
+
+ private:
+  port::LptPort& lpt_;
+  TickSource& ticks_;
+};
+
+}  // namespace jtag

@@ -1,0 +1,93 @@
+// Target memory commands: block and word reads and writes over the debug link.
+#include <array>
+
+#include "link/debug_link.h"
+
+namespace debuglink {
+namespace {
+
+constexpr std::uint8_t kWordCount = 4;  // count byte of a word write
+constexpr std::uint8_t kPadByte = 0x00;
+
+}  // namespace
+
+bool DebugLink::Drain(int calls) {
+  // Only a receive that times out proves the target has nothing more queued for us.
+  std::uint8_t discarded = 0;
+  for (int i = 0; i < calls; ++i)
+    if (!LinkReceiveByte(discarded)) return true;
+  LinkReceiveByte(discarded);
+  return false;
+}
+
+void DebugLink::SendWriteOpening() {
+  tap_.JtagClock(false, false, false);
+  tap_.JtagClock(false, true, false);
+  tap_.JtagClock(false, false, false);
+}
+
+std::int32_t DebugLink::PeekBlock(std::uint32_t address, std::uint8_t* buffer) {
+  tap_.EnterDebugDR();
+  if (!Drain(kPeekDrainCalls)) return 0;
+
+  // Each step runs whatever its predecessor returned.
+  const bool command_ack = LinkSendByte(kCmdBlockRead);
+  const bool address_ack = LinkSendWord(address);
+  std::uint8_t length = 0;
+  const bool length_ok = LinkReceiveByte(length);
+
+  std::int32_t n = length & kCountMask;
+  if (n == 0) n = kMaxBlock;  // length byte 0..3 announces a full block
+
+  std::int32_t i = 0;
+  while (i < n) {
+    std::uint8_t byte = 0;
+    // The receive comes before the flags are looked at: a failed request still costs one.
+    const bool ok = LinkReceiveByte(byte);
+    if (!ok || !command_ack || !address_ack || !length_ok) break;
+    buffer[i] = byte;
+    ++i;
+  }
+  return (i == n && command_ack && address_ack && length_ok) ? n : 0;
+}
+
+bool DebugLink::PeekWord(std::uint32_t address, std::uint32_t& word) {
+  word = 0;
+  // The target answers with a whole block; only its first four bytes are the word.
+  std::array<std::uint8_t, kPeekWordScratch> scratch{};
+  if (PeekBlock(address, scratch.data()) == 0) return false;
+  word = static_cast<std::uint32_t>(scratch[0]) | static_cast<std::uint32_t>(scratch[1]) << 8 |
+         static_cast<std::uint32_t>(scratch[2]) << 16 | static_cast<std::uint32_t>(scratch[3]) << 24;
+  return true;
+}
+
+std::uint8_t DebugLink::PokeBlock(std::uint32_t address, const std::uint8_t* data,
+                                  std::uint8_t len) {
+  tap_.EnterDebugDR();
+  if (!Drain(kPokeDrainCalls)) return 0;
+
+  SendWriteOpening();
+  // The count must cover every byte sent, or the target takes the bytes past it for the start
+  // of a new command: round up to whole words and pad with zeros.
+  const unsigned padded = (static_cast<unsigned>(len) + 3U) & kCountMask;
+  const bool count_ack = LinkSendByte(static_cast<std::uint8_t>(padded));
+  const bool address_ack = LinkSendWord(address);
+
+  bool data_ack = true;
+  for (unsigned j = 0; j < padded && data_ack && count_ack && address_ack; ++j)
+    data_ack = LinkSendByte(j < len ? data[j] : kPadByte);
+  return (data_ack && count_ack && address_ack) ? len : 0;
+}
+
+bool DebugLink::PokeWord(std::uint32_t address, std::uint32_t value) {
+  tap_.EnterDebugDR();
+  if (!Drain(kPokeDrainCalls)) return false;
+
+  SendWriteOpening();
+  const bool count_ack = LinkSendByte(kWordCount);
+  const bool address_ack = LinkSendWord(address);
+  const bool value_ack = LinkSendWord(value);
+  return count_ack && address_ack && value_ack;
+}
+
+}  // namespace debuglink

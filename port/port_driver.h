@@ -1,0 +1,28 @@
+// One way of reaching the parallel-port registers: Linux ppdev, direct I/O, or the simulated
+// board. A driver is chosen once, when access is opened; afterwards every JTAG clock goes
+// straight to its Out/In.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace port {
+
+class PortDriver {
+ public:
+  virtual ~PortDriver() = default;
+
+  // Obtains access to the registers first..first+2 and, as far as this driver can reach them,
+  // second..second+2. Returns false when access cannot be had; `why` then names the device or
+  // range, the system's error text and the remedy, for stderr.
+  virtual bool Open(std::uint16_t first, std::uint16_t second, std::string& why) = 0;
+
+  // Gives back exactly what Open granted. Returns false when part of it could not be released.
+  virtual bool Close() = 0;
+
+  // The hot path: one register write or read on a port Open granted, nothing else.
+  virtual void Out(std::uint16_t port, std::uint8_t value) = 0;
+  virtual std::uint8_t In(std::uint16_t port) = 0;
+};
+
+}  // namespace port

@@ -1,0 +1,41 @@
+# Shared set-up for start-sim.sh and test.sh: install what is missing, configure, build.
+# Sourced, not run. Incremental: a second run installs nothing and rebuilds only what changed.
+
+ZELVOK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ZELVOK_BUILD=${ZELVOK_BUILD:-$ZELVOK_ROOT/build}
+
+# Debian 12 packages the build, the tests and the window need.
+ZELVOK_PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  qt6-base-dev libgl-dev
+  fonts-liberation
+)
+
+zelvok_install_packages() {
+  local missing=() pkg
+  for pkg in "${ZELVOK_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages. Run this once, then run this command again:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+zelvok_build() {
+  if [ ! -f "$ZELVOK_BUILD/build.ninja" ]; then
+    cmake -S "$ZELVOK_ROOT" -B "$ZELVOK_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+  fi
+  cmake --build "$ZELVOK_BUILD" -j "$(nproc)"
+}
+
+zelvok_setup() {
+  zelvok_install_packages && zelvok_build
+}

@@ -1,0 +1,66 @@
+#include "target/program_state.h"
+
+#include <unistd.h>
+
+#include <array>
+
+namespace target {
+namespace {
+
+constexpr std::int32_t kStartHalfClockDelay = 1;
+
+void ShowPortError(UserInterface& ui) { ui.ShowError(kErrorPortNotReady); }
+
+}  // namespace
+
+bool StartUp(ProgramState& state, UserInterface& ui) {
+  state.lpt.PortBase = port::kLpt1Base;
+  state.tap.HalfClockDelay = kStartHalfClockDelay;
+  state.link.ReceiveWaitLimit = debuglink::kDefaultReceiveWaitLimit;
+  state.lpt.PortReady = true;
+  if (port::AccessMustBeObtained(state.lpt.GetOsFamily()) &&
+      !state.lpt.OpenPortAccess(state.lpt.PortBase,
+                                state.lpt.PortBase + port::kSecondBlockOffset)) {
+    state.lpt.PortReady = false;
+  }
+  if (!state.lpt.PortReady) ui.ShowError(kErrorNoPortAtStart);
+  return state.lpt.PortReady;
+}
+
+bool CommonPreamble(ProgramState& state, UserInterface& ui) {
+  // The port choice takes effect here, at the start of a command, and only here.
+  if (ui.Lpt1Checked()) state.lpt.PortBase = port::kLpt1Base;
+  if (ui.Lpt2Checked()) state.lpt.PortBase = port::kLpt2Base;
+  if (!state.lpt.PortReady) {
+    ShowPortError(ui);
+    return false;
+  }
+  // Access follows the port choice: never touch a port that was not granted.
+  if (port::AccessMustBeObtained(state.lpt.GetOsFamily()) &&
+      !state.lpt.FollowPortBase(state.lpt.PortBase)) {
+    ShowPortError(ui);
+    return false;
+  }
+  return true;
+}
+
+void ShutDown(ProgramState& state) {
+  if (!state.lpt.PortReady) return;
+  const bool must_obtain = port::AccessMustBeObtained(state.lpt.GetOsFamily());
+  // After a failed switch the port held is not PortBase: release the board we last drove.
+  if (must_obtain && state.lpt.HeldBase() != 0) state.lpt.PortBase = state.lpt.HeldBase();
+  if (!must_obtain || state.lpt.HeldBase() != 0) state.tap.JtagRelease();
+  if (must_obtain)
+    state.lpt.ClosePortAccess(state.lpt.PortBase, state.lpt.PortBase + port::kSecondBlockOffset);
+}
+
+std::string ExecutableDirectory() {
+  std::array<char, 4096> path{};
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return "./";
+  std::string full(path.data(), static_cast<std::size_t>(n));
+  const auto slash = full.rfind('/');
+  return slash == std::string::npos ? std::string("./") : full.substr(0, slash + 1);
+}
+
+}  // namespace target

@@ -1,0 +1,60 @@
+// The state of every layer, owned by the program (the window or the command-line front end),
+// and the program shell around the commands: start-up, the common preamble, shut-down.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "jtag/jtag_tap.h"
+#include "link/debug_link.h"
+#include "port/lpt_port.h"
+#include "target/user_interface.h"
+
+namespace target {
+
+inline constexpr const char* kErrorNoPortAtStart = "parelel port tanimlanamadi kontrol et";
+inline constexpr const char* kErrorPortNotReady = "LPT Baglanamadi!...                  ";
+inline constexpr const char* kLogSeparator = "---------------------";
+
+// How a command ended, for front ends that report an exit status.
+enum class CommandResult {
+  kNotStarted,  // the preamble stopped it (no port); nothing was logged
+  kCancelled,   // the user cancelled its file choice
+  kFailed,      // it stopped on a failure that the log names
+  kDone,        // it ran to its end
+};
+
+// The trap handler's pointers and image size as the last connect left them.
+struct TrapState {
+  std::uint32_t TrapWptr = 0;
+  std::uint32_t TrapIptr = 0;
+  std::uint32_t TrapLength = 0;
+};
+
+class ProgramState {
+ public:
+  ProgramState(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks)
+      : lpt(std::move(drivers)), tap(lpt, ticks), link(tap) {}
+
+  port::LptPort lpt;
+  jtag::JtagTap tap;
+  debuglink::DebugLink link;
+  TrapState trap;
+};
+
+// Start values, then port access for LPT1 where it must be obtained. When it cannot be had,
+// shows "parelel port tanimlanamadi kontrol et" and returns false (PortReady false).
+bool StartUp(ProgramState& state, UserInterface& ui);
+
+// The first steps of every command: PortBase from the port choice, the port-ready check, and
+// access following the port choice. False (after the error dialog) when the command must end.
+bool CommonPreamble(ProgramState& state, UserInterface& ui);
+
+// Releases the target (TRST low) on the port whose access is held, then gives access back.
+void ShutDown(ProgramState& state);
+
+// The directory of the running executable, with its trailing separator.
+std::string ExecutableDirectory();
+
+}  // namespace target

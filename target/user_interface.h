@@ -1,0 +1,44 @@
+// The one small interface through which the commands talk to the user. The Qt window, the
+// command-line front end and the tests each implement it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jtag/log_sink.h"
+
+namespace target {
+
+// A file dialog as the commands describe it; each front end renders it in its own form.
+struct FileDialogSpec {
+  struct Filter {
+    std::string name;     // e.g. "BIN files (*.bin)"
+    std::string pattern;  // e.g. "*.bin"
+  };
+  std::vector<Filter> filters;
+  std::string initial_directory;
+  std::string default_extension;  // without the dot
+};
+
+class UserInterface : public jtag::LogSink {
+ public:
+  // Removes every line of the log.
+  virtual void ClearLog() = 0;
+  // Sets the address display (Label1).
+  virtual void SetAddressDisplay(const std::string& text) = 0;
+  // Lets the front end handle what is pending (repaint, input) and returns.
+  virtual void ProcessPendingEvents() = 0;
+  // Modal file choices: the chosen name, or nothing when the user cancelled.
+  virtual std::optional<std::string> ChooseSaveFile(const FileDialogSpec& spec) = 0;
+  virtual std::optional<std::string> ChooseOpenFile(const FileDialogSpec& spec) = 0;
+  // Modal error box with a single OK; returns when the user has closed it.
+  virtual void ShowError(const std::string& message) = 0;
+  // The choices as the buttons show them now: F1 / F2 (capacity), L1 / L2 (port).
+  virtual bool Capacity1MbChecked() = 0;
+  virtual bool Capacity2MbChecked() = 0;
+  virtual bool Lpt1Checked() = 0;
+  virtual bool Lpt2Checked() = 0;
+};
+
+}  // namespace target

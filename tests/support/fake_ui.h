@@ -1,0 +1,72 @@
+// A user interface for tests: records what the commands showed and answers their questions
+// from fields the test sets. Never blocks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jtag/tick_source.h"
+#include "target/user_interface.h"
+
+namespace testing_support {
+
+class FakeUi : public target::UserInterface {
+ public:
+  // What the commands showed.
+  std::vector<std::string> log;
+  std::vector<std::string> errors;
+  std::vector<std::string> address_history;  // every value the display was set to
+  std::vector<target::FileDialogSpec> save_dialogs, open_dialogs;
+  int clears = 0;
+  int events_processed = 0;
+
+  // What the user chose.
+  std::optional<std::string> save_choice;
+  std::optional<std::string> open_choice;
+  bool f1 = true, f2 = false, l1 = true, l2 = false;
+  std::function<void()> on_events;  // runs inside ProcessPendingEvents
+
+  void AppendLog(const std::string& line) override { log.push_back(line); }
+  void ClearLog() override {
+    log.clear();
+    ++clears;
+  }
+  void SetAddressDisplay(const std::string& text) override { address_history.push_back(text); }
+  void ProcessPendingEvents() override {
+    ++events_processed;
+    if (on_events) on_events();
+  }
+  std::optional<std::string> ChooseSaveFile(const target::FileDialogSpec& spec) override {
+    save_dialogs.push_back(spec);
+    return save_choice;
+  }
+  std::optional<std::string> ChooseOpenFile(const target::FileDialogSpec& spec) override {
+    open_dialogs.push_back(spec);
+    return open_choice;
+  }
+  void ShowError(const std::string& message) override { errors.push_back(message); }
+  bool Capacity1MbChecked() override { return f1; }
+  bool Capacity2MbChecked() override { return f2; }
+  bool Lpt1Checked() override { return l1; }
+  bool Lpt2Checked() override { return l2; }
+};
+
+// A tick counter that advances by `step` on every read: DelayMs returns at once in tests.
+class FakeTicks final : public jtag::TickSource {
+ public:
+  explicit FakeTicks(std::uint32_t start = 0, std::uint32_t step = 1) : now(start), step(step) {}
+  std::uint32_t NowMs() override {
+    const std::uint32_t value = now;
+    now += step;
+    ++reads;
+    return value;
+  }
+  std::uint32_t now;
+  std::uint32_t step;
+  int reads = 0;
+};
+
+}  // namespace testing_support

@@ -6,11 +6,12 @@
 namespace jtag {
 
 // Runs delay + 1 empty iterations (none when delay is negative) and returns how many ran.
-// The empty asm statement keeps the optimiser from removing or shortening the loop.
+// The empty volatile asm statement keeps the optimiser from removing or shortening the loop;
+// it clobbers no memory, so the caller's values stay in registers across it.
 inline std::int32_t HalfClockSpin(std::int32_t delay) {
   std::int32_t ran = 0;
   for (std::int32_t i = delay; i >= 0; --i) {
-    asm volatile("" ::: "memory");
+    asm volatile("");
     ++ran;
   }
   return ran;

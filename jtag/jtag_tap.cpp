@@ -7,22 +7,25 @@
 namespace jtag {
 
 bool JtagTap::JtagClock(bool tms, bool tdi, bool sample) {
-  const std::uint16_t base = lpt_.PortBase;
-  bool result = false;
-  // Read before this cycle's edges: TDO as the target set it after the previous falling edge.
-  if (sample) result = (lpt_.PortIn(base + port::kStatusOffset) & kTdoBit) != 0;
-
+  // Locals, so the port calls cannot force these to be reloaded between the edges.
+  port::LptPort& lpt = lpt_;
+  const std::uint16_t base = lpt.PortBase;
+  const std::int32_t delay = HalfClockDelay;
   const std::uint8_t out = static_cast<std::uint8_t>((tdi ? kTdiBit : 0) | (tms ? kTmsBit : 0) |
                                                      (TrstLevel != 0 ? kTrstBit : 0));
+  bool result = false;
+  // Read before this cycle's edges: TDO as the target set it after the previous falling edge.
+  if (sample) result = (lpt.PortIn(base + port::kStatusOffset) & kTdoBit) != 0;
+
   // The port still holds the last TCK-low byte; rewrite it only when a line changes.
   if (out != LastOutput) {
-    lpt_.PortOut(base, out);
+    lpt.PortOut(base, out);
     LastOutput = out;
   }
-  HalfClockSpin(HalfClockDelay);
-  lpt_.PortOut(base, out | kTckBit);  // rising edge: the target takes TMS and TDI
-  HalfClockSpin(HalfClockDelay);
-  lpt_.PortOut(base, out);  // falling edge: the target moves TDO after it
+  HalfClockSpin(delay);
+  lpt.PortOut(base, out | kTckBit);  // rising edge: the target takes TMS and TDI
+  HalfClockSpin(delay);
+  lpt.PortOut(base, out);  // falling edge: the target moves TDO after it
   return result;
 }
 

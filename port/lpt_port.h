@@ -44,7 +44,8 @@ class LptPort {
   std::string GetOsFamily() const;
 
   // Grants access to first..first+2 and second..second+2 through the first driver that can.
-  // Returns false when none can; the reasons of every driver go to stderr.
+  // Returns false when none can; the reasons of every driver go to stderr. When `first` is
+  // the port held already, returns true and changes nothing.
   bool OpenPortAccess(std::uint16_t first, std::uint16_t second);
 
   // Gives back what is held now, whatever port it was granted for. Returns false when nothing
@@ -75,7 +76,7 @@ class LptPort {
 // The drivers of a real PC, in the order they are tried: ppdev, then direct I/O.
 std::vector<std::unique_ptr<PortDriver>> MakeHardwareDrivers();
 
-// A driver that grants nothing and touches nothing: no parallel port at all.
+// No drivers at all: every open fails and says so on stderr.
 std::vector<std::unique_ptr<PortDriver>> MakeNoDrivers();
 
 }  // namespace port

@@ -219,6 +219,13 @@ struct DrainCase {
   bool write_goes_on;
 };
 
+// A drain that gives up makes one more receive after its allowed calls; each stray packet
+// costs 11 samples (stop/idle bit, two leading 1s, eight data bits), a timeout kWait.
+int ReadsOfAFailedDrain(int calls, int stray) {
+  constexpr int kPacketSamples = 11;
+  return calls * kPacketSamples + (stray > calls ? kPacketSamples : kWait);
+}
+
 class DrainBound : public MemoryAccessTest, public ::testing::WithParamInterface<DrainCase> {};
 
 TEST_P(DrainBound, ReadToleratesUpTo1023StrayBytesAndAWriteUpTo1022) {
@@ -235,6 +242,9 @@ TEST_P(DrainBound, ReadToleratesUpTo1023StrayBytesAndAWriteUpTo1022) {
     std::uint8_t buffer[debuglink::kMaxBlock];
     link.PeekBlock(0x3000, buffer);
     EXPECT_EQ(Sent().bytes.size() > 0, c.read_goes_on) << "read";
+    if (!c.read_goes_on) {
+      EXPECT_EQ(port.record->ReadCount(), ReadsOfAFailedDrain(debuglink::kPeekDrainCalls, c.stray));
+    }
   }
   port.record->tdo_script.clear();
   port.record->Clear();
@@ -244,6 +254,9 @@ TEST_P(DrainBound, ReadToleratesUpTo1023StrayBytesAndAWriteUpTo1022) {
     Script(s);
     link.PokeWord(0x3004, 0);
     EXPECT_EQ(Sent().bytes.size() > 0, c.write_goes_on) << "write";
+    if (!c.write_goes_on) {
+      EXPECT_EQ(port.record->ReadCount(), ReadsOfAFailedDrain(debuglink::kPokeDrainCalls, c.stray));
+    }
   }
 }
 

@@ -1,0 +1,24 @@
+#include "port/hardware_drivers.h"
+
+#include "port/direct_io_driver.h"
+#include "port/lpt_port.h"
+#include "port/ppdev_driver.h"
+
+namespace port {
+
+std::vector<std::unique_ptr<PortDriver>> MakeHardwareDrivers(OsCalls& os) {
+  std::vector<std::unique_ptr<PortDriver>> drivers;
+  drivers.push_back(std::make_unique<PpdevDriver>(os));
+  drivers.push_back(std::make_unique<DirectIoDriver>(os));
+  return drivers;
+}
+
+std::vector<std::unique_ptr<PortDriver>> MakeHardwareDrivers() {
+  return MakeHardwareDrivers(SystemOsCalls());
+}
+
+std::vector<std::unique_ptr<PortDriver>> MakeNoDrivers() {
+  return {};
+}
+
+}  // namespace port

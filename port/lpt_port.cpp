@@ -1,0 +1,100 @@
+#include "port/lpt_port.h"
+
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "port/failure_reason.h"
+
+namespace port {
+namespace {
+
+constexpr const char* kStderrPrefix = "zelvok-jtag: ";
+constexpr const char* kLinuxSysname = "Linux";  // uname's name of the Linux kernel
+
+// Stands in whenever no access is held, so that a stray PortIn/PortOut touches nothing.
+class NoPortDriver final : public PortDriver {
+ public:
+  // What an ISA bus returns where no device answers: every line high.
+  static constexpr std::uint8_t kFloatingBus = 0xFF;
+
+  bool Open(std::uint16_t, std::uint16_t, std::string&) override { return false; }
+  bool Close() override { return true; }
+  void Out(std::uint16_t, std::uint8_t) override {}
+  std::uint8_t In(std::uint16_t) override { return kFloatingBus; }
+};
+
+PortDriver& NoPort() {
+  static NoPortDriver driver;
+  return driver;
+}
+
+void WriteReason(const std::string& reason) {
+  std::fprintf(stderr, "%s%s\n", kStderrPrefix, reason.c_str());
+}
+
+}  // namespace
+
+bool AccessMustBeObtained(const std::string& family) {
+  return family == kOsFamilyNt || family == kOsFamilyLinux;
+}
+
+LptPort::LptPort(DriverFactory make_drivers)
+    : make_drivers_(std::move(make_drivers)), active_(&NoPort()) {}
+
+LptPort::~LptPort() {
+  if (held_) held_->Close();
+}
+
+std::string LptPort::GetOsFamily() const {
+  utsname name{};
+  if (uname(&name) == 0 && std::strcmp(name.sysname, kLinuxSysname) == 0) return kOsFamilyLinux;
+  return {};
+}
+
+std::unique_ptr<PortDriver> LptPort::OpenWithAnyDriver(std::uint16_t first, std::uint16_t second) {
+  std::vector<std::string> reasons;
+  for (auto& driver : make_drivers_()) {
+    std::string why;
+    if (driver->Open(first, second, why)) return std::move(driver);
+    reasons.push_back(why);
+  }
+  if (reasons.empty()) {
+    WriteReason("no port driver to try for the port at " + PortHex(first));
+  }
+  for (const auto& why : reasons) WriteReason(why);
+  return nullptr;
+}
+
+bool LptPort::OpenPortAccess(std::uint16_t first, std::uint16_t second) {
+  // A second open of the port held would claim it twice; it is granted already.
+  if (held_ && first == held_base_) return true;
+  std::unique_ptr<PortDriver> opened = OpenWithAnyDriver(first, second);
+  if (!opened) return false;
+  // The old access is given back only now that the new one is held.
+  if (held_) held_->Close();
+  held_ = std::move(opened);
+  active_ = held_.get();
+  held_base_ = first;
+  held_second_ = second;
+  return true;
+}
+
+bool LptPort::ClosePortAccess(std::uint16_t /*first*/, std::uint16_t /*second*/) {
+  // What is given back is what is held: the caller's PortBase may name another port by now.
+  if (!held_) return false;
+  active_ = &NoPort();
+  const bool released = held_->Close();
+  held_.reset();
+  held_base_ = 0;
+  held_second_ = 0;
+  return released;
+}
+
+bool LptPort::FollowPortBase(std::uint16_t base) {
+  // OpenPortAccess keeps the port held as it is, and the old one until the new one is had.
+  return OpenPortAccess(base, static_cast<std::uint16_t>(base + kSecondBlockOffset));
+}
+
+}  // namespace port

@@ -1,0 +1,50 @@
+#include "port/os_calls.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "port/port_io.h"
+
+namespace port {
+namespace {
+
+int ErrnoOf(int result) {
+  return result < 0 ? errno : 0;
+}
+
+class SystemCalls final : public OsCalls {
+ public:
+  int OpenReadWrite(const std::string& path, int& fd) override {
+    // Close-on-exec: a child process must not inherit the claimed port.
+    const int opened = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (opened < 0) return errno;
+    fd = opened;
+    return 0;
+  }
+  int ClaimPort(int fd) override { return ErrnoOf(::ioctl(fd, PPCLAIM)); }
+  int ReleasePort(int fd) override { return ErrnoOf(::ioctl(fd, PPRELEASE)); }
+  int CloseFd(int fd) override { return ErrnoOf(::close(fd)); }
+  int Ioperm(std::uint16_t from, std::uint16_t count, bool turn_on) override {
+#if ZELVOK_HAS_PORT_IO
+    return ErrnoOf(::ioperm(from, count, turn_on ? 1 : 0));
+#else
+    (void)from;
+    (void)count;
+    (void)turn_on;
+    return ENOSYS;
+#endif
+  }
+};
+
+}  // namespace
+
+OsCalls& SystemOsCalls() {
+  static SystemCalls calls;
+  return calls;
+}
+
+}  // namespace port

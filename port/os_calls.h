@@ -1,0 +1,36 @@
+// The system calls with which port access is obtained and given back, behind one small seam so
+// that every error path of the drivers can be driven by a fake. The per-clock register reads and
+// writes do not go through here: they stay a single ioctl or I/O instruction.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace port {
+
+// Each call returns 0 on success or the errno value of its failure; none throws.
+class OsCalls {
+ public:
+  virtual ~OsCalls() = default;
+
+  // open(path, O_RDWR). On success `fd` holds the new descriptor; on failure it is untouched.
+  virtual int OpenReadWrite(const std::string& path, int& fd) = 0;
+
+  // ioctl(fd, PPCLAIM): takes the parallel port of a ppdev descriptor for this process.
+  virtual int ClaimPort(int fd) = 0;
+
+  // ioctl(fd, PPRELEASE): gives a claimed parallel port back to the kernel.
+  virtual int ReleasePort(int fd) = 0;
+
+  // close(fd). The descriptor is gone afterwards even when an error is returned.
+  virtual int CloseFd(int fd) = 0;
+
+  // ioperm(from, count, turn_on) for the calling thread.
+  virtual int Ioperm(std::uint16_t from, std::uint16_t count, bool turn_on) = 0;
+};
+
+// The real system calls of this machine. On a processor without port I/O instructions, Ioperm
+// returns ENOSYS.
+OsCalls& SystemOsCalls();
+
+}  // namespace port

@@ -1,0 +1,234 @@
+// The read command on the simulated board: the image, the display, and every way it can fail.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "flash/flash_read.h"
+#include "jtag/hex8.h"
+#include "tests/support/sim_rig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using Lines = std::vector<std::string>;
+using testing_support::SimRig;
+
+Bytes ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+class ReadTest : public ::testing::Test {
+ protected:
+  ReadTest() {
+    dir = fs::path(::testing::TempDir()) /
+          ("zelvok-read-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    out = dir / "dump.bin";
+  }
+  ~ReadTest() override { fs::remove_all(dir); }
+
+  // Nothing but the chosen file in the directory: no temporary left behind.
+  std::vector<fs::path> DirectoryContents() const {
+    std::vector<fs::path> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    return names;
+  }
+
+  fs::path dir, out;
+};
+
+struct ImageCase {
+  const char* name;
+  sim::ReplyBlock block;
+  bool two_mb;
+  int block_reads;
+  const char* first_display;
+  const char* last_display;
+};
+
+class ReadImage : public ReadTest, public ::testing::WithParamInterface<ImageCase> {};
+
+TEST_P(ReadImage, FileIsTheFlashByteForByte) {
+  const auto& c = GetParam();
+  SimRig rig;
+  rig.board().SetReplyBlock(c.block);
+  rig.ui.f1 = !c.two_mb;
+  rig.ui.f2 = c.two_mb;
+  rig.ui.save_choice = out.string();
+  rig.board().ClearRecords();
+
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kDone);
+
+  const std::uint32_t base = c.two_mb ? 0x7FE00000 : 0x7FF00000;
+  const std::uint32_t size = c.two_mb ? 0x200000 : 0x100000;
+  const Bytes image = ReadFile(out);
+  ASSERT_EQ(image.size(), size);
+  const Bytes& flash = rig.board().Flash();
+  const std::size_t skip = flash.size() - size;  // a 1 MB window is the top of a 2 MB chip
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin() + static_cast<long>(skip)));
+
+  EXPECT_EQ(rig.BlockReads(), 1 + c.block_reads);  // the CPU check, then the window
+  ASSERT_FALSE(rig.ui.address_history.empty());
+  EXPECT_EQ(rig.ui.address_history.front(), c.first_display);
+  EXPECT_EQ(rig.ui.address_history.back(), c.last_display);
+  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK",
+                               "ADR Oku [" + jtag::Hex8(base) + "]:LEN[" + jtag::Hex8(size) + "]",
+                               "ADR Okundu", "---------------------"}));
+  EXPECT_EQ(DirectoryContents(), std::vector<fs::path>{"dump.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BlocksAndCapacities, ReadImage,
+    ::testing::Values(
+        ImageCase{"Block256OneMb", sim::ReplyBlock::k256, false, 4096, "7FF00F00", "7FFFFF00"},
+        ImageCase{"Block256TwoMb", sim::ReplyBlock::k256, true, 8192, "7FE00F00", "7FFFFE00"},
+        ImageCase{"Block252OneMb", sim::ReplyBlock::k252, false, 4162, "7FF004EC", "7FFFFF00"},
+        ImageCase{"Block252TwoMb", sim::ReplyBlock::k252, true, 8323, "7FE004EC", "7FFFFE00"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadTest, AsksForABinFileInTheExecutablesDirectory) {
+  SimRig rig;
+  rig.ui.save_choice = std::nullopt;
+  flash::ReadFlash(rig.state, rig.ui);
+  ASSERT_EQ(rig.ui.save_dialogs.size(), 1u);
+  const auto& spec = rig.ui.save_dialogs[0];
+  ASSERT_EQ(spec.filters.size(), 2u);
+  EXPECT_EQ(spec.filters[0].name, "BIN files (*.bin)");
+  EXPECT_EQ(spec.filters[0].pattern, "*.bin");
+  EXPECT_EQ(spec.filters[1].name, "All files (*.*)");
+  EXPECT_EQ(spec.filters[1].pattern, "*.*");
+  EXPECT_EQ(spec.default_extension, "bin");
+  EXPECT_EQ(spec.initial_directory, target::ExecutableDirectory());
+  EXPECT_EQ(spec.initial_directory.back(), '/');
+}
+
+TEST_F(ReadTest, CancelledDialogLogsOnlyTheCheckAndTheSeparator) {
+  SimRig rig;
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kCancelled);
+  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "---------------------"}));
+  EXPECT_TRUE(rig.ui.address_history.empty());
+}
+
+TEST_F(ReadTest, NoCpuEndsBeforeTheDialog) {
+  SimRig rig;
+  rig.board().SetTdoFault(sim::TdoFault::kStuckLow);
+  rig.ui.save_choice = out.string();
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU Yok ", "---------------------"}));
+  EXPECT_TRUE(rig.ui.save_dialogs.empty());
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(ReadTest, WithoutPortShowsTheDialogAndLogsNothing) {
+  SimRig rig;
+  rig.state.lpt.PortReady = false;
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kNotStarted);
+  EXPECT_TRUE(rig.ui.log.empty());
+  EXPECT_EQ(rig.ui.errors, Lines{"LPT Baglanamadi!...                  "});
+}
+
+TEST_F(ReadTest, AppendsBelowWhatTheLogHolds) {
+  SimRig rig;
+  rig.ui.log = {"help"};
+  flash::ReadFlash(rig.state, rig.ui);
+  EXPECT_EQ(rig.ui.log.front(), "help");
+  EXPECT_EQ(rig.ui.clears, 0);
+}
+
+struct StopCase {
+  const char* name;
+  int events_before_fault;  // ProcessPendingEvents calls before the board fails
+  const char* failure_line;
+  const char* last_display;  // nullptr: none shown
+};
+
+class ReadThatStops : public ReadTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ReadThatStops, NamesTheAddressAndLeavesAnExistingFileAlone) {
+  const auto& c = GetParam();
+  { std::ofstream(out, std::ios::binary) << "old image"; }
+  SimRig rig;
+  rig.ui.save_choice = out.string();
+  rig.ui.on_events = [&] {
+    if (rig.ui.events_processed == c.events_before_fault) rig.board().CutReplyAfter(100);
+  };
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "ADR Oku [7FF00000]:LEN[00100000]",
+                               c.failure_line, "---------------------"}));
+  if (c.last_display) {
+    ASSERT_FALSE(rig.ui.address_history.empty());
+    EXPECT_EQ(rig.ui.address_history.back(), c.last_display);
+  }
+  EXPECT_EQ(ReadFile(out), (Bytes{'o', 'l', 'd', ' ', 'i', 'm', 'a', 'g', 'e'}));
+  EXPECT_EQ(DirectoryContents(), std::vector<fs::path>{"dump.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Where, ReadThatStops,
+    ::testing::Values(
+        // The first block fails: offset 0 is divisible by 15, so the display shows FlashBase.
+        StopCase{"FirstBlock", 1, "ADR Okunamadi[7FF00000]", "7FF00000"},
+        // Ten refreshes of 15 blocks in: 150 blocks of 256 bytes were read whole.
+        StopCase{"HalfWay", 11, "ADR Okunamadi[7FF09600]", "7FF09600"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadTest, UnwritableDestinationIsAFileFailure) {
+  SimRig rig;
+  const std::string name = (dir / "no-such-dir" / "dump.bin").string();
+  rig.ui.save_choice = name;
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log.size(), 5u);
+  EXPECT_EQ(rig.ui.log[3], "File " + name + "  fail");
+  EXPECT_EQ(rig.ui.log[4], "---------------------");
+  EXPECT_TRUE(DirectoryContents().empty());
+}
+
+TEST_F(ReadTest, ExistingFileIsReplacedByTheFullImage) {
+  { std::ofstream(out, std::ios::binary) << "old image"; }
+  fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  SimRig rig;
+  rig.ui.save_choice = out.string();
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(fs::file_size(out), 0x100000u);
+  EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(ReadTest, CapacityIsTakenAfterTheDialog) {
+  SimRig rig;
+  // The user switches to 2 MB while the dialog is open.
+  struct SwitchingUi : testing_support::FakeUi {
+    std::optional<std::string> ChooseSaveFile(const target::FileDialogSpec& spec) override {
+      f1 = false;
+      f2 = true;
+      return FakeUi::ChooseSaveFile(spec);
+    }
+  } ui;
+  ui.save_choice = out.string();
+  EXPECT_EQ(flash::ReadFlash(rig.state, ui), target::CommandResult::kDone);
+  EXPECT_EQ(fs::file_size(out), 0x200000u);
+}
+
+TEST_F(ReadTest, DisplayRefreshesEverySixtyBytesAndLetsTheWindowBreathe) {
+  SimRig rig;
+  rig.board().SetReplyBlock(sim::ReplyBlock::k4);
+  // The board answers at once; a short start wait keeps a quarter of a million block reads
+  // quick without changing what the command does between them.
+  rig.state.link.ReceiveWaitLimit = 16;
+  rig.board().SetFlashImage(Bytes(0x200000, 0x5A));
+  rig.ui.save_choice = out.string();
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kDone);
+  // 4-byte blocks: every 15th block, 0x100000 / 60 refreshes, plus the one after the start line.
+  EXPECT_EQ(rig.ui.address_history.size(), 0x100000u / 60);
+  EXPECT_EQ(rig.ui.events_processed, static_cast<int>(0x100000u / 60) + 1);
+  EXPECT_EQ(rig.ui.address_history.front(), "7FF0003C");
+  EXPECT_EQ(ReadFile(out), Bytes(0x100000, 0x5A));
+}
+
+}  // namespace

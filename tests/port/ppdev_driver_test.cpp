@@ -1,0 +1,209 @@
+// The ppdev driver over faked system calls: which device it opens for which port, what a
+// failed open or claim leaves behind, and what the user is told about it.
+#include "port/ppdev_driver.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "port/lpt_port.h"
+#include "tests/port/fake_os_calls.h"
+
+namespace {
+
+using port::PpdevDriver;
+using port_testing::FakeOsCalls;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+using testing::StartsWith;
+
+constexpr const char* kMissingPortRemedy = "port missing: load the ppdev module";
+constexpr const char* kMissingPermissionRemedy = "permission missing: join the lp group";
+constexpr const char* kBusyRemedy = "port busy: another program or driver holds it";
+
+std::uint16_t SecondBlockOf(std::uint16_t base) {
+  return static_cast<std::uint16_t>(base + port::kSecondBlockOffset);
+}
+
+// --- opening the device ---------------------------------------------------------------------
+
+struct OpenErrorCase {
+  const char* name;
+  std::uint16_t base;
+  int error;
+  const char* device;
+  const char* remedy;      // the remedy the user must be given
+  const char* not_remedy;  // the remedy that would send the user the wrong way
+};
+
+class PpdevOpenFailure : public testing::TestWithParam<OpenErrorCase> {
+ protected:
+  FakeOsCalls os;
+};
+
+TEST_P(PpdevOpenFailure, ReasonNamesTheDeviceTheErrorAndTheRightRemedy) {
+  const OpenErrorCase& c = GetParam();
+  os.open_error[c.device] = c.error;
+  PpdevDriver driver(os);
+  std::string why;
+
+  EXPECT_FALSE(driver.Open(c.base, SecondBlockOf(c.base), why));
+  EXPECT_THAT(why, StartsWith(std::string("cannot open ") + c.device + ": " +
+                              std::strerror(c.error) + "; "));
+  EXPECT_THAT(why, HasSubstr(c.remedy));
+  if (c.not_remedy != nullptr) {
+    EXPECT_THAT(why, Not(HasSubstr(c.not_remedy)));
+  }
+}
+
+TEST_P(PpdevOpenFailure, NeitherClaimsNorLeavesAnythingOpen) {
+  const OpenErrorCase& c = GetParam();
+  os.open_error[c.device] = c.error;
+  {
+    PpdevDriver driver(os);
+    std::string why;
+    driver.Open(c.base, SecondBlockOf(c.base), why);
+  }
+  EXPECT_THAT(os.calls, ElementsAre(std::string("open ") + c.device));
+  EXPECT_THAT(os.open_fds, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PpdevOpenFailure,
+    testing::Values(OpenErrorCase{"Lpt1NoDeviceNode", port::kLpt1Base, ENOENT, "/dev/parport0",
+                                  kMissingPortRemedy, kMissingPermissionRemedy},
+                    OpenErrorCase{"Lpt2NoPortBehindTheNode", port::kLpt2Base, ENXIO,
+                                  "/dev/parport1", kMissingPortRemedy, kMissingPermissionRemedy},
+                    OpenErrorCase{"Lpt1NoSuchDevice", port::kLpt1Base, ENODEV, "/dev/parport0",
+                                  kMissingPortRemedy, kMissingPermissionRemedy},
+                    OpenErrorCase{"Lpt1UserNotInLpGroup", port::kLpt1Base, EACCES, "/dev/parport0",
+                                  kMissingPermissionRemedy, kMissingPortRemedy},
+                    OpenErrorCase{"Lpt2NotPermitted", port::kLpt2Base, EPERM, "/dev/parport1",
+                                  kMissingPermissionRemedy, kMissingPortRemedy},
+                    OpenErrorCase{"Lpt1Busy", port::kLpt1Base, EBUSY, "/dev/parport0", kBusyRemedy,
+                                  nullptr}),
+    [](const testing::TestParamInfo<OpenErrorCase>& info) { return info.param.name; });
+
+TEST(PpdevDevice, APortPpdevDoesNotServeIsRefusedWithoutTouchingTheSystem) {
+  FakeOsCalls os;
+  PpdevDriver driver(os);
+  std::string why;
+
+  EXPECT_FALSE(driver.Open(0x3BC, 0x7BC, why));
+  EXPECT_THAT(why, HasSubstr("0x3BC"));
+  EXPECT_THAT(os.calls, IsEmpty());
+}
+
+// --- claiming the port ----------------------------------------------------------------------
+
+struct ClaimErrorCase {
+  const char* name;
+  int error;
+  const char* remedy;
+};
+
+class PpdevClaimFailure : public testing::TestWithParam<ClaimErrorCase> {};
+
+TEST_P(PpdevClaimFailure, ClosesTheDeviceAndSaysWhy) {
+  const ClaimErrorCase& c = GetParam();
+  FakeOsCalls os;
+  os.claim_error = c.error;
+  PpdevDriver driver(os);
+  std::string why;
+
+  EXPECT_FALSE(driver.Open(port::kLpt1Base, SecondBlockOf(port::kLpt1Base), why));
+  EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "claim 100", "close 100"));
+  EXPECT_THAT(os.open_fds, IsEmpty());
+  EXPECT_THAT(
+      why, StartsWith(std::string("cannot claim /dev/parport0: ") + std::strerror(c.error) + "; "));
+  EXPECT_THAT(why, HasSubstr(c.remedy));
+
+  driver.Close();  // nothing was kept, so nothing is released
+  EXPECT_EQ(os.calls.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PpdevClaimFailure,
+    testing::Values(ClaimErrorCase{"PortHeldElsewhere", EBUSY, kBusyRemedy},
+                    ClaimErrorCase{"PortVanished", ENXIO, kMissingPortRemedy},
+                    ClaimErrorCase{"InterruptedWhileWaiting", EINTR, "ppdev module"}),
+    [](const testing::TestParamInfo<ClaimErrorCase>& info) { return info.param.name; });
+
+// --- holding and giving back ----------------------------------------------------------------
+
+struct DeviceCase {
+  const char* name;
+  std::uint16_t base;
+  const char* device;
+};
+
+class PpdevAccess : public testing::TestWithParam<DeviceCase> {
+ protected:
+  FakeOsCalls os;
+};
+
+TEST_P(PpdevAccess, OpensTheDeviceOfThePortAndClaimsIt) {
+  PpdevDriver driver(os);
+  std::string why;
+
+  EXPECT_TRUE(driver.Open(GetParam().base, SecondBlockOf(GetParam().base), why));
+  EXPECT_THAT(os.calls, ElementsAre(std::string("open ") + GetParam().device, "claim 100"));
+  EXPECT_THAT(os.open_fds, ElementsAre(100));
+}
+
+TEST_P(PpdevAccess, CloseReleasesTheClaimThenClosesTheDeviceOnce) {
+  PpdevDriver driver(os);
+  std::string why;
+  driver.Open(GetParam().base, SecondBlockOf(GetParam().base), why);
+  os.calls.clear();
+
+  EXPECT_TRUE(driver.Close());
+  EXPECT_TRUE(driver.Close());
+  EXPECT_THAT(os.calls, ElementsAre("release 100", "close 100"));
+  EXPECT_THAT(os.open_fds, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PpdevAccess,
+    testing::Values(DeviceCase{"Lpt1IsParport0", port::kLpt1Base, "/dev/parport0"},
+                    DeviceCase{"Lpt2IsParport1", port::kLpt2Base, "/dev/parport1"}),
+    [](const testing::TestParamInfo<DeviceCase>& info) { return info.param.name; });
+
+TEST(PpdevRelease, AFailedStepIsReportedAndTheOtherStillRuns) {
+  struct Case {
+    const char* name;
+    int release_error;
+    int close_error;
+  };
+  for (const Case& c : {Case{"release fails", EIO, 0}, Case{"close fails", 0, EIO}}) {
+    SCOPED_TRACE(c.name);
+    FakeOsCalls os;
+    PpdevDriver driver(os);
+    std::string why;
+    driver.Open(port::kLpt1Base, SecondBlockOf(port::kLpt1Base), why);
+    os.release_error = c.release_error;
+    os.close_error = c.close_error;
+
+    EXPECT_FALSE(driver.Close());
+    EXPECT_THAT(os.calls,
+                ElementsAre("open /dev/parport0", "claim 100", "release 100", "close 100"));
+  }
+}
+
+TEST(PpdevRelease, DestroyingAnOpenDriverGivesThePortBack) {
+  FakeOsCalls os;
+  {
+    PpdevDriver driver(os);
+    std::string why;
+    driver.Open(port::kLpt1Base, SecondBlockOf(port::kLpt1Base), why);
+  }
+  EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "claim 100", "release 100", "close 100"));
+  EXPECT_THAT(os.open_fds, IsEmpty());
+}
+
+}  // namespace

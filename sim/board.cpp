@@ -1,0 +1,162 @@
+#include "sim/board.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace sim {
+
+namespace {
+constexpr std::uint8_t kIrMask = (1u << kIrLength) - 1;
+constexpr int kIrMsb = kIrLength - 1;
+constexpr int kIdcodeMsb = 31;
+}  // namespace
+
+Board::Board(const BoardConfig& config)
+    : memory_(config.flash_layout), protocol_(memory_), link_(protocol_), idcode_(config.idcode) {
+  switch (config.flash_fill) {
+    case FlashFill::kPattern:
+      break;  // the memory starts with it
+    case FlashFill::kErased:
+      memory_.EraseFlash();
+      break;
+    case FlashFill::kImage:
+      memory_.SetFlashImage(config.flash_image);
+      break;
+  }
+}
+
+void Board::WriteData(std::uint8_t value) {
+  ++data_writes_;
+  const std::uint8_t changed = lines_ ^ value;
+  lines_ = value;
+  // TRST is asynchronous: low holds the TAP in reset whatever TCK does.
+  if (!(value & kLineTrst) && state_ != TapState::kTestLogicReset) {
+    state_ = TapState::kTestLogicReset;
+    SelectInstruction(kIrIdcode);
+  }
+  if (!(changed & kLineTck)) return;  // a setup write: the lines settle before the edge
+  if (value & kLineTck) {
+    RisingEdge(value);
+  } else {
+    FallingEdge();
+  }
+}
+
+void Board::RisingEdge(std::uint8_t lines) {
+  ++clocks_;
+  if (!(lines & kLineTrst)) return;
+  const bool tms = (lines & kLineTms) != 0;
+  const bool tdi = (lines & kLineTdi) != 0;
+  switch (state_) {
+    case TapState::kShiftDr:
+      switch (selected_) {
+        case DataRegister::kDebugLink:
+          link_.ReceiveBit(tdi);
+          break;
+        case DataRegister::kIdcode:
+          dr_ = (dr_ >> 1) | (std::uint32_t{tdi} << kIdcodeMsb);
+          break;
+        case DataRegister::kBypass:
+          dr_ = tdi;
+          break;
+      }
+      break;
+    case TapState::kCaptureDr:
+      if (selected_ == DataRegister::kIdcode) dr_ = idcode_;
+      if (selected_ == DataRegister::kBypass) dr_ = 0;
+      if (selected_ == DataRegister::kDebugLink && !tms && link_entry_armed_) {
+        // The link comes up confused after the instruction load: stray bytes go first.
+        link_.SetStrayBytes(stray_per_entry_);
+        link_entry_armed_ = false;
+      }
+      break;
+    case TapState::kCaptureIr:
+      ir_shift_ = kIrCapture;
+      break;
+    case TapState::kShiftIr:
+      ir_shift_ = static_cast<std::uint8_t>((ir_shift_ >> 1) | (tdi ? 1u << kIrMsb : 0u));
+      break;
+    case TapState::kSelectIrScan:
+      if (tms) SelectInstruction(kIrIdcode);  // on to Test-Logic-Reset
+      break;
+    default:
+      break;
+  }
+  state_ = NextTapState(state_, tms);
+}
+
+void Board::FallingEdge() {
+  switch (state_) {
+    case TapState::kShiftDr:
+      tdo_ = selected_ == DataRegister::kDebugLink ? link_.OutputBit()
+                                                   : static_cast<std::uint8_t>(dr_ & 1u);
+      break;
+    case TapState::kShiftIr:
+      tdo_ = ir_shift_ & 1u;
+      break;
+    case TapState::kUpdateIr:
+      // IEEE 1149.1 latches the new instruction on the falling edge in Update-IR.
+      SelectInstruction(ir_shift_ & kIrMask);
+      tdo_ = 0;
+      break;
+    default:
+      tdo_ = 0;  // not shifting: TDO is not driven and the cable reads it low
+      break;
+  }
+}
+
+void Board::SelectInstruction(std::uint8_t instruction) {
+  ir_ = instruction;
+  switch (instruction) {
+    case kIrIdcode:
+      selected_ = DataRegister::kIdcode;
+      break;
+    case kIrDebugLink:
+      selected_ = DataRegister::kDebugLink;
+      break;
+    default:
+      selected_ = DataRegister::kBypass;
+      break;
+  }
+  link_entry_armed_ = selected_ == DataRegister::kDebugLink;
+}
+
+void Board::SetTdoFault(TdoFault fault) {
+  tdo_keep_ = fault == TdoFault::kNone ? 1 : 0;
+  tdo_force_ = fault == TdoFault::kStuckHigh ? 1 : 0;
+}
+
+bool Board::LoadFlashImageFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(file),
+                                  std::istreambuf_iterator<char>()};
+  if (file.bad()) return false;
+  memory_.SetFlashImage(image);
+  return true;
+}
+
+void Board::PowerCycle() {
+  memory_.PowerCycle();
+  protocol_.Reset();
+  link_.Reset();
+  state_ = TapState::kTestLogicReset;
+  SelectInstruction(kIrIdcode);
+  ir_shift_ = 0;
+  dr_ = 0;
+  link_entry_armed_ = false;
+  tdo_ = 0;
+}
+
+BoardCounters Board::Counters() const {
+  BoardCounters c;
+  c.data_writes = data_writes_;
+  c.status_reads = status_reads_;
+  c.clocks = clocks_;
+  c.bytes_received = link_.BytesReceived();
+  c.bytes_sent = link_.BytesSent();
+  c.acks_sent = link_.AcksSent();
+  return c;
+}
+
+}  // namespace sim

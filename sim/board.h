@@ -1,0 +1,182 @@
+// A simulated satellite-receiver board with an ST20-core CPU, seen from its JTAG connector.
+//
+// The only way in is the cable: WriteData is the PC writing the parallel port's data
+// register (TMS, TCK, TDI, TRST on bits 0..3), ReadStatus the PC reading its status register
+// (TDO on bit 4). Behind the cable sit an IEEE 1149.1 TAP with a 5-bit instruction register,
+// the CPU's debug link in the data register of instruction 0x10, the debug command decoder and
+// the memory map (RAM, control registers, flash).
+//
+// Edges are found by comparing each data byte with the one before. On a rising edge of TCK
+// the TAP samples TMS and TDI, shifts and changes state; TDO changes only after a falling
+// edge, so the host reads the new bit before its next rising edge. TRST low holds
+// Test-Logic-Reset whatever TCK does. Test-Logic-Reset selects the IDCODE instruction.
+// TRST and TAP resets reset the TAP only: CPU, memory and debug link keep their state.
+//
+// Instructions: 0x02 IDCODE (32 bits, captured in Capture-DR, LSB first); 0x10 the debug
+// link; anything else BYPASS (one bit, captures 0). Capture-IR loads 0b00001.
+//
+// Single-threaded; no call allocates or logs on the per-edge path.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/cable_lines.h"
+#include "sim/debug_protocol.h"
+#include "sim/memory_map.h"
+#include "sim/os_link.h"
+#include "sim/records.h"
+#include "sim/tap_state.h"
+#include "sim/target_memory.h"
+
+namespace sim {
+
+constexpr int kIrLength = 5;
+constexpr std::uint8_t kIrCapture = 0b00001;  // IEEE 1149.1: the two low bits must read 01
+constexpr std::uint8_t kIrIdcode = 0x02;
+constexpr std::uint8_t kIrDebugLink = 0x10;
+constexpr std::uint8_t kIrBypass = 0x1F;  // all ones; every unknown instruction acts like it
+
+// Version 1, part number 0x0C01, manufacturer STMicroelectronics (JEDEC 0x20), bit 0 set as
+// IEEE 1149.1 requires. CPU field (bits 12..21) 0x001: an STi5512. The part number's upper
+// bits are set so that a host that forgets to mask the field misreads the CPU.
+constexpr std::uint32_t kDefaultIdcode = 0x10C01041;
+
+// What the cable's TDO line does, whatever the board drives.
+enum class TdoFault : std::uint8_t {
+  kNone,
+  kStuckLow,   // no board, or no power: the status line reads 0
+  kStuckHigh,  // a pulled-up line with nothing driving it
+};
+
+enum class FlashFill : std::uint8_t {
+  kPattern,  // FlashPatternByte(offset)
+  kErased,   // all 0xFF
+  kImage,    // BoardConfig::flash_image
+};
+
+struct BoardConfig {
+  std::uint32_t idcode = kDefaultIdcode;
+  FlashLayout flash_layout = FlashLayout::k2Mb;
+  FlashFill flash_fill = FlashFill::kPattern;
+  std::vector<std::uint8_t> flash_image;  // with kImage; see TargetMemory::SetFlashImage
+};
+
+struct BoardCounters {
+  std::uint64_t data_writes = 0;     // WriteData calls
+  std::uint64_t status_reads = 0;    // ReadStatus calls
+  std::uint64_t clocks = 0;          // rising edges of TCK, TRST low or not
+  std::uint64_t bytes_received = 0;  // data packets the link took in, stop bit included
+  std::uint64_t bytes_sent = 0;      // data packets the link put out
+  std::uint64_t acks_sent = 0;       // acknowledge packets the link put out
+};
+
+class Board {
+ public:
+  explicit Board(const BoardConfig& config = {});
+  // The parts refer to each other: a board stays where it was made.
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  // --- The cable ---
+
+  // The PC wrote the data register. Bits 4..7 are ignored.
+  void WriteData(std::uint8_t value);
+  // The PC reads the status register: TDO on kStatusTdo, kStatusFixedBits on the others.
+  std::uint8_t ReadStatus() {
+    ++status_reads_;
+    const std::uint8_t tdo = static_cast<std::uint8_t>((tdo_ & tdo_keep_) | tdo_force_);
+    return static_cast<std::uint8_t>(kStatusFixedBits | (tdo ? kStatusTdo : 0));
+  }
+
+  // --- Settings; change them between host commands ---
+
+  void SetIdcode(std::uint32_t idcode) { idcode_ = idcode; }
+  std::uint32_t Idcode() const { return idcode_; }
+  void SetReplyBlock(ReplyBlock block) { protocol_.SetReplyBlock(block); }
+  // See kEarlyAckDelay (default) and kLateAckDelay.
+  void SetAckDelay(int clocks) { link_.SetAckDelay(clocks); }
+  void SetTdoFault(TdoFault fault);
+  // Stray data bytes on the link's transmitter after each entry into the debug register
+  // (instruction 0x10 loaded, then Shift-DR entered), ahead of anything else it sends. Each
+  // waits for the host's acknowledge. An entry sets the count to this value: strays the host
+  // did not drain before the entry are gone, not added to. Default 0.
+  void SetStrayBytesPerEntry(std::uint32_t count) { stray_per_entry_ = count; }
+  // The k-th data byte the link receives from now on, counted from 0, gets no acknowledge;
+  // it is otherwise processed as usual. One byte only.
+  void DropAckAt(std::uint64_t k) { link_.DropAckAt(k); }
+  void CancelAckDrop() { link_.CancelAckDrop(); }
+  // Every later block-read reply sends its length byte and only `data_bytes` data bytes,
+  // then nothing, until cleared.
+  void CutReplyAfter(std::uint32_t data_bytes) { protocol_.CutReplyAfter(data_bytes); }
+  void ClearReplyCutOff() { protocol_.ClearReplyCutOff(); }
+  // On: at once, from the end of the packet now on the wire, TDO carries nothing but
+  // acknowledge packets, 1, 0, 1, 0, ..., until switched off. Commands are still received.
+  void SetEndlessAcks(bool on) { link_.SetEndlessAcks(on); }
+
+  // Flash content.
+  void FillFlashWithPattern() { memory_.FillFlashWithPattern(); }
+  void EraseFlash() { memory_.EraseFlash(); }
+  void SetFlashImage(const std::vector<std::uint8_t>& image) { memory_.SetFlashImage(image); }
+  // Loads a raw image file as SetFlashImage does. False, flash unchanged, when the file
+  // cannot be read.
+  bool LoadFlashImageFile(const std::string& path);
+
+  // Power off and on: TAP to Test-Logic-Reset, link and command decoder idle, RAM and
+  // registers reset, CPU running. Flash, settings, records and counters stay.
+  void PowerCycle();
+
+  // --- What the board saw ---
+
+  const std::vector<DecodedCommand>& Commands() const { return protocol_.Commands(); }
+  const std::vector<Violation>& Violations() const { return protocol_.Violations(); }
+  void ClearRecords() { protocol_.ClearRecords(); }
+  BoardCounters Counters() const;
+  TapState State() const { return state_; }
+  std::uint8_t Instruction() const { return ir_; }  // the instruction in force
+  bool CpuHalted() const { return memory_.CpuHalted(); }
+
+  // --- Memory, straight from the bus, for tests ---
+
+  std::uint8_t ReadTargetByte(std::uint32_t address) const { return memory_.ReadByte(address); }
+  std::uint32_t ReadTargetWord(std::uint32_t address) const { return memory_.ReadWord(address); }
+  // RAM and writable registers only; flash and the rest ignore it.
+  void WriteTargetByte(std::uint32_t address, std::uint8_t value) {
+    memory_.WriteByte(address, value);
+  }
+  const std::vector<std::uint8_t>& Flash() const { return memory_.Flash(); }
+  std::uint32_t FlashBase() const { return memory_.FlashBase(); }
+  std::uint32_t FlashSize() const { return memory_.FlashSize(); }
+
+ private:
+  enum class DataRegister : std::uint8_t { kIdcode, kDebugLink, kBypass };
+
+  void RisingEdge(std::uint8_t lines);
+  void FallingEdge();
+  void SelectInstruction(std::uint8_t instruction);
+
+  TargetMemory memory_;
+  DebugProtocol protocol_;
+  OsLink link_;
+
+  std::uint32_t idcode_;
+  std::uint32_t stray_per_entry_ = 0;
+  std::uint8_t tdo_keep_ = 1;  // TDO fault as masks: (tdo & keep) | force
+  std::uint8_t tdo_force_ = 0;
+
+  std::uint8_t lines_ = 0;  // the data byte last written
+  TapState state_ = TapState::kTestLogicReset;
+  std::uint8_t ir_ = kIrIdcode;
+  std::uint8_t ir_shift_ = 0;
+  DataRegister selected_ = DataRegister::kIdcode;
+  std::uint32_t dr_ = 0;           // IDCODE or BYPASS shift register
+  bool link_entry_armed_ = false;  // 0x10 loaded, Shift-DR not yet entered
+  std::uint8_t tdo_ = 0;
+
+  std::uint64_t data_writes_ = 0;
+  std::uint64_t status_reads_ = 0;
+  std::uint64_t clocks_ = 0;
+};
+
+}  // namespace sim

@@ -1,0 +1,108 @@
+#include "sim/debug_protocol.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+constexpr std::uint8_t kCommandRead = 0x01;
+constexpr std::uint8_t kWriteTagMask = 0x03;  // a write's command byte has these bits clear
+constexpr std::uint8_t kCountMask = 0xFC;     // the byte count of a write, a multiple of 4
+constexpr int kAddressBytes = 4;
+constexpr int kBitsPerByte = 8;
+
+}  // namespace
+
+void DebugProtocol::ReceiveByte(std::uint8_t byte) {
+  switch (phase_) {
+    case Phase::kCommand:
+      CommandByte(byte);
+      break;
+    case Phase::kAddress:
+      address_ |= std::uint32_t{byte} << (address_bytes_ * kBitsPerByte);
+      if (++address_bytes_ == kAddressBytes) AddressComplete();
+      break;
+    case Phase::kWriteData:
+      WriteDataByte(byte);
+      break;
+  }
+}
+
+void DebugProtocol::CommandByte(std::uint8_t byte) {
+  if (byte == kCommandRead) {
+    kind_ = CommandKind::kBlockRead;
+  } else if ((byte & kWriteTagMask) == 0) {
+    kind_ = CommandKind::kBlockWrite;
+    count_ = byte & kCountMask;
+  } else {
+    violations_.push_back({ViolationKind::kUnknownCommand, byte});
+    return;
+  }
+  phase_ = Phase::kAddress;
+  address_ = 0;
+  address_bytes_ = 0;
+}
+
+void DebugProtocol::AddressComplete() {
+  phase_ = Phase::kCommand;
+  if (kind_ == CommandKind::kBlockRead) {
+    const auto block = static_cast<std::uint32_t>(reply_block_);
+    commands_.push_back({CommandKind::kBlockRead, address_, block});
+    // A newer request replaces a reply that has not gone out yet.
+    reply_phase_ = ReplyPhase::kLength;
+    reply_length_byte_ = static_cast<std::uint8_t>(block & kCountMask);
+    reply_address_ = address_;
+    reply_left_ = cut_off_ ? std::min(block, cut_off_after_) : block;
+    return;
+  }
+  commands_.push_back({CommandKind::kBlockWrite, address_, count_});
+  write_left_ = count_;
+  flash_write_recorded_ = false;
+  if (write_left_ > 0) {
+    phase_ = Phase::kWriteData;
+  } else {
+    memory_.CompleteWrite();
+  }
+}
+
+void DebugProtocol::WriteDataByte(std::uint8_t byte) {
+  if (memory_.WriteByte(address_, byte) == WriteOutcome::kRefused && !flash_write_recorded_) {
+    violations_.push_back({ViolationKind::kFlashWrite, address_});
+    flash_write_recorded_ = true;
+  }
+  ++address_;
+  if (--write_left_ == 0) {
+    memory_.CompleteWrite();
+    phase_ = Phase::kCommand;
+  }
+}
+
+std::uint8_t DebugProtocol::TakeReplyByte() {
+  if (reply_phase_ == ReplyPhase::kLength) {
+    reply_phase_ = reply_left_ > 0 ? ReplyPhase::kData : ReplyPhase::kNone;
+    return reply_length_byte_;
+  }
+  const std::uint8_t byte = memory_.ReadByte(reply_address_++);
+  if (--reply_left_ == 0) reply_phase_ = ReplyPhase::kNone;
+  return byte;
+}
+
+void DebugProtocol::CutReplyAfter(std::uint32_t data_bytes) {
+  cut_off_ = true;
+  cut_off_after_ = data_bytes;
+}
+
+void DebugProtocol::ClearRecords() {
+  commands_.clear();
+  violations_.clear();
+}
+
+void DebugProtocol::Reset() {
+  phase_ = Phase::kCommand;
+  reply_phase_ = ReplyPhase::kNone;
+  write_left_ = 0;
+  address_bytes_ = 0;
+}
+
+}  // namespace sim

@@ -1,0 +1,81 @@
+// The CPU's debug-link command decoder: turns the byte stream the link received into memory
+// reads and writes, and hands the link the bytes of a read's reply.
+//
+// Commands, each starting with its first byte:
+//   1                      block read: 4 address bytes (LSB first); reply: length byte, data
+//   b with low bits 00     block write of (b & 0xFC) bytes: 4 address bytes, then the data
+//   anything else          recorded as a violation and otherwise ignored
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/records.h"
+#include "sim/target_memory.h"
+
+namespace sim {
+
+// Block length of a read's reply, and so the length byte the CPU announces.
+enum class ReplyBlock : std::uint16_t {
+  k256 = 256,  // length byte 0
+  k252 = 252,  // length byte 0xFC
+  k64 = 64,    // length byte 0x40
+  k4 = 4,      // length byte 0x04
+};
+
+class DebugProtocol {
+ public:
+  explicit DebugProtocol(TargetMemory& memory) : memory_(memory) {}
+
+  // One data byte the link received.
+  void ReceiveByte(std::uint8_t byte);
+
+  // True while a reply has bytes left to send.
+  bool HasReplyByte() const { return reply_phase_ != ReplyPhase::kNone; }
+  // The next reply byte; only when HasReplyByte. Data bytes are read from memory as they go.
+  std::uint8_t TakeReplyByte();
+
+  void SetReplyBlock(ReplyBlock block) { reply_block_ = block; }
+  ReplyBlock GetReplyBlock() const { return reply_block_; }
+  // Every later reply stops after `data_bytes` data bytes (the length byte still goes out).
+  void CutReplyAfter(std::uint32_t data_bytes);
+  void ClearReplyCutOff() { cut_off_ = false; }
+
+  const std::vector<DecodedCommand>& Commands() const { return commands_; }
+  const std::vector<Violation>& Violations() const { return violations_; }
+  void ClearRecords();
+
+  // Forgets a half-received command and any reply not yet sent.
+  void Reset();
+
+ private:
+  enum class Phase : std::uint8_t { kCommand, kAddress, kWriteData };
+  enum class ReplyPhase : std::uint8_t { kNone, kLength, kData };
+
+  void CommandByte(std::uint8_t byte);
+  void AddressComplete();
+  void WriteDataByte(std::uint8_t byte);
+
+  TargetMemory& memory_;
+  ReplyBlock reply_block_ = ReplyBlock::k256;
+  bool cut_off_ = false;
+  std::uint32_t cut_off_after_ = 0;
+
+  Phase phase_ = Phase::kCommand;
+  CommandKind kind_ = CommandKind::kBlockRead;
+  std::uint32_t count_ = 0;  // block write byte count
+  std::uint32_t address_ = 0;
+  int address_bytes_ = 0;
+  std::uint32_t write_left_ = 0;
+  bool flash_write_recorded_ = false;
+
+  ReplyPhase reply_phase_ = ReplyPhase::kNone;
+  std::uint8_t reply_length_byte_ = 0;
+  std::uint32_t reply_address_ = 0;
+  std::uint32_t reply_left_ = 0;
+
+  std::vector<DecodedCommand> commands_;
+  std::vector<Violation> violations_;
+};
+
+}  // namespace sim

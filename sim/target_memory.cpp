@@ -1,0 +1,114 @@
+#include "sim/target_memory.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+// Fibonacci hashing: the top byte of offset times 2^32 / golden ratio.
+constexpr std::uint32_t kPatternMultiplier = 0x9E3779B1;
+constexpr int kPatternShift = 24;
+constexpr int kBitsPerByte = 8;
+constexpr std::uint8_t kByteMask = 0xFF;
+
+// Register slots, in the order of kRegisterAddresses.
+enum Slot { kSlotCpuCheck, kSlotCpuControl, kSlotStartControl, kSlotEmiConfig, kSlotJtiptr };
+constexpr std::uint32_t kWordAlignMask = ~(kRegisterBytes - 1);
+
+}  // namespace
+
+std::uint8_t FlashPatternByte(std::uint32_t offset) {
+  return static_cast<std::uint8_t>((offset * kPatternMultiplier) >> kPatternShift);
+}
+
+TargetMemory::TargetMemory(FlashLayout layout)
+    : layout_(layout),
+      flash_base_(layout == FlashLayout::k2Mb ? kFlashBase2Mb : kFlashBase1Mb),
+      flash_(layout == FlashLayout::k2Mb ? kFlashSize2Mb : kFlashSize1Mb),
+      ram_(kRamSize) {
+  FillFlashWithPattern();
+  PowerCycle();
+}
+
+int TargetMemory::RegisterIndex(std::uint32_t address) {
+  switch (address & kWordAlignMask) {
+    case kRegCpuCheck:
+      return kSlotCpuCheck;
+    case kRegCpuControl:
+      return kSlotCpuControl;
+    case kRegStartControl:
+      return kSlotStartControl;
+    case kRegEmiConfig:
+      return kSlotEmiConfig;
+    case kRegJtiptr:
+      return kSlotJtiptr;
+    default:
+      return -1;
+  }
+}
+
+std::uint8_t TargetMemory::ReadByte(std::uint32_t address) const {
+  // Flash first: a flash read is by far the most frequent access.
+  const std::uint32_t flash_offset = address - flash_base_;
+  if (flash_offset < flash_.size()) return flash_[flash_offset];
+  const std::uint32_t ram_offset = address - kRamBase;
+  if (ram_offset < kRamSize) return ram_[ram_offset];
+  const int slot = RegisterIndex(address);
+  if (slot < 0) return 0;
+  const int shift = static_cast<int>(address % kRegisterBytes) * kBitsPerByte;
+  return static_cast<std::uint8_t>(registers_[slot] >> shift);
+}
+
+WriteOutcome TargetMemory::WriteByte(std::uint32_t address, std::uint8_t value) {
+  if (address - flash_base_ < flash_.size()) return WriteOutcome::kRefused;
+  const std::uint32_t ram_offset = address - kRamBase;
+  if (ram_offset < kRamSize) {
+    ram_[ram_offset] = value;
+    return WriteOutcome::kStored;
+  }
+  const int slot = RegisterIndex(address);
+  if (slot < 0 || slot == kSlotCpuCheck || slot == kSlotJtiptr) return WriteOutcome::kIgnored;
+  const int shift = static_cast<int>(address % kRegisterBytes) * kBitsPerByte;
+  std::uint32_t& word = registers_[slot];
+  word = (word & ~(std::uint32_t{kByteMask} << shift)) | (std::uint32_t{value} << shift);
+  if (slot == kSlotCpuControl) control_written_ = true;
+  return WriteOutcome::kStored;
+}
+
+std::uint32_t TargetMemory::ReadWord(std::uint32_t address) const {
+  std::uint32_t word = 0;
+  for (std::uint32_t i = 0; i < kRegisterBytes; ++i)
+    word |= std::uint32_t{ReadByte(address + i)} << (i * kBitsPerByte);
+  return word;
+}
+
+void TargetMemory::CompleteWrite() {
+  if (control_written_ && registers_[kSlotCpuControl] == kCpuControlHalt) cpu_halted_ = true;
+  control_written_ = false;
+}
+
+void TargetMemory::FillFlashWithPattern() {
+  for (std::uint32_t i = 0; i < flash_.size(); ++i) flash_[i] = FlashPatternByte(i);
+}
+
+void TargetMemory::EraseFlash() {
+  std::fill(flash_.begin(), flash_.end(), kFlashErased);
+}
+
+void TargetMemory::SetFlashImage(const std::vector<std::uint8_t>& image) {
+  EraseFlash();
+  const std::size_t n = std::min(image.size(), flash_.size());
+  std::copy_n(image.begin(), n, flash_.begin());
+}
+
+void TargetMemory::PowerCycle() {
+  std::fill(ram_.begin(), ram_.end(), 0);
+  registers_ = {};
+  registers_[kSlotCpuCheck] = kCpuCheckValue;
+  registers_[kSlotJtiptr] = kJtiptrNoTrap;
+  control_written_ = false;
+  cpu_halted_ = false;
+}
+
+}  // namespace sim

@@ -1,0 +1,203 @@
+// The fault settings: each does what a bad board or cable does, and nothing else.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/board.h"
+#include "tests/sim/cable.h"
+#include "tests/sim/link_peer.h"
+
+namespace sim_test {
+namespace {
+
+using Kind = Packet::Kind;
+
+constexpr std::uint32_t kRamScratch = sim::kRamBase + 0x200;
+constexpr int kPacketClocks = 12;  // idle bit, 1, 1, eight data bits, stop bit
+constexpr int kAckWait = 80;       // clocks after a byte's stop bit to wait for its acknowledge
+
+struct TdoCase {
+  const char* name;
+  sim::TdoFault fault;
+  std::uint32_t ir_capture_seen;
+  std::uint32_t idcode_seen;
+  std::uint8_t status;
+};
+
+class TdoFault : public testing::TestWithParam<TdoCase> {};
+
+TEST_P(TdoFault, HoldsTheLineWhateverTheBoardDrivesAndKeepsTheOtherStatusBits) {
+  sim::Board board;
+  board.SetTdoFault(GetParam().fault);
+  Cable cable(board);
+  cable.ResetToIdle();
+  EXPECT_EQ(cable.LoadIr(sim::kIrIdcode), GetParam().ir_capture_seen);
+  EXPECT_EQ(cable.ScanDr(32), GetParam().idcode_seen);
+  EXPECT_EQ(cable.Status(), GetParam().status);
+  // The board behind the cable still works: cleared, the fault shows the IDCODE again.
+  board.SetTdoFault(sim::TdoFault::kNone);
+  EXPECT_EQ(cable.ScanDr(32), sim::kDefaultIdcode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TdoFault,
+                         testing::Values(TdoCase{"NoBoardStuckLow", sim::TdoFault::kStuckLow, 0, 0,
+                                                 sim::kStatusFixedBits},
+                                         TdoCase{"StuckHigh", sim::TdoFault::kStuckHigh, 0x1F,
+                                                 0xFFFFFFFF,
+                                                 sim::kStatusFixedBits | sim::kStatusTdo}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class StrayBytes : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(StrayBytes, AreQueuedOnEachEntryIntoTheDebugRegisterAndEachWaitsForItsAcknowledge) {
+  const std::uint32_t n = GetParam();
+  sim::Board board;
+  board.SetStrayBytesPerEntry(n);
+  Cable cable(board);
+  for (int entry = 0; entry < 2; ++entry) {
+    SCOPED_TRACE(entry);
+    cable.EnterDebugLink();
+    LinkPeer peer(cable);
+    const std::vector<std::uint8_t> got = peer.Receive(n + 1);
+    EXPECT_EQ(got, std::vector<std::uint8_t>(n, sim::kStrayByte));
+    EXPECT_EQ(peer.framing_errors, 0);
+  }
+  EXPECT_EQ(board.Counters().bytes_sent, 2u * n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, StrayBytes, testing::Values(1u, 1023u, 1024u));
+
+TEST(StrayBytes, AnEntrySetsTheCountAndDropsStraysLeftFromBefore) {
+  sim::Board board;
+  board.SetStrayBytesPerEntry(3);
+  Cable cable(board);
+  cable.EnterDebugLink();
+  LinkPeer first(cable);
+  first.auto_ack = false;  // the host takes one and leaves the rest on the link
+  ASSERT_EQ(first.Receive(1).size(), 1u);
+  cable.EnterDebugLink();
+  LinkPeer second(cable);
+  second.QueueAck();  // the acknowledge the first stray still waits for
+  EXPECT_EQ(second.Receive(4), std::vector<std::uint8_t>(3, sim::kStrayByte));
+}
+
+TEST(StrayBytes, StartAfterTheFirstShiftClockSoAnEntryLeftAtOnceLosesNone) {
+  // The connect command enters the debug register and leaves it again for IDCODE at once.
+  sim::Board board;
+  board.SetStrayBytesPerEntry(2);
+  Cable cable(board);
+  cable.EnterDebugLink();
+  EXPECT_FALSE(cable.Tdo());
+  cable.ResetToIdle();
+  cable.LoadIr(sim::kIrIdcode);
+  EXPECT_EQ(cable.ScanDr(32), sim::kDefaultIdcode);
+  cable.EnterDebugLink();
+  LinkPeer peer(cable);
+  EXPECT_EQ(peer.Receive(3), std::vector<std::uint8_t>(2, sim::kStrayByte));
+  EXPECT_EQ(peer.framing_errors, 0);
+}
+
+TEST(StrayBytes, WaitForTheAcknowledgeBeforeTheNextOne) {
+  sim::Board board;
+  board.SetStrayBytesPerEntry(3);
+  Cable cable(board);
+  cable.EnterDebugLink();
+  LinkPeer peer(cable);
+  peer.auto_ack = false;
+  EXPECT_EQ(peer.Receive(3).size(), 1u);
+  peer.auto_ack = true;
+  peer.QueueAck();
+  EXPECT_EQ(peer.Receive(3).size(), 2u);
+}
+
+// Sends each byte and reports which were acknowledged, going on after a missing one.
+std::vector<bool> AcknowledgedBytes(LinkPeer& peer, const std::vector<std::uint8_t>& bytes) {
+  std::vector<bool> acked;
+  for (std::uint8_t b : bytes) {
+    const std::size_t start = peer.QueueByte(b);
+    peer.Run(kPacketClocks + kAckWait);
+    acked.push_back(!peer.PacketsFrom(start, Kind::kAck).empty());
+  }
+  return acked;
+}
+
+class AckDropped : public testing::TestWithParam<int> {};
+
+TEST_P(AckDropped, OnlyTheKthByteCountedFromTheSettingGoesUnacknowledgedAndIsStillStored) {
+  const int k = GetParam();
+  sim::Board board;
+  Cable cable(board);
+  cable.EnterDebugLink();
+  LinkPeer peer(cable);
+  // Traffic before the setting does not count.
+  ASSERT_TRUE(peer.WriteBlock(kRamScratch, {0, 0, 0, 0}));
+  board.DropAckAt(static_cast<std::uint64_t>(k));
+
+  const std::vector<std::uint8_t> data{1, 2, 3, 4, 5, 6, 7, 8};
+  std::vector<std::uint8_t> request{static_cast<std::uint8_t>(data.size())};  // write's count
+  for (std::uint8_t b : WordBytes(kRamScratch)) request.push_back(b);
+  request.insert(request.end(), data.begin(), data.end());
+  const std::vector<bool> acked = AcknowledgedBytes(peer, request);
+  for (std::size_t i = 0; i < acked.size(); ++i)
+    EXPECT_EQ(acked[i], static_cast<int>(i) != k) << "byte " << i;
+  for (std::size_t i = 0; i < data.size(); ++i)
+    EXPECT_EQ(board.ReadTargetByte(kRamScratch + static_cast<std::uint32_t>(i)), data[i]);
+  // One byte only: the next command is acknowledged in full.
+  EXPECT_TRUE(peer.WriteBlock(kRamScratch, {9, 9, 9, 9}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteIndex, AckDropped, testing::Values(0, 1, 4, 5, 12));
+
+class ReplyCutOff : public testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(ReplyCutOff, SendsTheLengthByteAndOnlyKDataBytesThenNothing) {
+  const std::uint32_t k = GetParam();
+  sim::Board board;
+  board.CutReplyAfter(k);
+  Cable cable(board);
+  cable.EnterDebugLink();
+  LinkPeer peer(cable);
+  const std::vector<std::uint8_t> reply = peer.ReadBlock(board.FlashBase(), 257);
+  ASSERT_EQ(reply.size(), 1u + k);
+  EXPECT_EQ(reply[0], 0x00);  // still announces 256
+  for (std::uint32_t i = 0; i < k; ++i) EXPECT_EQ(reply[1 + i], board.Flash()[i]);
+  EXPECT_EQ(board.Commands().back().length, 256u);
+  // Until cleared, every reply is cut.
+  EXPECT_EQ(peer.ReadBlock(board.FlashBase(), 257).size(), 1u + k);
+  board.ClearReplyCutOff();
+  EXPECT_EQ(peer.ReadBlock(board.FlashBase(), 257).size(), 257u);
+}
+
+INSTANTIATE_TEST_SUITE_P(DataBytes, ReplyCutOff, testing::Values(0u, 1u, 16u, 255u));
+
+TEST(EndlessAcks, TdoCarriesOnlyAcknowledgePatternsAtOnceWhileCommandsStillGoIn) {
+  sim::Board board;
+  Cable cable(board);
+  cable.EnterDebugLink();
+  LinkPeer peer(cable);
+  board.SetEndlessAcks(true);
+  peer.Run(1);
+  const std::size_t from = peer.Now();
+  peer.QueueAck();  // the opening of a write
+  const std::vector<std::uint8_t> data{0x11, 0x22, 0x33, 0x44};
+  std::vector<std::uint8_t> request{static_cast<std::uint8_t>(data.size())};  // write's count
+  for (std::uint8_t b : WordBytes(kRamScratch)) request.push_back(b);
+  request.insert(request.end(), data.begin(), data.end());
+  for (std::uint8_t b : request) peer.QueueByte(b);
+  peer.Run(400);
+  for (std::size_t i = from; i < peer.tdo.size(); ++i)
+    ASSERT_EQ(peer.tdo[i], (i - from) % 2 == 0 ? 1 : 0) << "clock " << i;
+  EXPECT_TRUE(peer.PacketsFrom(0, Kind::kData).empty());
+  EXPECT_EQ(board.ReadTargetWord(kRamScratch), 0x44332211u);
+
+  board.SetEndlessAcks(false);
+  peer.Run(4);
+  const std::size_t quiet = peer.Now();
+  peer.Run(100);
+  for (std::size_t i = quiet; i < peer.tdo.size(); ++i) EXPECT_EQ(peer.tdo[i], 0);
+}
+
+}  // namespace
+}  // namespace sim_test

@@ -1,0 +1,4 @@
+# The full-read benchmark of the command-line front end; included from bench/CMakeLists.txt.
+# Run bench/read_bench.sh for the figures (it also measures zelvok-jtag-cli itself).
+add_executable(zelvok-read-bench ${CMAKE_CURRENT_LIST_DIR}/read_bench.cpp)
+target_link_libraries(zelvok-read-bench PRIVATE zelvok_cli)

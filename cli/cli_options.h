@@ -1,0 +1,64 @@
+// The command line of zelvok-jtag-cli:
+//   zelvok-jtag-cli [--simulate] [--port lpt1|lpt2] [--size 1M|2M] COMMAND...
+// Options come first; the commands then run in the order given, like clicks in the window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace cli {
+
+// The window's two radio groups, with the window's defaults.
+enum class PortChoice { kLpt1, kLpt2 };
+enum class CapacityChoice { k1Mb, k2Mb };
+
+// What the simulated board does wrong, for tests and demonstrations.
+enum class SimFault {
+  kNone,
+  kStuck0,  // no board on the cable: TDO reads 0
+  kStuck1,  // TDO held high
+};
+
+// Block sizes a simulated board may answer a block read with.
+inline constexpr int kSimBlockSizes[] = {256, 252, 64, 4};
+constexpr int kSimDefaultBlock = 256;
+
+struct SimOptions {
+  int block_size = kSimDefaultBlock;
+  SimFault fault = SimFault::kNone;
+};
+
+struct CommandCall {
+  const CommandEntry* command = nullptr;
+  std::vector<std::string> arguments;  // exactly command->argument_count words
+};
+
+struct CliOptions {
+  bool simulate = false;  // the simulated board on LPT1 instead of the real ports
+  PortChoice port = PortChoice::kLpt1;
+  CapacityChoice capacity = CapacityChoice::k1Mb;
+  SimOptions sim;                     // only with simulate
+  std::vector<CommandCall> commands;  // never empty in a kRun result
+};
+
+struct ParsedLine {
+  enum class Kind {
+    kRun,         // options holds what to do
+    kHelp,        // --help: print the usage text and succeed
+    kUsageError,  // error names what is wrong; nothing may run
+  };
+  Kind kind = Kind::kUsageError;
+  CliOptions options;
+  std::string error;
+};
+
+// Parses the words after the program name. Never fails in any other way than kUsageError:
+// unknown options, bad values, missing or misplaced arguments, `-` as a file, no command.
+ParsedLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage text, several lines, ending with a newline.
+std::string UsageText();
+
+}  // namespace cli

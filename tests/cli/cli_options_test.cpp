@@ -1,0 +1,208 @@
+// The command line: options first, then commands with their arguments, run in order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/run_commands.h"
+#include "tests/cli/captured_stream.h"
+
+namespace {
+
+using cli::CapacityChoice;
+using cli::ParsedLine;
+using cli::PortChoice;
+using cli::SimFault;
+
+using Calls = std::vector<std::pair<std::string, std::vector<std::string>>>;
+
+struct ValidCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool simulate;
+  PortChoice port;
+  CapacityChoice capacity;
+  int sim_block;
+  SimFault sim_fault;
+  Calls calls;
+};
+
+class ValidLine : public ::testing::TestWithParam<ValidCase> {};
+
+TEST_P(ValidLine, GivesTheOptionsAndTheCommandsInOrder) {
+  const ValidCase& c = GetParam();
+  const ParsedLine line = cli::ParseCommandLine(c.args);
+  ASSERT_EQ(line.kind, ParsedLine::Kind::kRun) << line.error;
+  EXPECT_EQ(line.options.simulate, c.simulate);
+  EXPECT_EQ(line.options.port, c.port);
+  EXPECT_EQ(line.options.capacity, c.capacity);
+  EXPECT_EQ(line.options.sim.block_size, c.sim_block);
+  EXPECT_EQ(line.options.sim.fault, c.sim_fault);
+  Calls calls;
+  for (const cli::CommandCall& call : line.options.commands)
+    calls.emplace_back(call.command->name, call.arguments);
+  EXPECT_EQ(calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ValidLine,
+    ::testing::Values(
+        ValidCase{"DefaultsAreTheWindowsLpt1And1Mb",
+                  {"read", "out.bin"},
+                  false,
+                  PortChoice::kLpt1,
+                  CapacityChoice::k1Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"read", {"out.bin"}}}},
+        ValidCase{"EveryOptionWithASeparateValue",
+                  {"--simulate", "--port", "lpt2", "--size", "2M", "read", "a.bin"},
+                  true,
+                  PortChoice::kLpt2,
+                  CapacityChoice::k2Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"read", {"a.bin"}}}},
+        ValidCase{"ValuesJoinedWithAnEqualsSign",
+                  {"--port=lpt2", "--size=2M", "read", "a.bin"},
+                  false,
+                  PortChoice::kLpt2,
+                  CapacityChoice::k2Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"read", {"a.bin"}}}},
+        ValidCase{"TheLastOfARepeatedOptionHolds",
+                  {"--size", "2M", "--size", "1M", "--port", "lpt2", "--port", "lpt1", "read", "a"},
+                  false,
+                  PortChoice::kLpt1,
+                  CapacityChoice::k1Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"read", {"a"}}}},
+        ValidCase{"SimulationOptionsWithSimulate",
+                  {"--simulate", "--sim-block", "252", "--sim-fault=stuck1", "read", "x"},
+                  true,
+                  PortChoice::kLpt1,
+                  CapacityChoice::k1Mb,
+                  252,
+                  SimFault::kStuck1,
+                  {{"read", {"x"}}}},
+        ValidCase{"SmallestSimulatedBlock",
+                  {"--simulate", "--sim-block=4", "read", "x"},
+                  true,
+                  PortChoice::kLpt1,
+                  CapacityChoice::k1Mb,
+                  4,
+                  SimFault::kNone,
+                  {{"read", {"x"}}}},
+        ValidCase{"SeveralCommandsKeepTheirOrder",
+                  {"read", "first.bin", "read", "second.bin", "read", "first.bin"},
+                  false,
+                  PortChoice::kLpt1,
+                  CapacityChoice::k1Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"read", {"first.bin"}}, {"read", {"second.bin"}}, {"read", {"first.bin"}}}},
+        ValidCase{"AFileNameMayLookLikeACommand",
+                  {"read", "read"},
+                  false,
+                  PortChoice::kLpt1,
+                  CapacityChoice::k1Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"read", {"read"}}}},
+        ValidCase{"APathToAFileThatBeginsWithADash",
+                  {"read", "./-x.bin"},
+                  false,
+                  PortChoice::kLpt1,
+                  CapacityChoice::k1Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"read", {"./-x.bin"}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UsageErrorCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* reason;  // part of the line that names what is wrong
+};
+
+class UsageError : public ::testing::TestWithParam<UsageErrorCase> {};
+
+TEST_P(UsageError, ExitsWithStatus2AndTheUsageOnStderrWithoutRunningAnything) {
+  const UsageErrorCase& c = GetParam();
+  EXPECT_EQ(cli::ParseCommandLine(c.args).kind, ParsedLine::Kind::kUsageError);
+
+  cli_testing::CapturedStream out, err;
+  EXPECT_EQ(cli::Main(c.args, out.file(), err.file()), cli::kExitUsage);
+  const std::string text = err.Text();
+  EXPECT_EQ(text.rfind("zelvok-jtag-cli: ", 0), 0u) << text;
+  EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+  EXPECT_NE(text.find(cli::UsageText()), std::string::npos);
+  EXPECT_EQ(out.Text(), "");  // no log line: nothing started
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, UsageError,
+    ::testing::Values(
+        UsageErrorCase{"NoArgumentsAtAll", {}, "no command"},
+        UsageErrorCase{"OptionsButNoCommand", {"--simulate", "--size", "2M"}, "no command"},
+        UsageErrorCase{"UnknownOption", {"--verbose", "read", "a"}, "unknown option --verbose"},
+        UsageErrorCase{"UnknownShortOption", {"-v", "read", "a"}, "unknown option -v"},
+        UsageErrorCase{"UnknownCommand", {"erase-all"}, "unknown command 'erase-all'"},
+        UsageErrorCase{"PortOutOfRange", {"--port", "lpt3", "read", "a"}, "'lpt3' for --port"},
+        UsageErrorCase{"PortInCapitals", {"--port", "LPT1", "read", "a"}, "'LPT1' for --port"},
+        UsageErrorCase{
+            "SizeNotOfferedByTheWindow", {"--size", "4M", "read", "a"}, "'4M' for --size"},
+        UsageErrorCase{"SizeInLowerCase", {"--size=1m", "read", "a"}, "'1m' for --size"},
+        UsageErrorCase{"EmptyValue", {"--size=", "read", "a"}, "'' for --size"},
+        UsageErrorCase{"ValueMissingAtTheEnd", {"--port"}, "--port needs a value"},
+        UsageErrorCase{
+            "FlagGivenAValue", {"--simulate=yes", "read", "a"}, "--simulate takes no value"},
+        UsageErrorCase{"BlockSizeTheBoardCannotAnswer",
+                       {"--simulate", "--sim-block", "128", "read", "a"},
+                       "'128' for --sim-block"},
+        UsageErrorCase{"UnknownFault",
+                       {"--simulate", "--sim-fault", "noisy", "read", "a"},
+                       "'noisy' for --sim-fault"},
+        UsageErrorCase{"SimulationOptionWithoutSimulate",
+                       {"--sim-fault", "stuck0", "read", "a"},
+                       "--sim-fault needs --simulate"},
+        UsageErrorCase{"FileMissing", {"read"}, "read needs FILE"},
+        UsageErrorCase{"FileMissingOnTheSecondCommand", {"read", "a", "read"}, "read needs FILE"},
+        UsageErrorCase{"DashIsNotAFileName", {"read", "-"}, "'-' is not a file name"},
+        UsageErrorCase{"EmptyFileName", {"read", ""}, "read needs FILE"},
+        UsageErrorCase{"OptionWhereTheFileShouldBe", {"read", "--size", "2M"}, "got option --size"},
+        UsageErrorCase{"OptionAfterTheCommands",
+                       {"read", "a", "--simulate"},
+                       "option --simulate after a command"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Help, PrintsTheUsageOnStdoutAndSucceedsWhereverItStands) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"--help"}, {"-h"}, {"--simulate", "--help", "read"}, {"--help", "--bogus"}};
+  for (const auto& args : lines) {
+    SCOPED_TRACE(args.back());
+    cli_testing::CapturedStream out, err;
+    EXPECT_EQ(cli::Main(args, out.file(), err.file()), cli::kExitDone);
+    EXPECT_EQ(out.Text(), cli::UsageText());
+    EXPECT_EQ(err.Text(), "");
+  }
+}
+
+TEST(UsageText, NamesEveryCommandWithItsArgumentAndTheExitStatuses) {
+  const std::string text = cli::UsageText();
+  for (const cli::CommandEntry& entry : cli::Commands()) {
+    SCOPED_TRACE(entry.name);
+    EXPECT_NE(text.find(std::string("  ") + entry.name + " " + entry.argument_name),
+              std::string::npos);
+  }
+  for (const char* option : {"--simulate", "--port lpt1|lpt2", "--size 1M|2M",
+                             "--sim-block 256|252|64|4", "--sim-fault stuck0|stuck1"})
+    EXPECT_NE(text.find(option), std::string::npos) << option;
+  EXPECT_NE(text.find("Exit status"), std::string::npos);
+}
+
+}  // namespace

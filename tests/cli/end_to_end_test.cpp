@@ -1,0 +1,132 @@
+// The built zelvok-jtag-cli as a user runs it: its exit status, its standard output and
+// error, and the file it leaves.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "sim/target_memory.h"
+
+extern char** environ;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t kUpperMegabyte = 0x100000;  // 1 MB window's offset in a 2 MB flash
+constexpr std::uint32_t k1Mb = 0x100000;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::optional<std::string> ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Lines SplitLines(const std::string& text) {
+  Lines lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zelvok-cli-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    for (const char* name : {"out.bin", "stdout", "stderr"}) ::unlink(Path(name).c_str());
+    ::rmdir(dir.c_str());
+  }
+  std::string Path(const char* name) const { return dir + "/" + name; }
+
+  // Runs the program with stdout and stderr in files: stderr is no terminal, so no progress
+  // line is drawn.
+  Outcome Run(std::vector<std::string> args) {
+    args.insert(args.begin(), ZELVOK_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Path("stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Path("stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Outcome outcome;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << argv[0];
+    if (spawned != 0) return outcome;
+    int wait_status = 0;
+    EXPECT_EQ(::waitpid(pid, &wait_status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
+    outcome.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    outcome.out = ReadText(Path("stdout")).value_or("");
+    outcome.err = ReadText(Path("stderr")).value_or("");
+    return outcome;
+  }
+
+  std::string dir;
+};
+
+TEST_F(EndToEnd, ASimulatedReadPrintsTheLogAndWritesTheBoardsFlashByteForByte) {
+  const Outcome run = Run({"--simulate", "read", Path("out.bin")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(SplitLines(run.out), (Lines{"Init JTAG", "CPU OK", "ADR Oku [7FF00000]:LEN[00100000]",
+                                        "ADR Okundu", "---------------------"}));
+  EXPECT_EQ(run.err, "");
+
+  const std::optional<std::string> file = ReadText(Path("out.bin"));
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->size(), k1Mb);
+  // The simulated board has 2 MB of flash; the 1 MB window is its upper half.
+  std::size_t first_difference = k1Mb;
+  for (std::uint32_t i = 0; i < k1Mb && first_difference == k1Mb; ++i)
+    if (static_cast<std::uint8_t>((*file)[i]) != sim::FlashPatternByte(kUpperMegabyte + i))
+      first_difference = i;
+  EXPECT_EQ(first_difference, k1Mb) << "first wrong byte at offset " << first_difference;
+}
+
+TEST_F(EndToEnd, ABoardThatDoesNotAnswerExits1AndLeavesNoFile) {
+  const Outcome run = Run({"--simulate", "--sim-fault", "stuck0", "read", Path("out.bin")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(SplitLines(run.out), (Lines{"Init JTAG", "CPU Yok ", "---------------------"}));
+  EXPECT_FALSE(ReadText(Path("out.bin")));
+}
+
+TEST_F(EndToEnd, AUsageErrorExits2WithTheUsageOnStderrAndTouchesNothing) {
+  const Outcome run = Run({"--simulate", "read", "-"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find(cli::UsageText()), std::string::npos) << run.err;
+}
+
+TEST_F(EndToEnd, HelpPrintsTheUsageOnStdoutAndExits0) {
+  const Outcome run = Run({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, cli::UsageText());
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace

@@ -60,11 +60,11 @@ void CliUserInterface::ProcessPendingEvents() {
   address_.reset();
 }
 
-std::optional<std::string> CliUserInterface::ChooseSaveFile(const target::FileDialogSpec&) {
+std::optional<std::string> CliUserInterface::ChooseSaveFile(const target::FileDialogDescription&) {
   return file_;
 }
 
-std::optional<std::string> CliUserInterface::ChooseOpenFile(const target::FileDialogSpec&) {
+std::optional<std::string> CliUserInterface::ChooseOpenFile(const target::FileDialogDescription&) {
   return file_;
 }
 

@@ -38,8 +38,8 @@ class CliUserInterface final : public target::UserInterface {
   void SetAddressDisplay(const std::string& text) override;
   // Redraws the progress line; there is nothing else to process.
   void ProcessPendingEvents() override;
-  std::optional<std::string> ChooseSaveFile(const target::FileDialogSpec& dialog) override;
-  std::optional<std::string> ChooseOpenFile(const target::FileDialogSpec& dialog) override;
+  std::optional<std::string> ChooseSaveFile(const target::FileDialogDescription& dialog) override;
+  std::optional<std::string> ChooseOpenFile(const target::FileDialogDescription& dialog) override;
   // The dialog's text on a line of its own on `err`.
   void ShowError(const std::string& message) override;
   bool Capacity1MbChecked() override { return options_.capacity == CapacityChoice::k1Mb; }

@@ -12,12 +12,12 @@ namespace {
 using jtag::Hex8;
 using target::CommandResult;
 
-target::FileDialogSpec ImageSaveDialog() {
-  target::FileDialogSpec spec;
-  spec.filters = {{"BIN files (*.bin)", "*.bin"}, {"All files (*.*)", "*.*"}};
-  spec.initial_directory = target::ExecutableDirectory();
-  spec.default_extension = "bin";
-  return spec;
+target::FileDialogDescription ImageSaveDialog() {
+  target::FileDialogDescription dialog;
+  dialog.filters = {{"BIN files (*.bin)", "*.bin"}, {"All files (*.*)", "*.*"}};
+  dialog.initial_directory = target::ExecutableDirectory();
+  dialog.default_extension = "bin";
+  return dialog;
 }
 
 CommandResult EndWith(target::UserInterface& ui, CommandResult result) {

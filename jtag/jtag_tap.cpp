@@ -44,7 +44,9 @@ void JtagTap::SetTrst(std::uint8_t level) {
   DebugDrReady = false;
 }
 
-void JtagTap::TapStep(bool tms) { JtagClock(tms, false, false); }
+void JtagTap::TapStep(bool tms) {
+  JtagClock(tms, false, false);
+}
 
 std::uint32_t JtagTap::ShiftIR(int count, std::uint32_t value) {
   // Run-Test/Idle -> Select-DR-Scan -> Select-IR-Scan -> Capture-IR -> Shift-IR.
@@ -101,7 +103,9 @@ void JtagTap::JtagInit(LogSink& log) {
   DelayMs(kTrstSettleMs);
 }
 
-void JtagTap::JtagRelease() { SetTrst(0); }
+void JtagTap::JtagRelease() {
+  SetTrst(0);
+}
 
 void JtagTap::IdentifyCpu(std::uint32_t idcode, LogSink& log) {
   log.AppendLog(kLogIdcodePrefix + Hex8(idcode));

@@ -33,10 +33,10 @@ class JtagTap {
  public:
   JtagTap(port::LptPort& lpt, TickSource& ticks) : lpt_(lpt), ticks_(ticks) {}
 
-  std::uint8_t TrstLevel = 0;               // level given to TRST in every byte written
-  std::uint8_t LastOutput = 0;              // last byte written with TCK low; 0xFF: invalid
-  std::int32_t HalfClockDelay = 1;          // half-cycle loop runs this + 1 times
-  bool DebugDrReady = false;                // in Shift-DR with the debug-link instruction
+  std::uint8_t TrstLevel = 0;       // level given to TRST in every byte written
+  std::uint8_t LastOutput = 0;      // last byte written with TCK low; 0xFF: invalid
+  std::int32_t HalfClockDelay = 1;  // half-cycle loop runs this + 1 times
+  bool DebugDrReady = false;        // in Shift-DR with the debug-link instruction
 
   // One TCK cycle. With sample, returns the TDO level read before this cycle's edges (what the
   // target set up after the previous falling edge); otherwise false. Ends with TCK low.

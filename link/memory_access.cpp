@@ -57,7 +57,8 @@ bool DebugLink::PeekWord(std::uint32_t address, std::uint32_t& word) {
   std::array<std::uint8_t, kPeekWordScratch> scratch{};
   if (PeekBlock(address, scratch.data()) == 0) return false;
   word = static_cast<std::uint32_t>(scratch[0]) | static_cast<std::uint32_t>(scratch[1]) << 8 |
-         static_cast<std::uint32_t>(scratch[2]) << 16 | static_cast<std::uint32_t>(scratch[3]) << 24;
+         static_cast<std::uint32_t>(scratch[2]) << 16 |
+         static_cast<std::uint32_t>(scratch[3]) << 24;
   return true;
 }
 

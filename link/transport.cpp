@@ -46,7 +46,8 @@ bool DebugLink::LinkReceiveByte(std::uint8_t& byte) {
   std::uint8_t value = 0;
   for (int i = 0; i < kBitsPerByte; ++i) {
     // Our acknowledge 1, 0 goes out on data bits 4 and 5, while the byte still comes in.
-    if (tap_.JtagClock(false, i == kHostAckDataBit, true)) value |= static_cast<std::uint8_t>(1U << i);
+    if (tap_.JtagClock(false, i == kHostAckDataBit, true))
+      value |= static_cast<std::uint8_t>(1U << i);
   }
   // The packet's stop bit is left to the next routine's first clock.
   byte = value;

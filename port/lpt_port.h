@@ -12,11 +12,11 @@
 
 namespace port {
 
-constexpr std::uint16_t kLpt1Base = 0x378;          // LPT1 data register
-constexpr std::uint16_t kLpt2Base = 0x278;          // LPT2 data register
-constexpr std::uint16_t kStatusOffset = 1;          // status register, carries TDO
-constexpr std::uint16_t kControlOffset = 2;         // control register, granted but never used
-constexpr std::uint16_t kSecondBlockOffset = 0x400; // ECP block, granted but never used
+constexpr std::uint16_t kLpt1Base = 0x378;           // LPT1 data register
+constexpr std::uint16_t kLpt2Base = 0x278;           // LPT2 data register
+constexpr std::uint16_t kStatusOffset = 1;           // status register, carries TDO
+constexpr std::uint16_t kControlOffset = 2;          // control register, granted but never used
+constexpr std::uint16_t kSecondBlockOffset = 0x400;  // ECP block, granted but never used
 
 // OS family texts. Only kOsFamilyNt and kOsFamilyLinux mean "access must be obtained".
 inline constexpr const char* kOsFamilyNt = "Windows NT o superior";
@@ -68,7 +68,7 @@ class LptPort {
 
   DriverFactory make_drivers_;
   std::unique_ptr<PortDriver> held_;  // the driver whose access is held, or null
-  PortDriver* active_;  // never null: held_, or a driver that touches nothing
+  PortDriver* active_;                // never null: held_, or a driver that touches nothing
   std::uint16_t held_base_ = 0;
   std::uint16_t held_second_ = 0;
 };

@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::int32_t kStartHalfClockDelay = 1;
 
-void ShowPortError(UserInterface& ui) { ui.ShowError(kErrorPortNotReady); }
+void ShowPortError(UserInterface& ui) {
+  ui.ShowError(kErrorPortNotReady);
+}
 
 }  // namespace
 

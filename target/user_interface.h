@@ -11,7 +11,7 @@
 namespace target {
 
 // A file dialog as the commands describe it; each front end renders it in its own form.
-struct FileDialogSpec {
+struct FileDialogDescription {
   struct Filter {
     std::string name;     // e.g. "BIN files (*.bin)"
     std::string pattern;  // e.g. "*.bin"
@@ -30,8 +30,8 @@ class UserInterface : public jtag::LogSink {
   // Lets the front end handle what is pending (repaint, input) and returns.
   virtual void ProcessPendingEvents() = 0;
   // Modal file choices: the chosen name, or nothing when the user cancelled.
-  virtual std::optional<std::string> ChooseSaveFile(const FileDialogSpec& spec) = 0;
-  virtual std::optional<std::string> ChooseOpenFile(const FileDialogSpec& spec) = 0;
+  virtual std::optional<std::string> ChooseSaveFile(const FileDialogDescription& dialog) = 0;
+  virtual std::optional<std::string> ChooseOpenFile(const FileDialogDescription& dialog) = 0;
   // Modal error box with a single OK; returns when the user has closed it.
   virtual void ShowError(const std::string& message) = 0;
   // The choices as the buttons show them now: F1 / F2 (capacity), L1 / L2 (port).

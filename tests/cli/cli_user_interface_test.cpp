@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliUiTest, FileDialogsAnswerWithTheCurrentCommandsFileAndNeverAsk) {
   auto ui = MakeUi(false);
-  const target::FileDialogSpec dialog;
+  const target::FileDialogDescription dialog;
   ui.BeginCommand(ReadOf("first.bin"));
   EXPECT_EQ(ui.ChooseSaveFile(dialog), "first.bin");
   EXPECT_EQ(ui.ChooseOpenFile(dialog), "first.bin");

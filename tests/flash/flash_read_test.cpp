@@ -97,15 +97,15 @@ TEST_F(ReadTest, AsksForABinFileInTheExecutablesDirectory) {
   rig.ui.save_choice = std::nullopt;
   flash::ReadFlash(rig.state, rig.ui);
   ASSERT_EQ(rig.ui.save_dialogs.size(), 1u);
-  const auto& spec = rig.ui.save_dialogs[0];
-  ASSERT_EQ(spec.filters.size(), 2u);
-  EXPECT_EQ(spec.filters[0].name, "BIN files (*.bin)");
-  EXPECT_EQ(spec.filters[0].pattern, "*.bin");
-  EXPECT_EQ(spec.filters[1].name, "All files (*.*)");
-  EXPECT_EQ(spec.filters[1].pattern, "*.*");
-  EXPECT_EQ(spec.default_extension, "bin");
-  EXPECT_EQ(spec.initial_directory, target::ExecutableDirectory());
-  EXPECT_EQ(spec.initial_directory.back(), '/');
+  const auto& dialog = rig.ui.save_dialogs[0];
+  ASSERT_EQ(dialog.filters.size(), 2u);
+  EXPECT_EQ(dialog.filters[0].name, "BIN files (*.bin)");
+  EXPECT_EQ(dialog.filters[0].pattern, "*.bin");
+  EXPECT_EQ(dialog.filters[1].name, "All files (*.*)");
+  EXPECT_EQ(dialog.filters[1].pattern, "*.*");
+  EXPECT_EQ(dialog.default_extension, "bin");
+  EXPECT_EQ(dialog.initial_directory, target::ExecutableDirectory());
+  EXPECT_EQ(dialog.initial_directory.back(), '/');
 }
 
 TEST_F(ReadTest, CancelledDialogLogsOnlyTheCheckAndTheSeparator) {
@@ -204,10 +204,11 @@ TEST_F(ReadTest, CapacityIsTakenAfterTheDialog) {
   SimRig rig;
   // The user switches to 2 MB while the dialog is open.
   struct SwitchingUi : testing_support::FakeUi {
-    std::optional<std::string> ChooseSaveFile(const target::FileDialogSpec& spec) override {
+    std::optional<std::string> ChooseSaveFile(
+        const target::FileDialogDescription& dialog) override {
       f1 = false;
       f2 = true;
-      return FakeUi::ChooseSaveFile(spec);
+      return FakeUi::ChooseSaveFile(dialog);
     }
   } ui;
   ui.save_choice = out.string();

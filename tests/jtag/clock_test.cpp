@@ -42,14 +42,13 @@ TEST_P(ClockBytes, SetupThenTckHighThenTckLowOnTheDataRegister) {
   EXPECT_EQ(tap.LastOutput, c.setup);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, ClockBytes,
-    ::testing::Values(ClockCase{"AllLow", false, false, 0, 0x00},
-                      ClockCase{"TmsOnly", true, false, 0, 0x01},
-                      ClockCase{"TdiOnly", false, true, 0, 0x04},
-                      ClockCase{"TrstHigh", false, false, 1, 0x08},
-                      ClockCase{"Everything", true, true, 1, 0x0D}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, ClockBytes,
+                         ::testing::Values(ClockCase{"AllLow", false, false, 0, 0x00},
+                                           ClockCase{"TmsOnly", true, false, 0, 0x01},
+                                           ClockCase{"TdiOnly", false, true, 0, 0x04},
+                                           ClockCase{"TrstHigh", false, false, 1, 0x08},
+                                           ClockCase{"Everything", true, true, 1, 0x0D}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ClockTest, SteadyLinesSkipTheSetupWrite) {
   tap.JtagClock(true, true, false);

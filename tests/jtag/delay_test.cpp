@@ -28,13 +28,12 @@ TEST_P(DelayMs, ReturnsOnlyOnceTheCounterHasAdvancedByMoreThanTheDelay) {
   EXPECT_TRUE(port.record->accesses.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ticks, DelayMs,
-    ::testing::Values(DelayCase{"OneTickSteps", 1000, 1, 100, 101},
-                      DelayCase{"AcrossTheWrap", 0xFFFFFFC0u, 1, 100, 101},
-                      DelayCase{"WrapOnTheLastTick", 0xFFFFFF9Bu, 1, 100, 101},
-                      DelayCase{"CoarseTicks", 0xFFFFFFF0u, 16, 100, 112},
-                      DelayCase{"ZeroWaitsForOneTick", 5, 1, 0, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ticks, DelayMs,
+                         ::testing::Values(DelayCase{"OneTickSteps", 1000, 1, 100, 101},
+                                           DelayCase{"AcrossTheWrap", 0xFFFFFFC0u, 1, 100, 101},
+                                           DelayCase{"WrapOnTheLastTick", 0xFFFFFF9Bu, 1, 100, 101},
+                                           DelayCase{"CoarseTicks", 0xFFFFFFF0u, 16, 100, 112},
+                                           DelayCase{"ZeroWaitsForOneTick", 5, 1, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -38,12 +38,12 @@ TEST_P(RoundTrip, WordsAndBlocksComeBackAsWritten) {
   Bytes back(debuglink::kMaxBlock, 0);
   ASSERT_EQ(link().PeekBlock(kRam + 0x200, back.data()), block);
   const int compared = std::min(block, 252);
-  EXPECT_EQ(Bytes(back.begin(), back.begin() + compared), Bytes(data.begin(), data.begin() + compared));
+  EXPECT_EQ(Bytes(back.begin(), back.begin() + compared),
+            Bytes(data.begin(), data.begin() + compared));
 
   // The flash as the board holds it, at the window's very end.
   ASSERT_EQ(link().PeekBlock(0x80000000 - 4, back.data()), block);
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(back[i], board().ReadTargetByte(0x80000000 - 4 + i)) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], board().ReadTargetByte(0x80000000 - 4 + i)) << i;
   EXPECT_TRUE(board().Violations().empty());
 }
 
@@ -128,7 +128,8 @@ TEST_F(LinkOnBoard, CutOffReplyFailsAndTheBufferHoldsWhatCame) {
     board().CutReplyAfter(k);
     Bytes buffer(debuglink::kMaxBlock, 0xEE);
     EXPECT_EQ(link().PeekBlock(0x7FF00000, buffer.data()), 0);
-    for (std::uint32_t i = 0; i < k; ++i) EXPECT_EQ(buffer[i], board().ReadTargetByte(0x7FF00000 + i));
+    for (std::uint32_t i = 0; i < k; ++i)
+      EXPECT_EQ(buffer[i], board().ReadTargetByte(0x7FF00000 + i));
     EXPECT_EQ(buffer[k], 0xEE);
     board().ClearReplyCutOff();
   }

@@ -50,16 +50,15 @@ std::string ZerosThen(int zeros, const std::string& tail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, StartWait,
-    ::testing::Values(
-        WaitCase{"OneOneInTheFirstTwoSamples", "11", 2024, true, 2},
-        WaitCase{"AfterIdle", "00011", 2024, true, 5},
-        WaitCase{"SilenceRunsTheLimit", "", 2024, false, 2024},
-        WaitCase{"ZeroLimitGivesNoClock", "11", 0, false, 0},
-        WaitCase{"NegativeLimitGivesNoClock", "11", -3, false, 0},
-        WaitCase{"AckOnTheLastClockRestartsTheCount", ZerosThen(2022, "10"), 2024, false,
-                 2024 + 2023},
-        WaitCase{"AckThenDataPacket", ZerosThen(100, "10011"), 2024, true, 105},
-        WaitCase{"StartsOnTheFirstTwoOnes", "0111", 2024, true, 3}),
+    ::testing::Values(WaitCase{"OneOneInTheFirstTwoSamples", "11", 2024, true, 2},
+                      WaitCase{"AfterIdle", "00011", 2024, true, 5},
+                      WaitCase{"SilenceRunsTheLimit", "", 2024, false, 2024},
+                      WaitCase{"ZeroLimitGivesNoClock", "11", 0, false, 0},
+                      WaitCase{"NegativeLimitGivesNoClock", "11", -3, false, 0},
+                      WaitCase{"AckOnTheLastClockRestartsTheCount", ZerosThen(2022, "10"), 2024,
+                               false, 2024 + 2023},
+                      WaitCase{"AckThenDataPacket", ZerosThen(100, "10011"), 2024, true, 105},
+                      WaitCase{"StartsOnTheFirstTwoOnes", "0111", 2024, true, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, EndlessAcknowledgesEndWithinSixtyFourTimesTheLimit) {
@@ -128,17 +127,23 @@ TEST_P(SendAcknowledge, CountsTheLeadingOneDuringDataOrTheFullPatternAfter) {
   EXPECT_EQ(Bits(tdi.begin() + 11, tdi.end()), Bits(tdi.size() - 11, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timing, SendAcknowledge,
-    ::testing::Values(AckCase{"OnTheEighthDataClock", "00000001", true, 12},
-                      AckCase{"OnTheThirdDataClock", "00111111", true, 12},
-                      AckCase{"OnTheFirstDataClock", "11111111", true, 12},
-                      AckCase{"InTheLateWait", "00000000" "0010", true, 3 + 8 + 4 + 1},
-                      AckCase{"AtTheEndOfTheLateWait", "00000000" + ZerosThen(62, "10"), true,
-                              3 + 8 + 64 + 1},
-                      AckCase{"Never", "", false, 76},
-                      AckCase{"OnlyOnesAfterAOneInTheWait", "00000000" "0111", false, 76}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Timing, SendAcknowledge,
+                         ::testing::Values(AckCase{"OnTheEighthDataClock", "00000001", true, 12},
+                                           AckCase{"OnTheThirdDataClock", "00111111", true, 12},
+                                           AckCase{"OnTheFirstDataClock", "11111111", true, 12},
+                                           AckCase{"InTheLateWait",
+                                                   "00000000"
+                                                   "0010",
+                                                   true, 3 + 8 + 4 + 1},
+                                           AckCase{"AtTheEndOfTheLateWait",
+                                                   "00000000" + ZerosThen(62, "10"), true,
+                                                   3 + 8 + 64 + 1},
+                                           AckCase{"Never", "", false, 76},
+                                           AckCase{"OnlyOnesAfterAOneInTheWait",
+                                                   "00000000"
+                                                   "0111",
+                                                   false, 76}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, WordGoesLeastSignificantByteFirst) {
   Script(TdoScript().AckedSend().AckedSend().AckedSend().AckedSend());

@@ -19,7 +19,7 @@ class FakeUi : public target::UserInterface {
   std::vector<std::string> log;
   std::vector<std::string> errors;
   std::vector<std::string> address_history;  // every value the display was set to
-  std::vector<target::FileDialogSpec> save_dialogs, open_dialogs;
+  std::vector<target::FileDialogDescription> save_dialogs, open_dialogs;
   int clears = 0;
   int events_processed = 0;
 
@@ -39,12 +39,12 @@ class FakeUi : public target::UserInterface {
     ++events_processed;
     if (on_events) on_events();
   }
-  std::optional<std::string> ChooseSaveFile(const target::FileDialogSpec& spec) override {
-    save_dialogs.push_back(spec);
+  std::optional<std::string> ChooseSaveFile(const target::FileDialogDescription& dialog) override {
+    save_dialogs.push_back(dialog);
     return save_choice;
   }
-  std::optional<std::string> ChooseOpenFile(const target::FileDialogSpec& spec) override {
-    open_dialogs.push_back(spec);
+  std::optional<std::string> ChooseOpenFile(const target::FileDialogDescription& dialog) override {
+    open_dialogs.push_back(dialog);
     return open_choice;
   }
   void ShowError(const std::string& message) override { errors.push_back(message); }

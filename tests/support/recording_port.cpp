@@ -54,8 +54,8 @@ std::uint8_t RecordingDriver::In(std::uint16_t port) {
     tdo = record_->tdo_script.front();
     record_->tdo_script.pop_front();
   }
-  const std::uint8_t value =
-      static_cast<std::uint8_t>((record_->status_other_bits & ~jtag::kTdoBit) | (tdo ? jtag::kTdoBit : 0));
+  const std::uint8_t value = static_cast<std::uint8_t>(
+      (record_->status_other_bits & ~jtag::kTdoBit) | (tdo ? jtag::kTdoBit : 0));
   record_->accesses.push_back({false, port, value});
   return value;
 }

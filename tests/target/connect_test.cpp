@@ -30,14 +30,14 @@ TEST_P(ConnectIdentifies, TheBoardsIdcodeAndItsCpu) {
   EXPECT_EQ(rig.state.tap.TrstLevel, 1);  // the target stays attached
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boards, ConnectIdentifies,
-    ::testing::Values(IdcodeCase{"Default", sim::kDefaultIdcode, "CPU : STi5512"},
-                      IdcodeCase{"Sti5518", 0x3D005041, "CPU : STi5518"},
-                      IdcodeCase{"St20Tp4", 0x10198041, "CPU : ST20-TP4"},
-                      IdcodeCase{"Sti5500", 0x0F1D9041, "CPU : STi5500"},
-                      IdcodeCase{"Unknown", 0x00123041, nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boards, ConnectIdentifies,
+                         ::testing::Values(IdcodeCase{"Default", sim::kDefaultIdcode,
+                                                      "CPU : STi5512"},
+                                           IdcodeCase{"Sti5518", 0x3D005041, "CPU : STi5518"},
+                                           IdcodeCase{"St20Tp4", 0x10198041, "CPU : ST20-TP4"},
+                                           IdcodeCase{"Sti5500", 0x0F1D9041, "CPU : STi5500"},
+                                           IdcodeCase{"Unknown", 0x00123041, nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConnectWithoutBoard, StuckTdoReadsAllZerosOrAllOnesAndNamesNoCpu) {
   struct {

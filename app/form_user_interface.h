@@ -1,0 +1,46 @@
+// What the commands see of the window: the log pane Memo1, the address display Label1, the
+// capacity and port buttons and the modal dialogs.
+#pragma once
+
+#include <QStringList>
+
+#include "app/dialogs.h"
+#include "target/user_interface.h"
+
+namespace app {
+
+class TForm1;
+
+class FormUserInterface final : public target::UserInterface {
+ public:
+  // Reads the form's controls at each call; `form` and `dialogs` must outlive this object.
+  FormUserInterface(TForm1& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
+
+  // The log holds whole lines: an appended line, even an empty one, is a line of its own,
+  // and the newest line is scrolled into view.
+  void AppendLog(const std::string& line) override;
+  void ClearLog() override;
+  void SetAddressDisplay(const std::string& text) override;
+  void ProcessPendingEvents() override;
+  // A chosen name comes back in the file system's encoding, ready to open.
+  std::optional<std::string> ChooseSaveFile(
+      const target::FileDialogDescription& description) override;
+  std::optional<std::string> ChooseOpenFile(
+      const target::FileDialogDescription& description) override;
+  void ShowError(const std::string& message) override;
+  bool Capacity1MbChecked() override;
+  bool Capacity2MbChecked() override;
+  bool Lpt1Checked() override;
+  bool Lpt2Checked() override;
+
+  // Replaces the log with `lines`, shown from the top: the help text at start.
+  void SetLines(const QStringList& lines);
+
+ private:
+  TForm1& form_;
+  Dialogs& dialogs_;
+  // An empty document and a log of one empty line look alike; this tells them apart.
+  bool log_has_lines_ = false;
+};
+
+}  // namespace app

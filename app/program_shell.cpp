@@ -1,0 +1,25 @@
+#include "app/program_shell.h"
+
+#include <QApplication>
+
+#include "app/dialogs.h"
+#include "app/tform1.h"
+#include "jtag/tick_source.h"
+
+namespace app {
+
+void SetApplicationTitle() {
+  QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+}
+
+int RunProgram(int& argc, char** argv, port::LptPort::DriverFactory drivers) {
+  QApplication application(argc, argv);
+  SetApplicationTitle();
+  jtag::SteadyTickSource ticks;
+  QtDialogs dialogs;
+  TForm1 Form1(std::move(drivers), ticks, dialogs);
+  Form1.show();
+  return QApplication::exec();
+}
+
+}  // namespace app

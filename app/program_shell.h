@@ -1,0 +1,20 @@
+// The program's start and end (jtag_up): the application object, its title, Form1 and the
+// message loop. Both executables, the real one and the simulated board, begin here.
+#pragma once
+
+#include "port/lpt_port.h"
+
+namespace app {
+
+inline constexpr const char* kApplicationTitle = "Zelvok Jtag";
+
+// The title the desktop shows for the program as a whole. Only the application name is set:
+// a display name would be appended to every window caption on X11.
+void SetApplicationTitle();
+
+// Initialises the application, sets its title, creates Form1 over `drivers` (FormCreate may
+// show its error first), shows it and runs the message loop until Form1 is closed. Returns
+// the loop's exit code. Takes only Qt's own command-line options.
+int RunProgram(int& argc, char** argv, port::LptPort::DriverFactory drivers);
+
+}  // namespace app

@@ -1,0 +1,77 @@
+// The main window Form1: every control of the tool, wired to the commands below app/. The
+// window holds no protocol logic; it runs one command at a time on its own thread.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "app/dialogs.h"
+#include "app/form_user_interface.h"
+#include "jtag/tick_source.h"
+#include "port/lpt_port.h"
+#include "target/program_state.h"
+
+class QCloseEvent;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+
+namespace app {
+
+class TForm1 final : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the controls and runs FormCreate, which may show the start-up error through
+  // `dialogs` before the window is shown. `ticks` and `dialogs` must outlive the window.
+  TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks, Dialogs& dialogs,
+         QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The controls, owned by the window; the names and the children's object names match.
+  QGroupBox* GroupBox1 = nullptr;
+  QRadioButton* F1 = nullptr;
+  QRadioButton* F2 = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QRadioButton* L1 = nullptr;
+  QRadioButton* L2 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QGroupBox* GroupBox3 = nullptr;
+  QPushButton* Button8 = nullptr;
+  QPushButton* Button7 = nullptr;
+  QPushButton* Button6 = nullptr;
+  QLabel* Label1 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+  QStatusBar* pasek = nullptr;
+  QLabel* Image1 = nullptr;
+
+  // The command handlers. A click while another command runs is ignored.
+  void Button5Click();  // connect
+  void Button6Click();  // erase
+  void Button7Click();  // write
+  void Button8Click();  // read
+
+ protected:
+  // FormClose; while a command runs the close is put off until the command has ended.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void ConnectHandlers();
+  void CentreOnScreen();
+  void FormCreate();
+  void FormClose();
+  void RunCommand(const std::function<void()>& command);
+
+  target::ProgramState state_;
+  FormUserInterface ui_;
+  bool command_running_ = false;
+  bool close_deferred_ = false;  // a close came while a command ran
+  bool shut_down_ = false;       // FormClose has run; it runs once
+};
+
+}  // namespace app

@@ -1,6 +1,7 @@
-// The window's captions were sized for the classic radio button: a 13-pixel indicator and a
-// 4-pixel gap before the text. This style gives those two metrics over the application's own
-// style, which draws everything else as usual.
+// The window was laid out for the classic Windows look: group-box captions drawn on the frame
+// line, controls placed from the box's top edge, and a radio button with a 13-pixel indicator
+// and a 4-pixel gap before its caption. This style is Qt's Windows style with those two radio
+// metrics.
 #pragma once
 
 #include <QProxyStyle>
@@ -9,6 +10,7 @@ namespace app {
 
 class ClassicMetricsStyle final : public QProxyStyle {
  public:
+  ClassicMetricsStyle();
   int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr) const override;
 };

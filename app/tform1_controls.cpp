@@ -167,10 +167,11 @@ void TForm1::CreateControls() {
 
   Image1 = Make<QLabel>(this, "Image1", kImage1Rect);
 
-  // Made last, the style outlives the buttons that use it when the window's children go.
-  auto* radio_style = new ClassicMetricsStyle;
-  radio_style->setParent(this);
-  for (QRadioButton* radio : {F1, F2, L1, L2}) radio->setStyle(radio_style);
+  // Made last, the style outlives the controls that use it when the window's children go.
+  auto* classic_style = new ClassicMetricsStyle;
+  classic_style->setParent(this);
+  setStyle(classic_style);
+  for (QWidget* child : findChildren<QWidget*>()) child->setStyle(classic_style);
 }
 
 }  // namespace app

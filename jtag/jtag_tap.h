@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "jtag/cable.h"
+#include "jtag/half_clock.h"
 #include "jtag/log_sink.h"
 #include "jtag/tick_source.h"
 #include "port/lpt_port.h"
@@ -68,5 +70,29 @@ class JtagTap {
   port::LptPort& lpt_;
   TickSource& ticks_;
 };
+
+// The hot path: defined in the header so the bit loops of the layers above inline it.
+inline bool JtagTap::JtagClock(bool tms, bool tdi, bool sample) {
+  // Locals, so the port calls cannot force these to be reloaded between the edges.
+  port::LptPort& lpt = lpt_;
+  const std::uint16_t base = lpt.PortBase;
+  const std::int32_t delay = HalfClockDelay;
+  const std::uint8_t out = static_cast<std::uint8_t>((tdi ? kTdiBit : 0) | (tms ? kTmsBit : 0) |
+                                                     (TrstLevel != 0 ? kTrstBit : 0));
+  bool result = false;
+  // Read before this cycle's edges: TDO as the target set it after the previous falling edge.
+  if (sample) result = (lpt.PortIn(base + port::kStatusOffset) & kTdoBit) != 0;
+
+  // The port still holds the last TCK-low byte; rewrite it only when a line changes.
+  if (out != LastOutput) {
+    lpt.PortOut(base, out);
+    LastOutput = out;
+  }
+  HalfClockSpin(delay);
+  lpt.PortOut(base, out | kTckBit);  // rising edge: the target takes TMS and TDI
+  HalfClockSpin(delay);
+  lpt.PortOut(base, out);  // falling edge: the target moves TDO after it
+  return result;
+}
 
 }  // namespace jtag

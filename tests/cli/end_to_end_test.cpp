@@ -15,6 +15,7 @@
 
 #include "cli/cli_options.h"
 #include "sim/target_memory.h"
+#include "tests/support/scratch_dir.h"
 
 extern char** environ;
 
@@ -47,16 +48,8 @@ Lines SplitLines(const std::string& text) {
 
 class EndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zelvok-cli-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    for (const char* name : {"out.bin", "stdout", "stderr"}) ::unlink(Path(name).c_str());
-    ::rmdir(dir.c_str());
-  }
-  std::string Path(const char* name) const { return dir + "/" + name; }
+  void SetUp() override { ASSERT_TRUE(dir.ok()); }
+  std::string Path(const char* name) const { return dir.Path(name); }
 
   // Runs the program with stdout and stderr in files: stderr is no terminal, so no progress
   // line is drawn.
@@ -87,7 +80,7 @@ class EndToEnd : public ::testing::Test {
     return outcome;
   }
 
-  std::string dir;
+  testing_support::ScratchDir dir{"zelvok-cli-e2e"};
 };
 
 TEST_F(EndToEnd, ASimulatedReadPrintsTheLogAndWritesTheBoardsFlashByteForByte) {

@@ -15,6 +15,7 @@
 #include "sim/sim_port_driver.h"
 #include "tests/cli/captured_stream.h"
 #include "tests/support/fake_ui.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -46,16 +47,8 @@ Bytes FlashWindow(const sim::Board& board, std::uint32_t base, std::uint32_t siz
 
 class RunCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zelvok-cli-run-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    for (const char* name : {"a.bin", "b.bin"}) std::remove(Path(name).c_str());
-    ::rmdir(dir.c_str());
-  }
-  std::string Path(const char* name) const { return dir + "/" + name; }
+  void SetUp() override { ASSERT_TRUE(dir.ok()); }
+  std::string Path(const char* name) const { return dir.Path(name); }
 
   // Parses `args` (with file names made absolute by the caller) and runs them on `boards`.
   int Run(const std::vector<std::string>& args) {
@@ -67,7 +60,7 @@ class RunCommandsTest : public ::testing::Test {
     return cli::RunCommands(options, sim::MakeSimDriverFactory(boards), ticks, ui);
   }
 
-  std::string dir;
+  testing_support::ScratchDir dir{"zelvok-cli-run"};
   sim::SimBoards boards;
   testing_support::FakeTicks ticks;
   cli::CliOptions options;

@@ -7,6 +7,7 @@
 
 #include "flash/flash_read.h"
 #include "jtag/hex8.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/sim_rig.h"
 
 namespace {
@@ -23,15 +24,7 @@ Bytes ReadFile(const fs::path& path) {
 
 class ReadTest : public ::testing::Test {
  protected:
-  ReadTest() {
-    dir = fs::path(::testing::TempDir()) /
-          ("zelvok-read-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    out = dir / "dump.bin";
-  }
-  ~ReadTest() override { fs::remove_all(dir); }
+  void SetUp() override { ASSERT_TRUE(scratch.ok()); }
 
   // Nothing but the chosen file in the directory: no temporary left behind.
   std::vector<fs::path> DirectoryContents() const {
@@ -40,7 +33,9 @@ class ReadTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir, out;
+  testing_support::ScratchDir scratch{"zelvok-read"};
+  const fs::path& dir = scratch.path();
+  const fs::path out = dir / "dump.bin";
 };
 
 struct ImageCase {

@@ -8,7 +8,7 @@ ZELVOK_BUILD=${ZELVOK_BUILD:-$ZELVOK_ROOT/build}
 ZELVOK_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-liberation
 )
 

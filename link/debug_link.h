@@ -55,7 +55,8 @@ class DebugLink {
   std::int32_t PeekBlock(std::uint32_t address, std::uint8_t* buffer);
   // Reads the word at address (the first four bytes of a block read). False and 0 on failure.
   bool PeekWord(std::uint32_t address, std::uint32_t& word);
-  // Writes len (1..252) bytes to address. Returns len when all was acknowledged, else 0.
+  // Writes len (1..252) bytes to address. Returns len when all was acknowledged, else 0; a
+  // len outside 1..252 gives 0 with nothing sent.
   // A len that is not a multiple of 4 is padded with zero bytes up to one, and the count
   // byte covers them, so the target never reads a data byte as the start of a command.
   std::uint8_t PokeBlock(std::uint32_t address, const std::uint8_t* data, std::uint8_t len);

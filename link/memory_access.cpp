@@ -64,6 +64,8 @@ bool DebugLink::PeekWord(std::uint32_t address, std::uint32_t& word) {
 
 std::uint8_t DebugLink::PokeBlock(std::uint32_t address, const std::uint8_t* data,
                                   std::uint8_t len) {
+  // Outside 1..252 the padded count would not fit its byte: refuse before any clock.
+  if (len == 0 || len > kMaxPokeLength) return 0;
   tap_.EnterDebugDR();
   if (!Drain(kPokeDrainCalls)) return 0;
 

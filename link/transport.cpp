@@ -70,7 +70,9 @@ bool DebugLink::LinkSendByte(std::uint8_t byte) {
     if (window == kAckPattern) ack = true;
   }
   if (!ack) ack = WaitAckPattern(kAckWaitLimit);
-  tap_.JtagClock(false, false, false);  // the packet's stop bit
+  // The packet's stop bit, or, after a late acknowledge wait whose first clock was the stop
+  // bit, one more idle bit.
+  tap_.JtagClock(false, false, false);
   return ack;
 }
 

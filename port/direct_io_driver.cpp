@@ -15,7 +15,7 @@ const char* RemedyFor(int error) {
       return "these ports are beyond what ioperm can grant";
     case ENOSYS:
     case EIO:
-      return "this processor has no direct port I/O";
+      return "this kernel or processor offers no direct port I/O (ioperm)";
     default:  // EPERM above all: the privilege is missing
       return "permission missing: direct I/O needs root or CAP_SYS_RAWIO";
   }

@@ -59,6 +59,7 @@ std::unique_ptr<PortDriver> LptPort::OpenWithAnyDriver(std::uint16_t first, std:
     std::string why;
     if (driver->Open(first, second, why)) return std::move(driver);
     reasons.push_back(why);
+    if (driver->PortInUseElsewhere()) break;  // never drive a port someone else owns
   }
   if (reasons.empty()) {
     WriteReason("no port driver to try for the port at " + PortHex(first));
@@ -77,7 +78,6 @@ bool LptPort::OpenPortAccess(std::uint16_t first, std::uint16_t second) {
   held_ = std::move(opened);
   active_ = held_.get();
   held_base_ = first;
-  held_second_ = second;
   return true;
 }
 
@@ -88,7 +88,6 @@ bool LptPort::ClosePortAccess(std::uint16_t /*first*/, std::uint16_t /*second*/)
   const bool released = held_->Close();
   held_.reset();
   held_base_ = 0;
-  held_second_ = 0;
   return released;
 }
 

@@ -70,7 +70,6 @@ class LptPort {
   std::unique_ptr<PortDriver> held_;  // the driver whose access is held, or null
   PortDriver* active_;                // never null: held_, or a driver that touches nothing
   std::uint16_t held_base_ = 0;
-  std::uint16_t held_second_ = 0;
 };
 
 // The drivers of a real PC, in the order they are tried: ppdev, then direct I/O.

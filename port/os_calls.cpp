@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ class SystemCalls final : public OsCalls {
     fd = opened;
     return 0;
   }
+  int LockExclusive(int fd) override { return ErrnoOf(::flock(fd, LOCK_EX | LOCK_NB)); }
   int ClaimPort(int fd) override { return ErrnoOf(::ioctl(fd, PPCLAIM)); }
   int ReleasePort(int fd) override { return ErrnoOf(::ioctl(fd, PPRELEASE)); }
   int CloseFd(int fd) override { return ErrnoOf(::close(fd)); }

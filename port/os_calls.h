@@ -16,6 +16,10 @@ class OsCalls {
   // open(path, O_RDWR). On success `fd` holds the new descriptor; on failure it is untouched.
   virtual int OpenReadWrite(const std::string& path, int& fd) = 0;
 
+  // flock(fd, LOCK_EX | LOCK_NB): EWOULDBLOCK when another process holds the device, so a
+  // second instance of the tool is told so instead of waiting in the claim.
+  virtual int LockExclusive(int fd) = 0;
+
   // ioctl(fd, PPCLAIM): takes the parallel port of a ppdev descriptor for this process.
   virtual int ClaimPort(int fd) = 0;
 

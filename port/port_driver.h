@@ -17,6 +17,10 @@ class PortDriver {
   // range, the system's error text and the remedy, for stderr.
   virtual bool Open(std::uint16_t first, std::uint16_t second, std::string& why) = 0;
 
+  // True after a failed Open that found the port in use by another program: no other way of
+  // reaching that port may then be tried, since it would drive lines someone else owns.
+  virtual bool PortInUseElsewhere() const { return false; }
+
   // Gives back exactly what Open granted. Returns false when part of it could not be released.
   virtual bool Close() = 0;
 

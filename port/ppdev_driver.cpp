@@ -27,7 +27,8 @@ const char* RemedyFor(int error) {
       return "permission missing: join the lp group ('sudo usermod -aG lp $USER', then log in "
              "again)";
     case EBUSY:
-      return "port busy: another program or driver holds it";
+    case EWOULDBLOCK:
+      return "port busy: another program holds it (is Zelvok Jtag already running?)";
     default:
       return "check that the ppdev module is loaded and the port works";
   }
@@ -52,6 +53,7 @@ PpdevDriver::~PpdevDriver() {
 
 bool PpdevDriver::Open(std::uint16_t first, std::uint16_t /*second*/, std::string& why) {
   Close();
+  in_use_elsewhere_ = false;
   const char* device = PpdevDeviceFor(first);
   if (device == nullptr) {
     why = "no ppdev device for port " + PortHex(first) + "; ppdev serves LPT1 at " +
@@ -63,10 +65,19 @@ bool PpdevDriver::Open(std::uint16_t first, std::uint16_t /*second*/, std::strin
     why = FailureReason(std::string("cannot open ") + device, error, RemedyFor(error));
     return false;
   }
+  // The claim would wait, without limit, for another ppdev user to release the port; the
+  // lock turns a second instance of the tool into a plain "busy" at once.
+  if (const int error = os_.LockExclusive(fd); error != 0) {
+    why = FailureReason(std::string("cannot lock ") + device, error, RemedyFor(error));
+    in_use_elsewhere_ = error == EWOULDBLOCK;
+    os_.CloseFd(fd);
+    return false;
+  }
   // No PPEXCL: an exclusive registration fails whenever lp is loaded, while the claim alone
   // already keeps every other driver off the port until we release it.
   if (const int error = os_.ClaimPort(fd); error != 0) {
     why = FailureReason(std::string("cannot claim ") + device, error, RemedyFor(error));
+    in_use_elsewhere_ = error == EBUSY;
     os_.CloseFd(fd);
     return false;
   }

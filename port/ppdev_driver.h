@@ -38,9 +38,13 @@ class PpdevDriver final : public PortDriver {
   void Out(std::uint16_t port, std::uint8_t value) override;
   std::uint8_t In(std::uint16_t port) override;
 
+  // After an Open that found the device locked or the port claimed by another program.
+  bool PortInUseElsewhere() const override { return in_use_elsewhere_; }
+
  private:
   OsCalls& os_;
   int fd_ = -1;  // the claimed device, or -1
+  bool in_use_elsewhere_ = false;
 };
 
 }  // namespace port

@@ -30,7 +30,8 @@ zelvok_install_packages() {
 }
 
 zelvok_build() {
-  if [ ! -f "$ZELVOK_BUILD/build.ninja" ]; then
+  # A build folder keeps the generator it was configured with; only a new one gets Ninja.
+  if [ ! -f "$ZELVOK_BUILD/CMakeCache.txt" ]; then
     cmake -S "$ZELVOK_ROOT" -B "$ZELVOK_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
   fi
   cmake --build "$ZELVOK_BUILD" -j "$(nproc)"

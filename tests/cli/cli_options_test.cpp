@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "option --simulate after a command"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Help, PrintsTheUsageOnStdoutAndSucceedsWhereverItStands) {
+TEST(Help, PrintsTheUsageOnStdoutAndSucceedsAmongTheOptions) {
   const std::vector<std::vector<std::string>> lines = {
       {"--help"}, {"-h"}, {"--simulate", "--help", "read"}, {"--help", "--bogus"}};
   for (const auto& args : lines) {

@@ -116,7 +116,7 @@ TEST_F(RunCommandsTest, AReadStoppedHalfWayExits1AndTheNextCommandDoesNotRun) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3),
             (Lines{"Init JTAG", "CPU OK", "ADR Oku [7FF00000]:LEN[00100000]"}));
-  EXPECT_NE(lines[3], "ADR Okundu");  // the read's own failure line
+  EXPECT_EQ(lines[3], "ADR Okunamadi[7FF00900]");  // nine whole blocks were read
   EXPECT_EQ(lines[4], kSeparator);
   EXPECT_FALSE(ReadFile(Path("b.bin")));
 }

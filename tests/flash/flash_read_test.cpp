@@ -1,6 +1,8 @@
 // The read command on the simulated board: the image, the display, and every way it can fail.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -182,6 +184,47 @@ TEST_F(ReadTest, UnwritableDestinationIsAFileFailure) {
   EXPECT_EQ(rig.ui.log[3], "File " + name + "  fail");
   EXPECT_EQ(rig.ui.log[4], "---------------------");
   EXPECT_TRUE(DirectoryContents().empty());
+}
+
+TEST_F(ReadTest, SymbolicLinkLeadsTheImageToItsFileAndStays) {
+  fs::create_directory(dir / "dumps");
+  { std::ofstream(dir / "dumps" / "real.bin", std::ios::binary) << "old image"; }
+  fs::create_symlink("dumps/real.bin", dir / "latest.bin");
+  SimRig rig;
+  rig.ui.save_choice = (dir / "latest.bin").string();
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_TRUE(fs::is_symlink(dir / "latest.bin"));
+  EXPECT_EQ(fs::file_size(dir / "dumps" / "real.bin"), 0x100000u);
+  EXPECT_EQ(fs::directory_iterator(dir / "dumps")->path().filename(), "real.bin");
+}
+
+// A name that is not a regular file never receives a dump, and is left as it was.
+TEST_F(ReadTest, DestinationThatIsNotARegularFileIsAFileFailure) {
+  fs::create_directory(dir / "a-directory");
+  ASSERT_EQ(::mkfifo((dir / "a-fifo").c_str(), 0600), 0);
+  fs::create_symlink("nowhere/dump.bin", dir / "dangling");
+  for (const char* name : {"a-directory", "a-fifo", "dangling"}) {
+    SCOPED_TRACE(name);
+    SimRig rig;
+    rig.ui.save_choice = (dir / name).string();
+    EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+    ASSERT_EQ(rig.ui.log.size(), 5u);
+    EXPECT_EQ(rig.ui.log[3], "File " + (dir / name).string() + "  fail");
+  }
+  EXPECT_TRUE(fs::is_directory(dir / "a-directory"));
+  EXPECT_TRUE(fs::is_empty(dir / "a-directory"));
+  EXPECT_TRUE(fs::is_fifo(dir / "a-fifo"));
+  EXPECT_EQ(DirectoryContents().size(), 3u);
+}
+
+TEST_F(ReadTest, NewFileGetsTheModeTheUmaskGives) {
+  const mode_t old_mask = ::umask(027);
+  SimRig rig;
+  rig.ui.save_choice = out.string();
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kDone);
+  ::umask(old_mask);
+  EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(ReadTest, ExistingFileIsReplacedByTheFullImage) {

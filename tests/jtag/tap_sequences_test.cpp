@@ -1,6 +1,7 @@
 // The TAP walks as TMS/TDI sequences at the rising edges.
 #include <gtest/gtest.h>
 
+#include "jtag/cable.h"
 #include "jtag/jtag_tap.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/recording_port.h"
@@ -108,6 +109,67 @@ TEST_F(TapSequenceTest, JtagInitPulsesTrstResetsAndLogs) {
   EXPECT_EQ(ui.log, std::vector<std::string>{"Init JTAG"});
   EXPECT_EQ(tap.TrstLevel, 1);
   EXPECT_FALSE(tap.DebugDrReady);
+}
+
+// Reads the clock like FakeTicks, and notes at each read how far the port and the log had got.
+class WitnessTicks final : public jtag::TickSource {
+ public:
+  WitnessTicks(const testing_support::PortRecord& record, const FakeUi& ui)
+      : record_(record), ui_(ui) {}
+  struct Read {
+    std::uint32_t tick;
+    std::size_t accesses;
+    std::size_t log_lines;
+  };
+  std::uint32_t NowMs() override {
+    reads.push_back({now_, record_.accesses.size(), ui_.log.size()});
+    return now_++;
+  }
+  // Consecutive reads with no port access between them form one wait.
+  std::vector<std::vector<Read>> Waits() const {
+    std::vector<std::vector<Read>> waits;
+    for (const Read& r : reads) {
+      if (waits.empty() || waits.back().back().accesses != r.accesses) waits.emplace_back();
+      waits.back().push_back(r);
+    }
+    return waits;
+  }
+  std::vector<Read> reads;
+
+ private:
+  const testing_support::PortRecord& record_;
+  const FakeUi& ui_;
+  std::uint32_t now_ = 0xFFFFFF00u;  // the 32-bit counter wraps during the second wait
+};
+
+TEST_F(TapSequenceTest, JtagInitWaitsMoreThan100MsAfterEachTrstEdgeAndAfterTheReset) {
+  FakeUi ui;
+  WitnessTicks witness(*port.record, ui);
+  jtag::JtagTap timed(port.lpt, witness);
+  timed.JtagInit(ui);
+
+  const auto waits = witness.Waits();
+  ASSERT_EQ(waits.size(), 3u);
+  struct {
+    int rising_edges_before;  // clocks given when the wait begins
+    int trst;                 // TRST level the port holds during it
+    std::size_t log_lines;
+  } expected[] = {{1, 0, 0}, {2, 1, 0}, {2 + 6, 1, 1}};
+  for (std::size_t i = 0; i < waits.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& wait = waits[i];
+    EXPECT_GT(static_cast<std::uint32_t>(wait.back().tick - wait.front().tick), 100u);
+    std::vector<testing_support::PortAccess> before(
+        port.record->accesses.begin(),
+        port.record->accesses.begin() + static_cast<long>(wait.front().accesses));
+    testing_support::PortRecord so_far;
+    so_far.accesses = before;
+    EXPECT_EQ(static_cast<int>(so_far.TdiAtRisingEdges().size()), expected[i].rising_edges_before);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ((before.back().value & jtag::kTrstBit) != 0, expected[i].trst == 1);
+    EXPECT_EQ(wait.front().log_lines, expected[i].log_lines);
+  }
+  EXPECT_EQ(port.record->accesses.size(), waits.back().back().accesses);  // nothing after
 }
 
 TEST_F(TapSequenceTest, JtagReleaseDrivesTrstLowWithOneQuietClock) {

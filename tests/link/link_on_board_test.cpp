@@ -141,9 +141,11 @@ TEST_F(LinkOnBoard, EndlessAcknowledgesEndWithinTheBound) {
   const auto before = board().Counters().clocks;
   EXPECT_EQ(link().PeekBlock(0x3000, buffer), 0);
   const auto clocks = board().Counters().clocks - before;
-  // Entering the register, one bounded start wait per drain call, then the command gives up.
-  EXPECT_LE(clocks, 64ull * 2024 * (debuglink::kPeekDrainCalls + 1) + 100);
-  EXPECT_GT(clocks, 64ull * 2024);
+  // Three bounded start waits (the drain's, the length byte's, the one data receive) and the
+  // request's five sends, whose acknowledges the stream seems to give.
+  constexpr std::uint64_t kBoundedWait = 64ull * debuglink::kDefaultReceiveWaitLimit;
+  EXPECT_GE(clocks, 3 * kBoundedWait);
+  EXPECT_LE(clocks, 3 * kBoundedWait + 5 * 12 + 32);
 }
 
 TEST_F(LinkOnBoard, OddLengthBlockWriteLeavesTheLinkInStep) {

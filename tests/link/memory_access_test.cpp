@@ -184,6 +184,15 @@ TEST_F(MemoryAccessTest, BlockWriteSendsNoDataWhenTheAddressIsNotAcknowledged) {
   EXPECT_EQ(Sent().bytes.size(), 5u);
 }
 
+TEST_F(MemoryAccessTest, BlockWriteLengthOutsideItsRangeSendsNothing) {
+  const Bytes data(255, 0x11);
+  for (int len : {0, 253, 255}) {
+    SCOPED_TRACE(len);
+    EXPECT_EQ(link.PokeBlock(0x80000000, data.data(), static_cast<std::uint8_t>(len)), 0);
+  }
+  EXPECT_TRUE(port.record->accesses.empty());
+}
+
 struct OddLengthCase {
   std::uint8_t len;
   std::uint8_t count_byte;

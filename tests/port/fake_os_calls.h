@@ -18,6 +18,7 @@ class FakeOsCalls final : public port::OsCalls {
  public:
   // Failures to inject: errno values, 0 for success.
   std::map<std::string, int> open_error;  // by device path
+  int lock_error = 0;
   int claim_error = 0;
   int release_error = 0;
   int close_error = 0;
@@ -34,6 +35,10 @@ class FakeOsCalls final : public port::OsCalls {
     fd = next_fd_++;
     open_fds.insert(fd);
     return 0;
+  }
+  int LockExclusive(int fd) override {
+    calls.push_back("lock " + std::to_string(fd));
+    return lock_error;
   }
   int ClaimPort(int fd) override {
     calls.push_back("claim " + std::to_string(fd));

@@ -31,7 +31,8 @@ TEST_F(HardwarePort, PpdevIsUsedWhenItsDeviceOpensAndDirectIoIsNotTried) {
   EXPECT_TRUE(lpt.OpenPortAccess(port::kLpt1Base, kLpt1Second));
   EXPECT_TRUE(lpt.ClosePortAccess(port::kLpt1Base, kLpt1Second));
 
-  EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "claim 100", "release 100", "close 100"));
+  EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "lock 100", "claim 100", "release 100",
+                                    "close 100"));
 }
 
 TEST_F(HardwarePort, DirectIoStandsInWhenPpdevCannotBeOpened) {
@@ -63,12 +64,37 @@ TEST_F(HardwarePort, WhenNeitherCanBeHadStderrSaysWhyForEach) {
   EXPECT_THAT(os.granted_ports, IsEmpty());
 }
 
+// A port in use by another program is reported, never driven behind its owner's back.
+TEST_F(HardwarePort, PortInUseElsewhereIsNotReachedThroughDirectIo) {
+  struct {
+    const char* name;
+    int lock_error;
+    int claim_error;
+  } cases[] = {{"AnotherInstanceHoldsTheDevice", EWOULDBLOCK, 0},
+               {"AnotherDriverHoldsThePort", 0, EBUSY}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeOsCalls busy;
+    busy.lock_error = c.lock_error;
+    busy.claim_error = c.claim_error;
+    LptPort port{[&busy] { return port::MakeHardwareDrivers(busy); }};
+    CaptureStderr();
+    EXPECT_FALSE(port.OpenPortAccess(port::kLpt1Base, kLpt1Second));
+    const std::string err = GetCapturedStderr();
+    EXPECT_THAT(err, testing::HasSubstr("/dev/parport0"));
+    EXPECT_THAT(err, testing::HasSubstr("port busy"));
+    EXPECT_THAT(busy.calls, testing::Not(testing::Contains(testing::StartsWith("ioperm"))));
+    EXPECT_THAT(busy.open_fds, IsEmpty());
+  }
+}
+
 TEST_F(HardwarePort, ChangingToLpt2ClaimsParport1BeforeParport0IsReleased) {
   lpt.OpenPortAccess(port::kLpt1Base, kLpt1Second);
 
   EXPECT_TRUE(lpt.FollowPortBase(port::kLpt2Base));
-  EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "claim 100", "open /dev/parport1",
-                                    "claim 101", "release 100", "close 100"));
+  EXPECT_THAT(os.calls,
+              ElementsAre("open /dev/parport0", "lock 100", "claim 100", "open /dev/parport1",
+                          "lock 101", "claim 101", "release 100", "close 100"));
   EXPECT_THAT(os.open_fds, ElementsAre(101));
 }
 

@@ -24,7 +24,7 @@ using testing::StartsWith;
 
 constexpr const char* kMissingPortRemedy = "port missing: load the ppdev module";
 constexpr const char* kMissingPermissionRemedy = "permission missing: join the lp group";
-constexpr const char* kBusyRemedy = "port busy: another program or driver holds it";
+constexpr const char* kBusyRemedy = "port busy: another program holds it";
 
 std::uint16_t SecondBlockOf(std::uint16_t base) {
   return static_cast<std::uint16_t>(base + port::kSecondBlockOffset);
@@ -117,14 +117,14 @@ TEST_P(PpdevClaimFailure, ClosesTheDeviceAndSaysWhy) {
   std::string why;
 
   EXPECT_FALSE(driver.Open(port::kLpt1Base, SecondBlockOf(port::kLpt1Base), why));
-  EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "claim 100", "close 100"));
+  EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "lock 100", "claim 100", "close 100"));
   EXPECT_THAT(os.open_fds, IsEmpty());
   EXPECT_THAT(
       why, StartsWith(std::string("cannot claim /dev/parport0: ") + std::strerror(c.error) + "; "));
   EXPECT_THAT(why, HasSubstr(c.remedy));
 
   driver.Close();  // nothing was kept, so nothing is released
-  EXPECT_EQ(os.calls.size(), 3u);
+  EXPECT_EQ(os.calls.size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,6 +133,19 @@ INSTANTIATE_TEST_SUITE_P(
                     ClaimErrorCase{"PortVanished", ENXIO, kMissingPortRemedy},
                     ClaimErrorCase{"InterruptedWhileWaiting", EINTR, "ppdev module"}),
     [](const testing::TestParamInfo<ClaimErrorCase>& info) { return info.param.name; });
+
+TEST(PpdevLock, ASecondInstanceIsToldThePortIsBusyInsteadOfWaitingInTheClaim) {
+  FakeOsCalls os;
+  os.lock_error = EWOULDBLOCK;
+  PpdevDriver driver(os);
+  std::string why;
+
+  EXPECT_FALSE(driver.Open(port::kLpt1Base, SecondBlockOf(port::kLpt1Base), why));
+  EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "lock 100", "close 100"));
+  EXPECT_THAT(why, StartsWith("cannot lock /dev/parport0: "));
+  EXPECT_THAT(why, HasSubstr(kBusyRemedy));
+  EXPECT_TRUE(driver.PortInUseElsewhere());
+}
 
 // --- holding and giving back ----------------------------------------------------------------
 
@@ -152,7 +165,8 @@ TEST_P(PpdevAccess, OpensTheDeviceOfThePortAndClaimsIt) {
   std::string why;
 
   EXPECT_TRUE(driver.Open(GetParam().base, SecondBlockOf(GetParam().base), why));
-  EXPECT_THAT(os.calls, ElementsAre(std::string("open ") + GetParam().device, "claim 100"));
+  EXPECT_THAT(os.calls,
+              ElementsAre(std::string("open ") + GetParam().device, "lock 100", "claim 100"));
   EXPECT_THAT(os.open_fds, ElementsAre(100));
 }
 
@@ -190,8 +204,8 @@ TEST(PpdevRelease, AFailedStepIsReportedAndTheOtherStillRuns) {
     os.close_error = c.close_error;
 
     EXPECT_FALSE(driver.Close());
-    EXPECT_THAT(os.calls,
-                ElementsAre("open /dev/parport0", "claim 100", "release 100", "close 100"));
+    EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "lock 100", "claim 100", "release 100",
+                                      "close 100"));
   }
 }
 
@@ -202,7 +216,8 @@ TEST(PpdevRelease, DestroyingAnOpenDriverGivesThePortBack) {
     std::string why;
     driver.Open(port::kLpt1Base, SecondBlockOf(port::kLpt1Base), why);
   }
-  EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "claim 100", "release 100", "close 100"));
+  EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "lock 100", "claim 100", "release 100",
+                                    "close 100"));
   EXPECT_THAT(os.open_fds, IsEmpty());
 }
 

@@ -61,12 +61,10 @@ class FakeTicks final : public jtag::TickSource {
   std::uint32_t NowMs() override {
     const std::uint32_t value = now;
     now += step;
-    ++reads;
     return value;
   }
   std::uint32_t now;
   std::uint32_t step;
-  int reads = 0;
 };
 
 }  // namespace testing_support

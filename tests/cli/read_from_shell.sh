@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The CLI as a script on the old PC with the parallel port would use it: exit statuses, the
+# file, and nothing left behind by a failed read.
+#   read_from_shell.sh PATH_TO_zelvok-jtag-cli
+set -u
+cli=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+check() {  # check DESCRIPTION EXPECTED ACTUAL
+  if [ "$2" = "$3" ]; then echo "ok: $1"; else echo "FAIL: $1 (expected $2, got $3)"; failures=$((failures + 1)); fi
+}
+
+"$cli" --simulate --size 2M read "$dir/a.bin" >"$dir/log" 2>"$dir/err"
+check "read exits 0" 0 $?
+check "image is 2 MiB" 2097152 "$(stat -c %s "$dir/a.bin" 2>/dev/null)"
+check "last log line is the separator" "---------------------" "$(tail -n 1 "$dir/log")"
+check "stderr is quiet when it is not a terminal" "" "$(cat "$dir/err")"
+
+"$cli" --simulate --size 2M --sim-block 252 read "$dir/b.bin" >/dev/null 2>&1
+check "a read in 252-byte blocks exits 0" 0 $?
+cmp -s "$dir/a.bin" "$dir/b.bin"
+check "both block sizes give the same image" 0 $?
+
+"$cli" --simulate read - >/dev/null 2>&1
+check "a usage error exits 2" 2 $?
+
+"$cli" --simulate --sim-fault stuck0 read "$dir/c.bin" >"$dir/log" 2>/dev/null
+check "a board that does not answer exits 1" 1 $?
+check "it says so" "CPU Yok " "$(sed -n 2p "$dir/log")"
+check "and leaves no file" no "$( [ -e "$dir/c.bin" ] && echo yes || echo no)"
+
+exit $((failures > 0))

@@ -8,13 +8,13 @@
 
 namespace app {
 
-void SetApplicationTitle() {
+void PrepareApplication() {
   QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
 }
 
 int RunProgram(int& argc, char** argv, port::LptPort::DriverFactory drivers) {
   QApplication application(argc, argv);
-  SetApplicationTitle();
+  PrepareApplication();
   jtag::SteadyTickSource ticks;
   QtDialogs dialogs;
   TForm1 Form1(std::move(drivers), ticks, dialogs);

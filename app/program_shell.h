@@ -8,13 +8,14 @@ namespace app {
 
 inline constexpr const char* kApplicationTitle = "Zelvok Jtag";
 
-// The title the desktop shows for the program as a whole. Only the application name is set:
-// a display name would be appended to every window caption on X11.
-void SetApplicationTitle();
+// What the program sets on the application object once it exists, before any window: the
+// title the desktop shows for the program as a whole. Only the application name is set: a
+// display name would be appended to every window caption on X11.
+void PrepareApplication();
 
-// Initialises the application, sets its title, creates Form1 over `drivers` (FormCreate may
-// show its error first), shows it and runs the message loop until Form1 is closed. Returns
-// the loop's exit code. Takes only Qt's own command-line options.
+// Initialises the application, prepares it (PrepareApplication), creates Form1 over `drivers`
+// (FormCreate may show its error first), shows it and runs the message loop until Form1 is
+// closed. Returns the loop's exit code. Takes only Qt's own command-line options.
 int RunProgram(int& argc, char** argv, port::LptPort::DriverFactory drivers);
 
 }  // namespace app

@@ -27,26 +27,31 @@ Board::Board(const BoardConfig& config)
 
 void Board::WriteData(std::uint8_t value) {
   ++data_writes_;
-  const std::uint8_t changed = lines_ ^ value;
+  const std::uint8_t before = lines_;
   lines_ = value;
   // TRST is asynchronous: low holds the TAP in reset whatever TCK does.
-  if (!(value & kLineTrst) && state_ != TapState::kTestLogicReset) {
-    state_ = TapState::kTestLogicReset;
-    SelectInstruction(kIrIdcode);
+  const bool trst_low = !(value & kLineTrst);
+  if (trst_low) {
+    tdo_ = 0;  // TDO is not driven in reset
+    if (state_ != TapState::kTestLogicReset) {
+      state_ = TapState::kTestLogicReset;
+      SelectInstruction(kIrIdcode);
+    }
   }
-  if (!(changed & kLineTck)) return;  // a setup write: the lines settle before the edge
+  if (!((before ^ value) & kLineTck)) return;  // a setup write: the lines settle before the edge
   if (value & kLineTck) {
-    RisingEdge(value);
+    ++clocks_;
+    if (!trst_low) RisingEdge(before);
   } else {
     FallingEdge();
   }
 }
 
-void Board::RisingEdge(std::uint8_t lines) {
-  ++clocks_;
-  if (!(lines & kLineTrst)) return;
-  const bool tms = (lines & kLineTms) != 0;
-  const bool tdi = (lines & kLineTdi) != 0;
+void Board::RisingEdge(std::uint8_t setup) {
+  // TMS and TDI changed in the same write as TCK have had no setup time: the edge still
+  // sees the levels the write before left, as a real TAP would.
+  const bool tms = (setup & kLineTms) != 0;
+  const bool tdi = (setup & kLineTdi) != 0;
   switch (state_) {
     case TapState::kShiftDr:
       switch (selected_) {
@@ -66,7 +71,7 @@ void Board::RisingEdge(std::uint8_t lines) {
       if (selected_ == DataRegister::kBypass) dr_ = 0;
       if (selected_ == DataRegister::kDebugLink && !tms && link_entry_armed_) {
         // The link comes up confused after the instruction load: stray bytes go first.
-        link_.SetStrayBytes(stray_per_entry_);
+        link_.Reenter(stray_per_entry_);
         link_entry_armed_ = false;
       }
       break;

@@ -7,15 +7,18 @@
 // the memory map (RAM, control registers, flash).
 //
 // Edges are found by comparing each data byte with the one before. On a rising edge of TCK
-// the TAP samples TMS and TDI, shifts and changes state; TDO changes only after a falling
-// edge, so the host reads the new bit before its next rising edge. TRST low holds
-// Test-Logic-Reset whatever TCK does. Test-Logic-Reset selects the IDCODE instruction.
+// the TAP samples TMS and TDI, shifts and changes state; TMS and TDI need their setup time
+// before the edge, so the edge takes them as the byte before it left them, not from the
+// byte that raises TCK. TDO changes only after a falling edge, so the host reads the new bit
+// before its next rising edge. TRST low holds Test-Logic-Reset whatever TCK does, and TDO
+// reads 0 from the moment it goes low. Test-Logic-Reset selects the IDCODE instruction.
 // TRST and TAP resets reset the TAP only: CPU, memory and debug link keep their state.
 //
 // Instructions: 0x02 IDCODE (32 bits, captured in Capture-DR, LSB first); 0x10 the debug
 // link; anything else BYPASS (one bit, captures 0). Capture-IR loads 0b00001.
 //
-// Single-threaded; no call allocates or logs on the per-edge path.
+// Single-threaded; nothing logs. The per-edge path allocates only to record: on the edge
+// that completes a command (Commands) or finds a violation (Violations).
 #pragma once
 
 #include <cstdint>
@@ -68,7 +71,7 @@ struct BoardCounters {
   std::uint64_t status_reads = 0;    // ReadStatus calls
   std::uint64_t clocks = 0;          // rising edges of TCK, TRST low or not
   std::uint64_t bytes_received = 0;  // data packets the link took in, stop bit included
-  std::uint64_t bytes_sent = 0;      // data packets the link put out
+  std::uint64_t bytes_sent = 0;      // data packets the link put out, less those cut short
   std::uint64_t acks_sent = 0;       // acknowledge packets the link put out
 };
 
@@ -101,12 +104,12 @@ class Board {
   // Stray data bytes on the link's transmitter after each entry into the debug register
   // (instruction 0x10 loaded, then Shift-DR entered), ahead of anything else it sends. Each
   // waits for the host's acknowledge. An entry sets the count to this value: strays the host
-  // did not drain before the entry are gone, not added to. Default 0.
+  // did not drain before the entry are gone, not added to. Default 0. Whatever the count, an
+  // entry drops a data packet that the host cut short by leaving Shift-DR in its middle.
   void SetStrayBytesPerEntry(std::uint32_t count) { stray_per_entry_ = count; }
   // The k-th data byte the link receives from now on, counted from 0, gets no acknowledge;
   // it is otherwise processed as usual. One byte only.
   void DropAckAt(std::uint64_t k) { link_.DropAckAt(k); }
-  void CancelAckDrop() { link_.CancelAckDrop(); }
   // Every later block-read reply sends its length byte and only `data_bytes` data bytes,
   // then nothing, until cleared.
   void CutReplyAfter(std::uint32_t data_bytes) { protocol_.CutReplyAfter(data_bytes); }
@@ -116,8 +119,6 @@ class Board {
   void SetEndlessAcks(bool on) { link_.SetEndlessAcks(on); }
 
   // Flash content.
-  void FillFlashWithPattern() { memory_.FillFlashWithPattern(); }
-  void EraseFlash() { memory_.EraseFlash(); }
   void SetFlashImage(const std::vector<std::uint8_t>& image) { memory_.SetFlashImage(image); }
   // Loads a raw image file as SetFlashImage does. False, flash unchanged, when the file
   // cannot be read.
@@ -152,7 +153,8 @@ class Board {
  private:
   enum class DataRegister : std::uint8_t { kIdcode, kDebugLink, kBypass };
 
-  void RisingEdge(std::uint8_t lines);
+  // `setup`: the data byte before the one that raised TCK.
+  void RisingEdge(std::uint8_t setup);
   void FallingEdge();
   void SelectInstruction(std::uint8_t instruction);
 

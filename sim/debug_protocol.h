@@ -36,13 +36,14 @@ class DebugProtocol {
   std::uint8_t TakeReplyByte();
 
   void SetReplyBlock(ReplyBlock block) { reply_block_ = block; }
-  ReplyBlock GetReplyBlock() const { return reply_block_; }
   // Every later reply stops after `data_bytes` data bytes (the length byte still goes out).
   void CutReplyAfter(std::uint32_t data_bytes);
   void ClearReplyCutOff() { cut_off_ = false; }
 
   const std::vector<DecodedCommand>& Commands() const { return commands_; }
   const std::vector<Violation>& Violations() const { return violations_; }
+  // For what the link itself finds wrong below the commands, such as a bad stop bit.
+  void RecordViolation(const Violation& violation) { violations_.push_back(violation); }
   void ClearRecords();
 
   // Forgets a half-received command and any reply not yet sent.

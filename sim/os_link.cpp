@@ -42,6 +42,8 @@ void OsLink::ReceiveBit(bool tdi) {
       // first 1 never falls on the host's unsampled closing clock.
       rx_phase_ = RxPhase::kIdle;
       ++bytes_received_;
+      // The link takes the byte anyway, but a 1 here means the host framed it wrongly.
+      if (tdi) protocol_.RecordViolation({ViolationKind::kFramingError, rx_byte_});
       protocol_.ReceiveByte(rx_byte_);
       break;
   }
@@ -83,6 +85,7 @@ bool OsLink::LoadNextPacket() {
     if (acks_owed_ > 0) --acks_owed_;  // the stream carries the acknowledges owed as well
     tx_bits_ = kAckPacket;
     tx_left_ = kAckPacketBits;
+    tx_is_data_ = false;
     ++acks_sent_;
     return true;
   }
@@ -91,6 +94,7 @@ bool OsLink::LoadNextPacket() {
     if (acks_owed_ > 0) ack_due_ = link_clock_;  // late already: the next goes right after
     tx_bits_ = kAckPacket;
     tx_left_ = kAckPacketBits;
+    tx_is_data_ = false;
     ++acks_sent_;
     idle_after_ack_ = true;
     return true;
@@ -115,9 +119,31 @@ bool OsLink::LoadNextPacket() {
   }
   tx_bits_ = kDataPacketStart | (std::uint32_t{byte} << kDataPacketStartBits);
   tx_left_ = kDataPacketBits;
+  tx_is_data_ = true;
   awaiting_ack_ = true;
   ++bytes_sent_;
   return true;
+}
+
+bool OsLink::DataPacketHalfSent() const {
+  if (!tx_is_data_ || tx_left_ == 0) return false;  // at most the stop bit, an idle 0, left
+  // Loading put the first bit on TDO; it is gone only once a shift clock took it.
+  const bool none_taken = tx_left_ == kDataPacketBits - 1 && !tx_bit_taken_;
+  return !none_taken;
+}
+
+void OsLink::Reenter(std::uint32_t strays) {
+  // The clock that leaves Shift-DR takes a bit like any shift clock, so a host that enters
+  // and leaves at once cuts the packet it found there; what is left of it would misframe.
+  if (DataPacketHalfSent()) {
+    tx_bits_ = 0;
+    tx_left_ = 0;
+    tx_line_ = 0;
+    tx_is_data_ = false;
+    awaiting_ack_ = false;
+    --bytes_sent_;
+  }
+  stray_left_ = strays;
 }
 
 void OsLink::SetAckDelay(int clocks) {
@@ -135,6 +161,7 @@ void OsLink::Reset() {
   tx_bit_taken_ = false;
   tx_bits_ = 0;
   tx_left_ = 0;
+  tx_is_data_ = false;
   acks_owed_ = 0;
   idle_after_ack_ = false;
   awaiting_ack_ = false;

@@ -8,7 +8,8 @@
 //   acknowledge  1, 0
 // Every data byte received is acknowledged (unless a fault drops it); a data byte sent waits
 // for the host's acknowledge before the next one goes. Acknowledges nobody waits for are
-// ignored.
+// ignored. A data packet whose stop bit is not 0 is still taken, and recorded as a framing
+// error.
 #pragma once
 
 #include <cstdint>
@@ -43,14 +44,16 @@ class OsLink {
 
   // Settings; take effect from the next packet on.
   void SetAckDelay(int clocks);  // values below kMinAckDelay count as kMinAckDelay
-  int AckDelay() const { return ack_delay_; }
   // The data byte with number k, counted from 0 from this call on, is not acknowledged but
   // otherwise processed. One byte only; a later call replaces the earlier setting.
   void DropAckAt(std::uint64_t k);
-  void CancelAckDrop() { drop_armed_ = false; }
-  // The transmitter now holds `count` bytes of kStrayByte to send ahead of anything else;
-  // stray bytes left from before are dropped, not added to.
-  void SetStrayBytes(std::uint32_t count) { stray_left_ = count; }
+  // The host entered the debug register anew (instruction loaded, then Shift-DR). A data
+  // packet of which some but not all bits went out is dropped, with the wait for its
+  // acknowledge, and no longer counts as sent: the host cannot frame its rest. A packet not
+  // begun yet, or fully out and waiting for its acknowledge, stays. The transmitter then holds
+  // `strays` bytes of kStrayByte to send ahead of anything else; stray bytes left from before
+  // are dropped, not added to.
+  void Reenter(std::uint32_t strays);
   // On: from the end of the packet now on TDO, the transmitter sends nothing but acknowledge
   // packets, 1, 0, 1, 0, ... until switched off. The receiver keeps working.
   void SetEndlessAcks(bool on) { endless_acks_ = on; }
@@ -70,6 +73,8 @@ class OsLink {
   std::uint8_t NextBit();
   // Puts the next packet on the transmitter, or returns false to send an idle bit.
   bool LoadNextPacket();
+  // A data packet some but not all of whose bits a shift clock has taken.
+  bool DataPacketHalfSent() const;
 
   DebugProtocol& protocol_;
 
@@ -92,6 +97,7 @@ class OsLink {
   bool tx_bit_taken_ = false;  // a shift clock took tx_line_ since it went out
   std::uint32_t tx_bits_ = 0;  // the current packet's bits still to go, next in bit 0
   int tx_left_ = 0;
+  bool tx_is_data_ = false;  // the current packet is a data packet, not an acknowledge
   std::uint32_t acks_owed_ = 0;
   std::uint64_t ack_due_ = 0;  // link clock on whose falling edge the oldest owed ack may go
   bool idle_after_ack_ = false;

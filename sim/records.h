@@ -19,11 +19,13 @@ struct DecodedCommand {
 enum class ViolationKind : std::uint8_t {
   kUnknownCommand,  // a command byte that is neither a read (1) nor a write (low bits 00)
   kFlashWrite,      // a block write that reached the flash; nothing of it was stored there
+  kFramingError,    // a data packet whose stop bit was 1; the byte was still taken
 };
 
 struct Violation {
   ViolationKind kind;
-  // kUnknownCommand: the byte. kFlashWrite: the first flash address of that block write.
+  // kUnknownCommand, kFramingError: the byte. kFlashWrite: the first flash address of that
+  // block write.
   std::uint32_t value;
   bool operator==(const Violation&) const = default;
 };

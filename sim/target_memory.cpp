@@ -23,8 +23,7 @@ std::uint8_t FlashPatternByte(std::uint32_t offset) {
 }
 
 TargetMemory::TargetMemory(FlashLayout layout)
-    : layout_(layout),
-      flash_base_(layout == FlashLayout::k2Mb ? kFlashBase2Mb : kFlashBase1Mb),
+    : flash_base_(layout == FlashLayout::k2Mb ? kFlashBase2Mb : kFlashBase1Mb),
       flash_(layout == FlashLayout::k2Mb ? kFlashSize2Mb : kFlashSize1Mb),
       ram_(kRamSize) {
   FillFlashWithPattern();

@@ -36,7 +36,6 @@ class TargetMemory {
   void CompleteWrite();
   bool CpuHalted() const { return cpu_halted_; }
 
-  FlashLayout Layout() const { return layout_; }
   std::uint32_t FlashBase() const { return flash_base_; }
   std::uint32_t FlashSize() const { return static_cast<std::uint32_t>(flash_.size()); }
   const std::vector<std::uint8_t>& Flash() const { return flash_; }
@@ -56,7 +55,6 @@ class TargetMemory {
   // Index of the register holding address, or -1.
   static int RegisterIndex(std::uint32_t address);
 
-  FlashLayout layout_;
   std::uint32_t flash_base_;
   std::vector<std::uint8_t> flash_;
   std::vector<std::uint8_t> ram_;

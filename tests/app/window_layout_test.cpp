@@ -227,7 +227,9 @@ class WindowLayoutTest : public QObject {
   }
 
   void ApplicationTitleIsZelvokJtag() {
-    app::SetApplicationTitle();
+    // The start-up the program runs, from a name it did not choose (the executable's).
+    QCoreApplication::setApplicationName(QStringLiteral("app_tests"));
+    app::PrepareApplication();
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Zelvok Jtag"));
     QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Zelvok Jtag"));
   }

@@ -67,7 +67,33 @@ TEST_P(StrayBytes, AreQueuedOnEachEntryIntoTheDebugRegisterAndEachWaitsForItsAck
   EXPECT_EQ(board.Counters().bytes_sent, 2u * n);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, StrayBytes, testing::Values(1u, 1023u, 1024u));
+// The host's connect enters the debug register and leaves it at once for IDCODE; the clock
+// that leaves Shift-DR shifts like any other and cuts whatever packet had begun on TDO.
+void EnterAndLeaveAtOnce(Cable& cable) {
+  cable.EnterDebugLink();
+  cable.ResetToIdle();
+  cable.LoadIr(sim::kIrIdcode);
+  ASSERT_EQ(cable.ScanDr(32), sim::kDefaultIdcode);
+}
+
+TEST_P(StrayBytes, AreWholeAtAnEntryAfterEntriesLeftAtOnce) {
+  const std::uint32_t n = GetParam();
+  sim::Board board;
+  board.SetStrayBytesPerEntry(n);
+  Cable cable(board);
+  for (int visit = 0; visit < 3; ++visit) {
+    SCOPED_TRACE(visit);
+    EnterAndLeaveAtOnce(cable);
+  }
+  cable.EnterDebugLink();
+  LinkPeer peer(cable);
+  EXPECT_EQ(peer.Receive(n + 1), std::vector<std::uint8_t>(n, sim::kStrayByte));
+  EXPECT_EQ(peer.framing_errors, 0);
+  EXPECT_EQ(board.Counters().bytes_sent, n) << "a packet cut short does not count as sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, StrayBytes, testing::Values(1u, 1023u, 1024u),
+                         [](const auto& info) { return std::to_string(info.param) + "PerEntry"; });
 
 TEST(StrayBytes, AnEntrySetsTheCountAndDropsStraysLeftFromBefore) {
   sim::Board board;
@@ -123,10 +149,15 @@ std::vector<bool> AcknowledgedBytes(LinkPeer& peer, const std::vector<std::uint8
   return acked;
 }
 
-class AckDropped : public testing::TestWithParam<int> {};
+struct DroppedByte {
+  const char* name;
+  int k;  // in a block write of 8 bytes: count byte, 4 address bytes, then the data
+};
+
+class AckDropped : public testing::TestWithParam<DroppedByte> {};
 
 TEST_P(AckDropped, OnlyTheKthByteCountedFromTheSettingGoesUnacknowledgedAndIsStillStored) {
-  const int k = GetParam();
+  const int k = GetParam().k;
   sim::Board board;
   Cable cable(board);
   cable.EnterDebugLink();
@@ -148,7 +179,13 @@ TEST_P(AckDropped, OnlyTheKthByteCountedFromTheSettingGoesUnacknowledgedAndIsSti
   EXPECT_TRUE(peer.WriteBlock(kRamScratch, {9, 9, 9, 9}));
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteIndex, AckDropped, testing::Values(0, 1, 4, 5, 12));
+INSTANTIATE_TEST_SUITE_P(ByteIndex, AckDropped,
+                         testing::Values(DroppedByte{"CountByte", 0},
+                                         DroppedByte{"FirstAddressByte", 1},
+                                         DroppedByte{"LastAddressByte", 4},
+                                         DroppedByte{"FirstDataByte", 5},
+                                         DroppedByte{"LastDataByte", 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class ReplyCutOff : public testing::TestWithParam<std::uint32_t> {};
 
@@ -170,7 +207,10 @@ TEST_P(ReplyCutOff, SendsTheLengthByteAndOnlyKDataBytesThenNothing) {
   EXPECT_EQ(peer.ReadBlock(board.FlashBase(), 257).size(), 257u);
 }
 
-INSTANTIATE_TEST_SUITE_P(DataBytes, ReplyCutOff, testing::Values(0u, 1u, 16u, 255u));
+INSTANTIATE_TEST_SUITE_P(DataBytes, ReplyCutOff, testing::Values(0u, 1u, 16u, 255u),
+                         [](const auto& info) {
+                           return "After" + std::to_string(info.param) + "DataBytes";
+                         });
 
 TEST(EndlessAcks, TdoCarriesOnlyAcknowledgePatternsAtOnceWhileCommandsStillGoIn) {
   sim::Board board;

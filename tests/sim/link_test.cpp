@@ -7,6 +7,7 @@
 
 #include "sim/board.h"
 #include "tests/sim/cable.h"
+#include "tests/sim/case_names.h"
 #include "tests/sim/link_peer.h"
 
 namespace sim_test {
@@ -102,7 +103,8 @@ TEST_P(ReplyAfterRequest, StartsNeitherOnTheStopClockNorRightAfterTheAcknowledge
   EXPECT_GE(replies[0].start, acks[0].start + 3);  // ack 1, ack 0, the host's closing clock
 }
 
-INSTANTIATE_TEST_SUITE_P(Delays, ReplyAfterRequest, testing::Values(2, 3, 8, 9, 10, 11, 12, 40));
+INSTANTIATE_TEST_SUITE_P(Delays, ReplyAfterRequest, testing::Values(2, 3, 8, 9, 10, 11, 12, 40),
+                         [](const auto& info) { return "AckDelay" + std::to_string(info.param); });
 
 // --- Block read ---
 
@@ -268,7 +270,21 @@ TEST_P(UnknownCommand, IsRecordedAsAViolationAndOtherwiseIgnored) {
 
 INSTANTIATE_TEST_SUITE_P(FirstBytes, UnknownCommand,
                          testing::Values(std::uint8_t{0x02}, std::uint8_t{0x03}, std::uint8_t{0x05},
-                                         std::uint8_t{0xFF}));
+                                         std::uint8_t{0xFF}),
+                         [](const auto& info) { return HexName(info.param, 2); });
+
+TEST_F(DebugLink, StopBitOfOneIsAFramingErrorAndTheByteIsStillTaken) {
+  board.SetReplyBlock(sim::ReplyBlock::k4);
+  // The read command with a 1 where its stop bit belongs, then its address as usual.
+  for (int bit : {0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1}) cable.Clock(false, bit != 0);
+  ASSERT_TRUE(peer.Send(WordBytes(sim::kRegCpuCheck)));
+  const std::vector<std::uint8_t> reply = peer.Receive(5);
+  ASSERT_EQ(reply.size(), 5u);
+  EXPECT_EQ(std::vector<std::uint8_t>(reply.begin() + 1, reply.end()),
+            WordBytes(sim::kCpuCheckValue));
+  EXPECT_EQ(board.Violations(),
+            (std::vector<sim::Violation>{{ViolationKind::kFramingError, kReadCommand}}));
+}
 
 // --- Flow control and TAP independence ---
 
@@ -314,6 +330,84 @@ TEST_F(DebugLink, TrstAndTapResetLeaveMemoryCpuAndLinkAsTheyWere) {
   ASSERT_EQ(reply.size(), 5u);
   EXPECT_EQ(std::vector<std::uint8_t>(reply.begin() + 1, reply.end()),
             (std::vector<std::uint8_t>{5, 6, 7, 8}));
+}
+
+// A read of kRamScratch, with a reply block of 4, cut in two by a TAP reset.
+struct ResetCase {
+  const char* name;
+  void (*reset)(Cable&);  // from Shift-DR, leaving the TAP anywhere
+};
+
+class LinkAcrossReset : public DebugLink, public testing::WithParamInterface<ResetCase> {};
+
+TEST_P(LinkAcrossReset, HalfReceivedCommandIsCompletedAfterIt) {
+  board.SetReplyBlock(sim::ReplyBlock::k4);
+  const std::vector<std::uint8_t> ram{0x31, 0x32, 0x33, 0x34};
+  for (std::size_t i = 0; i < ram.size(); ++i)
+    board.WriteTargetByte(kRamScratch + static_cast<std::uint32_t>(i), ram[i]);
+  const std::vector<std::uint8_t> address = WordBytes(kRamScratch);
+  ASSERT_TRUE(peer.Send({kReadCommand, address[0], address[1]}));
+  GetParam().reset(cable);
+  cable.EnterDebugLink();
+  LinkPeer again(cable);
+  ASSERT_TRUE(again.Send({address[2], address[3]}));
+  const std::vector<std::uint8_t> reply = again.Receive(5);
+  ASSERT_EQ(reply.size(), 5u);
+  EXPECT_EQ(std::vector<std::uint8_t>(reply.begin() + 1, reply.end()), ram);
+  EXPECT_EQ(board.Commands(),
+            (std::vector<sim::DecodedCommand>{{CommandKind::kBlockRead, kRamScratch, 4}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resets, LinkAcrossReset,
+                         testing::Values(ResetCase{"TrstPulse",
+                                                   [](Cable& c) {
+                                                     c.SetTrst(false);
+                                                     c.Walk("000");
+                                                     c.SetTrst(true);
+                                                   }},
+                                         ResetCase{"FiveTmsHighClocks",
+                                                   [](Cable& c) { c.Walk("11111"); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DebugLink, ReplyNotYetSentSurvivesATrstPulse) {
+  board.SetReplyBlock(sim::ReplyBlock::k4);
+  std::vector<std::uint8_t> request{kReadCommand};
+  for (std::uint8_t b : WordBytes(sim::kRegCpuCheck)) request.push_back(b);
+  ASSERT_TRUE(peer.Send(request));
+  ASSERT_TRUE(peer.PacketsFrom(0, Kind::kData).empty());
+  cable.SetTrst(false);  // no clock: the reply's first bit, if already on TDO, is still due
+  cable.SetTrst(true);
+  cable.EnterDebugLink();
+  LinkPeer again(cable);
+  const std::vector<std::uint8_t> reply = again.Receive(6);
+  ASSERT_EQ(reply.size(), 5u);
+  EXPECT_EQ(reply[0], 0x04);
+  EXPECT_EQ(std::vector<std::uint8_t>(reply.begin() + 1, reply.end()),
+            WordBytes(sim::kCpuCheckValue));
+  EXPECT_EQ(again.framing_errors, 0);
+}
+
+TEST_F(DebugLink, NewerRequestReplacesAReplyNotYetSent) {
+  board.SetReplyBlock(sim::ReplyBlock::k4);
+  const std::vector<std::uint8_t> ram{0x41, 0x42, 0x43, 0x44};
+  for (std::size_t i = 0; i < ram.size(); ++i)
+    board.WriteTargetByte(kRamScratch + static_cast<std::uint32_t>(i), ram[i]);
+  const auto read_request = [](std::uint32_t address) {
+    std::vector<std::uint8_t> request{kReadCommand};
+    for (std::uint8_t b : WordBytes(address)) request.push_back(b);
+    return request;
+  };
+  ASSERT_TRUE(peer.Send(read_request(sim::kRegCpuCheck)));
+  // The first reply's length byte comes, unacknowledged: its data bytes wait.
+  peer.auto_ack = false;
+  ASSERT_EQ(peer.Receive(1), std::vector<std::uint8_t>{0x04});
+  ASSERT_TRUE(peer.Send(read_request(kRamScratch)));
+  peer.auto_ack = true;
+  peer.QueueAck();
+  std::vector<std::uint8_t> expected{0x04};
+  expected.insert(expected.end(), ram.begin(), ram.end());
+  EXPECT_EQ(peer.Receive(6), expected);
+  EXPECT_EQ(peer.framing_errors, 0);
 }
 
 TEST_F(DebugLink, InstructionOtherThanTheLinkCutsTheLinkOff) {

@@ -7,6 +7,7 @@
 
 #include "sim/board.h"
 #include "tests/sim/cable.h"
+#include "tests/sim/case_names.h"
 
 namespace sim_test {
 namespace {
@@ -139,6 +140,18 @@ TEST(Trst, LowForcesTestLogicResetAtOnceAndHoldsItWhileClocked) {
   EXPECT_EQ(board.State(), TapState::kRunTestIdle);
 }
 
+TEST(Trst, LowLetsTdoGoAtOnceWithoutAFallingEdge) {
+  sim::Board board;
+  board.SetIdcode(0b01);  // bit 0 = 1: TDO high in Shift-DR
+  Cable cable(board);
+  cable.ResetToIdle();
+  cable.LoadIr(sim::kIrIdcode);
+  cable.Walk("100");
+  ASSERT_TRUE(cable.Tdo());
+  cable.SetTrst(false);
+  EXPECT_FALSE(cable.Tdo());
+}
+
 TEST(InstructionRegister, CapturesBinary00001WhateverWasLoaded) {
   sim::Board board;
   Cable cable(board);
@@ -179,7 +192,8 @@ TEST_P(Idcode, ShiftsOutLeastSignificantBitFirstAfterInstruction02) {
 
 INSTANTIATE_TEST_SUITE_P(Values, Idcode,
                          testing::Values(sim::kDefaultIdcode, 0x00000001u, 0xFFFFFFFFu, 0x8000A001u,
-                                         0x0C9C9041u));
+                                         0x0C9C9041u),
+                         [](const auto& info) { return HexName(info.param, 8); });
 
 TEST(Idcode, DefaultNamesAnSti5512AndHasTheIeeeMarkerBit) {
   constexpr int kCpuFieldShift = 12;  // bits 12..21: low ten bits of the part number
@@ -214,7 +228,40 @@ TEST_P(Bypass, IsOneBitThatCapturesZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(UnknownInstructions, Bypass,
-                         testing::Values(0x00u, 0x01u, 0x03u, 0x11u, 0x12u, 0x1Fu));
+                         testing::Values(0x00u, 0x01u, 0x03u, 0x11u, 0x12u, 0x1Fu),
+                         [](const auto& info) { return HexName(info.param, 2); });
+
+// A real TAP needs TMS and TDI stable for a setup time before the rising edge of TCK, so a
+// level changed in the very write that raises TCK is not the one sampled. A host whose
+// write cache wrongly skips the setup write must fail here as it would on the board.
+TEST(SetupTime, TdiChangedWithTheRisingEdgeIsSampledAtItsOldLevel) {
+  for (bool old_tdi : {false, true}) {
+    SCOPED_TRACE(old_tdi ? "TDI 1 to 0" : "TDI 0 to 1");
+    sim::Board board;
+    Cable cable(board);
+    cable.ResetToIdle();
+    cable.LoadIr(sim::kIrBypass);
+    cable.Walk("100");  // Shift-DR: the one-bit register shows what the last edge shifted in
+    const std::uint8_t old_lines = sim::kLineTrst | (old_tdi ? sim::kLineTdi : 0);
+    const std::uint8_t new_lines = sim::kLineTrst | (old_tdi ? 0 : sim::kLineTdi);
+    board.WriteData(old_lines);
+    board.WriteData(new_lines | sim::kLineTck);
+    board.WriteData(new_lines);
+    EXPECT_EQ(cable.Tdo(), old_tdi);
+  }
+}
+
+TEST(SetupTime, TmsChangedWithTheRisingEdgeIsSampledAtItsOldLevel) {
+  sim::Board board;
+  Cable cable(board);
+  cable.ResetToIdle();
+  board.WriteData(sim::kLineTrst);  // TMS 0 set up
+  board.WriteData(sim::kLineTrst | sim::kLineTms | sim::kLineTck);
+  EXPECT_EQ(board.State(), TapState::kRunTestIdle);
+  board.WriteData(sim::kLineTrst | sim::kLineTms);  // now TMS 1 has its setup time
+  board.WriteData(sim::kLineTrst | sim::kLineTms | sim::kLineTck);
+  EXPECT_EQ(board.State(), TapState::kSelectDrScan);
+}
 
 TEST(Tdo, ChangesOnlyAfterTheFallingEdge) {
   sim::Board board;

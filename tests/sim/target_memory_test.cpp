@@ -1,13 +1,16 @@
 // The memory map behind the debug link: where the flash sits, what it holds at start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "sim/board.h"
+#include "tests/support/scratch_dir.h"
 
 namespace sim_test {
 namespace {
@@ -78,7 +81,9 @@ TEST(FlashFill, ShorterImageLeavesTheRestErasedAndLongerOneIsCut) {
 }
 
 TEST(FlashFill, LoadsAnImageFileAndKeepsTheFlashWhenTheFileIsMissing) {
-  const std::string path = testing::TempDir() + "sim_flash_image.bin";
+  testing_support::ScratchDir dir("sim-flash-image");
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.Path("image.bin");
   {
     std::ofstream out(path, std::ios::binary);
     out << "\x01\x02\xFE";
@@ -86,7 +91,7 @@ TEST(FlashFill, LoadsAnImageFileAndKeepsTheFlashWhenTheFileIsMissing) {
   sim::Board board;
   ASSERT_TRUE(board.LoadFlashImageFile(path));
   EXPECT_EQ(board.ReadTargetWord(board.FlashBase()), 0xFFFE0201u);
-  std::remove(path.c_str());
+  std::filesystem::remove(path);
 
   const std::vector<std::uint8_t> before = board.Flash();
   EXPECT_FALSE(board.LoadFlashImageFile(path));

@@ -4,8 +4,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace cli_testing {
+
+using Lines = std::vector<std::string>;
+
+// The lines a front end printed, without their line ends.
+inline Lines SplitLines(const std::string& text) {
+  Lines lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
 
 class CapturedStream {
  public:

@@ -15,13 +15,15 @@
 
 #include "cli/cli_options.h"
 #include "sim/target_memory.h"
+#include "tests/cli/captured_stream.h"
 #include "tests/support/scratch_dir.h"
 
 extern char** environ;
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using cli_testing::Lines;
+using cli_testing::SplitLines;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kUpperMegabyte = 0x100000;  // 1 MB window's offset in a 2 MB flash
@@ -36,14 +38,6 @@ std::optional<std::string> ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-Lines SplitLines(const std::string& text) {
-  Lines lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
 }
 
 class EndToEnd : public ::testing::Test {

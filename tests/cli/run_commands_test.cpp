@@ -19,19 +19,12 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using cli_testing::Lines;
+using cli_testing::SplitLines;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kSeparator = "---------------------";
 constexpr std::size_t kBlockRoom = 256;  // the longest block a read can return
-
-Lines SplitLines(const std::string& text) {
-  Lines lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
 
 std::optional<Bytes> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

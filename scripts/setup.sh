@@ -4,12 +4,14 @@
 ZELVOK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZELVOK_BUILD=${ZELVOK_BUILD:-$ZELVOK_ROOT/build}
 
-# Debian 12 packages the build, the tests and the window need.
+# Debian 12 packages the build, the tests and the window need; the last line is for the
+# package and its test (cpack's library dependencies, desktop entry and man page checks).
 ZELVOK_PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-liberation
+  dpkg-dev file desktop-file-utils man-db
 )
 
 zelvok_install_packages() {

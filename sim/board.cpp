@@ -12,7 +12,11 @@ constexpr int kIdcodeMsb = 31;
 }  // namespace
 
 Board::Board(const BoardConfig& config)
-    : memory_(config.flash_layout), protocol_(memory_), link_(protocol_), idcode_(config.idcode) {
+    : memory_(config.flash_layout),
+      trap_(memory_, violations_),
+      protocol_(memory_, violations_, trap_),
+      link_(protocol_),
+      idcode_(config.idcode) {
   switch (config.flash_fill) {
     case FlashFill::kPattern:
       break;  // the memory starts with it
@@ -143,6 +147,7 @@ bool Board::LoadFlashImageFile(const std::string& path) {
 
 void Board::PowerCycle() {
   memory_.PowerCycle();
+  trap_.Reset();
   protocol_.Reset();
   link_.Reset();
   state_ = TapState::kTestLogicReset;
@@ -151,6 +156,12 @@ void Board::PowerCycle() {
   dr_ = 0;
   link_entry_armed_ = false;
   tdo_ = 0;
+}
+
+void Board::ClearRecords() {
+  protocol_.ClearRecords();
+  violations_.Clear();
+  trap_.ClearRecords();
 }
 
 BoardCounters Board::Counters() const {

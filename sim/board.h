@@ -3,8 +3,9 @@
 // The only way in is the cable: WriteData is the PC writing the parallel port's data
 // register (TMS, TCK, TDI, TRST on bits 0..3), ReadStatus the PC reading its status register
 // (TDO on bit 4). Behind the cable sit an IEEE 1149.1 TAP with a 5-bit instruction register,
-// the CPU's debug link in the data register of instruction 0x10, the debug command decoder and
-// the memory map (RAM, control registers, flash).
+// the CPU's debug link in the data register of instruction 0x10, the debug command decoder,
+// the memory map (RAM, control registers, flash) and, once a connect starts it, the trap
+// handler that programs and erases the flash.
 //
 // Edges are found by comparing each data byte with the one before. On a rising edge of TCK
 // the TAP samples TMS and TDI, shifts and changes state; TMS and TDI need their setup time
@@ -18,11 +19,14 @@
 // link; anything else BYPASS (one bit, captures 0). Capture-IR loads 0b00001.
 //
 // Single-threaded; nothing logs. The per-edge path allocates only to record: on the edge
-// that completes a command (Commands) or finds a violation (Violations).
+// that completes a command (Commands, TrapCommands, TrapStartFailures) or finds a violation
+// (Violations). The trap handler looks at whole commands, never at single bytes.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/cable_lines.h"
@@ -32,6 +36,7 @@
 #include "sim/records.h"
 #include "sim/tap_state.h"
 #include "sim/target_memory.h"
+#include "sim/trap_handler.h"
 
 namespace sim {
 
@@ -117,6 +122,26 @@ class Board {
   // On: at once, from the end of the packet now on the wire, TDO carries nothing but
   // acknowledge packets, 1, 0, 1, 0, ..., until switched off. Commands are still received.
   void SetEndlessAcks(bool on) { link_.SetEndlessAcks(on); }
+  // Link reads of the control word (0x3004) give `value`, whatever was written: the halt is
+  // never confirmed. The word still takes writes, and a halt still halts. nullopt: off.
+  void SetCpuControlReadFault(std::optional<std::uint32_t> value) {
+    memory_.SetReadFault(kRegCpuControl, value);
+  }
+  // Link reads of JTiptr (0x3080) give `value`, trap handler or not. nullopt: off.
+  void SetJtiptrReadFault(std::optional<std::uint32_t> value) {
+    memory_.SetReadFault(kRegJtiptr, value);
+  }
+  // The status read at which a trap command shows done: the k-th block read of the command
+  // word after the command was taken (default kDefaultCompletionRead; 0: at once). nullopt:
+  // never, a hung trap handler. Applies to commands taken from now on.
+  void SetTrapCompletionRead(std::optional<std::uint32_t> k) { trap_.SetCompletionRead(k); }
+
+  // The trap handler image a connect must load at kTrapLoadAddress; without one, any bytes
+  // written there do (see TrapStartWatch).
+  void ExpectTrapImage(std::vector<std::uint8_t> image) {
+    trap_.StartWatch().ExpectImage(std::move(image));
+  }
+  void ClearExpectedTrapImage() { trap_.StartWatch().ClearExpectedImage(); }
 
   // Flash content.
   void SetFlashImage(const std::vector<std::uint8_t>& image) { memory_.SetFlashImage(image); }
@@ -125,18 +150,37 @@ class Board {
   bool LoadFlashImageFile(const std::string& path);
 
   // Power off and on: TAP to Test-Logic-Reset, link and command decoder idle, RAM and
-  // registers reset, CPU running. Flash, settings, records and counters stay.
+  // registers reset, CPU running, no trap handler and nothing prepared for one. Flash,
+  // settings, records, counters and the trap start count and verdict stay.
   void PowerCycle();
 
   // --- What the board saw ---
 
   const std::vector<DecodedCommand>& Commands() const { return protocol_.Commands(); }
-  const std::vector<Violation>& Violations() const { return protocol_.Violations(); }
-  void ClearRecords() { protocol_.ClearRecords(); }
+  // The link's and the trap handler's, in the order found.
+  const std::vector<Violation>& Violations() const { return violations_.All(); }
+  // Commands, violations and trap commands; the trap handler keeps running, and its start
+  // count and verdict stay.
+  void ClearRecords();
   BoardCounters Counters() const;
   TapState State() const { return state_; }
   std::uint8_t Instruction() const { return ir_; }  // the instruction in force
-  bool CpuHalted() const { return memory_.CpuHalted(); }
+  // Halted through the control word, and not restarted into the trap handler since.
+  bool CpuHalted() const { return trap_.StartWatch().CpuHalted(); }
+
+  // The trap handler, seen from the target.
+  bool TrapRunning() const { return trap_.Running(); }
+  std::uint32_t TrapStarts() const { return trap_.StartWatch().Starts(); }  // since construction
+  // Why the last completed start table did not start the trap: every unmet condition.
+  // Empty when it started, and before any table completed (see StartTableSeen).
+  const std::vector<TrapStartFailure>& TrapStartFailures() const {
+    return trap_.StartWatch().Failures();
+  }
+  bool StartTableSeen() const { return trap_.StartWatch().TableSeen(); }
+  // The mailbox address the last trap start latched; 0 until one.
+  std::uint32_t LatchedTrapWptr() const { return trap_.LatchedWptr(); }
+  // The program and erase commands the trap took, with the mailbox fields as it read them.
+  const std::vector<TrapCommandRecord>& TrapCommands() const { return trap_.Commands(); }
 
   // --- Memory, straight from the bus, for tests ---
 
@@ -159,6 +203,8 @@ class Board {
   void SelectInstruction(std::uint8_t instruction);
 
   TargetMemory memory_;
+  ViolationLog violations_;
+  TrapHandler trap_;
   DebugProtocol protocol_;
   OsLink link_;
 

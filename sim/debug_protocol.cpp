@@ -36,7 +36,7 @@ void DebugProtocol::CommandByte(std::uint8_t byte) {
     kind_ = CommandKind::kBlockWrite;
     count_ = byte & kCountMask;
   } else {
-    violations_.push_back({ViolationKind::kUnknownCommand, byte});
+    violations_.Record({ViolationKind::kUnknownCommand, byte});
     return;
   }
   phase_ = Phase::kAddress;
@@ -54,27 +54,29 @@ void DebugProtocol::AddressComplete() {
     reply_length_byte_ = static_cast<std::uint8_t>(block & kCountMask);
     reply_address_ = address_;
     reply_left_ = cut_off_ ? std::min(block, cut_off_after_) : block;
+    observer_.BlockReadRequested(address_);
     return;
   }
   commands_.push_back({CommandKind::kBlockWrite, address_, count_});
+  write_start_ = address_;
   write_left_ = count_;
   flash_write_recorded_ = false;
   if (write_left_ > 0) {
     phase_ = Phase::kWriteData;
   } else {
-    memory_.CompleteWrite();
+    observer_.BlockWritten(write_start_, 0);
   }
 }
 
 void DebugProtocol::WriteDataByte(std::uint8_t byte) {
   if (memory_.WriteByte(address_, byte) == WriteOutcome::kRefused && !flash_write_recorded_) {
-    violations_.push_back({ViolationKind::kFlashWrite, address_});
+    violations_.Record({ViolationKind::kFlashWrite, address_});
     flash_write_recorded_ = true;
   }
   ++address_;
   if (--write_left_ == 0) {
-    memory_.CompleteWrite();
     phase_ = Phase::kCommand;
+    observer_.BlockWritten(write_start_, count_);
   }
 }
 
@@ -91,11 +93,6 @@ std::uint8_t DebugProtocol::TakeReplyByte() {
 void DebugProtocol::CutReplyAfter(std::uint32_t data_bytes) {
   cut_off_ = true;
   cut_off_after_ = data_bytes;
-}
-
-void DebugProtocol::ClearRecords() {
-  commands_.clear();
-  violations_.clear();
 }
 
 void DebugProtocol::Reset() {

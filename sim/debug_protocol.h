@@ -23,9 +23,24 @@ enum class ReplyBlock : std::uint16_t {
   k4 = 4,      // length byte 0x04
 };
 
+// What runs on the CPU besides the bus and watches the link's commands as whole blocks.
+// Called once per command, never per byte.
+class BlockObserver {
+ public:
+  // A block write of `count` bytes from `address` up has been stored (count 0 included).
+  virtual void BlockWritten(std::uint32_t address, std::uint32_t count) = 0;
+  // A block read from `address` is about to send its reply; memory it changes now shows in
+  // the reply.
+  virtual void BlockReadRequested(std::uint32_t address) = 0;
+
+ protected:
+  ~BlockObserver() = default;
+};
+
 class DebugProtocol {
  public:
-  explicit DebugProtocol(TargetMemory& memory) : memory_(memory) {}
+  DebugProtocol(TargetMemory& memory, ViolationLog& violations, BlockObserver& observer)
+      : memory_(memory), violations_(violations), observer_(observer) {}
 
   // One data byte the link received.
   void ReceiveByte(std::uint8_t byte);
@@ -41,10 +56,9 @@ class DebugProtocol {
   void ClearReplyCutOff() { cut_off_ = false; }
 
   const std::vector<DecodedCommand>& Commands() const { return commands_; }
-  const std::vector<Violation>& Violations() const { return violations_; }
   // For what the link itself finds wrong below the commands, such as a bad stop bit.
-  void RecordViolation(const Violation& violation) { violations_.push_back(violation); }
-  void ClearRecords();
+  void RecordViolation(const Violation& violation) { violations_.Record(violation); }
+  void ClearRecords() { commands_.clear(); }
 
   // Forgets a half-received command and any reply not yet sent.
   void Reset();
@@ -58,14 +72,17 @@ class DebugProtocol {
   void WriteDataByte(std::uint8_t byte);
 
   TargetMemory& memory_;
+  ViolationLog& violations_;
+  BlockObserver& observer_;
   ReplyBlock reply_block_ = ReplyBlock::k256;
   bool cut_off_ = false;
   std::uint32_t cut_off_after_ = 0;
 
   Phase phase_ = Phase::kCommand;
   CommandKind kind_ = CommandKind::kBlockRead;
-  std::uint32_t count_ = 0;  // block write byte count
-  std::uint32_t address_ = 0;
+  std::uint32_t count_ = 0;    // block write byte count
+  std::uint32_t address_ = 0;  // a block write's next byte goes here
+  std::uint32_t write_start_ = 0;
   int address_bytes_ = 0;
   std::uint32_t write_left_ = 0;
   bool flash_write_recorded_ = false;
@@ -76,7 +93,6 @@ class DebugProtocol {
   std::uint32_t reply_left_ = 0;
 
   std::vector<DecodedCommand> commands_;
-  std::vector<Violation> violations_;
 };
 
 }  // namespace sim

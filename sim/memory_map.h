@@ -34,5 +34,48 @@ constexpr std::uint32_t kCpuCheckValue = 0x13A0F501;
 constexpr std::uint32_t kCpuControlHalt = 0x80000000;
 // JTiptr until a trap handler runs: outside the trap area, so a start check fails.
 constexpr std::uint32_t kJtiptrNoTrap = 0x00000000;
+// JTiptr while the trap handler runs: its idle loop, waiting for a mailbox command.
+constexpr std::uint32_t kJtiptrTrapIdle = 0x80000180;
+// The JTiptr values a host takes for a running trap handler.
+constexpr std::uint32_t kJtiptrTrapLowest = 0x80000101;
+constexpr std::uint32_t kJtiptrTrapHighest = 0x800002FF;
+// The memory interface setting the trap handler needs before it touches the flash.
+constexpr std::uint32_t kEmiTrapSetting = 0x16D1;
+
+// --- The trap handler in RAM ---
+
+// The low RAM words the CPU keeps its queue and link channel words in. Before a start they
+// must all hold kTrapAreaClear, "no process", or the restarted CPU runs off into garbage.
+constexpr std::uint32_t kTrapAreaBase = kRamBase;
+constexpr std::uint32_t kTrapAreaWords = 80;
+constexpr std::uint32_t kTrapAreaClear = 0x80000000;
+constexpr std::uint32_t kWordBytes = 4;  // the CPU's word, least significant byte first
+// Where the host loads the trap handler's image: right above the trap area, 0x80000140.
+constexpr std::uint32_t kTrapLoadAddress = kTrapAreaBase + kTrapAreaWords * kWordBytes;
+// The two words of the trap area the CPU restarts from: its workspace pointer (where the
+// mailbox lies) and its instruction pointer (where the image starts).
+constexpr std::uint32_t kTrapWptrAddress = 0x80000048;
+constexpr std::uint32_t kTrapIptrAddress = 0x8000004C;
+// The workspace starts this many bytes past the image's length rounded down to a word.
+constexpr std::uint32_t kTrapWptrGap = 8;
+
+// The mailbox at the workspace pointer: byte offsets of its words.
+constexpr std::uint32_t kMailboxCommand = 0;
+constexpr std::uint32_t kMailboxDest = 4;    // program: first flash address
+constexpr std::uint32_t kMailboxSource = 8;  // program: where the data is, the buffer
+constexpr std::uint32_t kMailboxLength = 12;
+constexpr std::uint32_t kMailboxBase = 16;    // the flash window: kTrapWindow1Mb or kTrapWindow2Mb
+constexpr std::uint32_t kMailboxBuffer = 28;  // the words from +20 to here are unused
+constexpr std::uint32_t kTrapMaxLength = 4096;  // the buffer's size, the longest program
+
+// Command words. The trap handler sets kTrapCommandDone in the command word once it has
+// carried the command out; the host's commands have it clear.
+constexpr std::uint32_t kTrapCommandProgram = 0x100;  // new flash byte = old AND data
+constexpr std::uint32_t kTrapCommandErase = 0x400;    // the whole window to kFlashErased
+constexpr std::uint32_t kTrapCommandDone = 0x1;
+
+// The windows Base names: each runs from there to the end of the flash, kRamBase.
+constexpr std::uint32_t kTrapWindow1Mb = kFlashBase1Mb;
+constexpr std::uint32_t kTrapWindow2Mb = kFlashBase2Mb;
 
 }  // namespace sim

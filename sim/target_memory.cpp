@@ -53,10 +53,15 @@ std::uint8_t TargetMemory::ReadByte(std::uint32_t address) const {
   if (flash_offset < flash_.size()) return flash_[flash_offset];
   const std::uint32_t ram_offset = address - kRamBase;
   if (ram_offset < kRamSize) return ram_[ram_offset];
+  return RegisterByte(address);
+}
+
+std::uint8_t TargetMemory::RegisterByte(std::uint32_t address) const {
   const int slot = RegisterIndex(address);
   if (slot < 0) return 0;
+  const std::uint32_t word = read_faults_[slot].value_or(registers_[slot]);
   const int shift = static_cast<int>(address % kRegisterBytes) * kBitsPerByte;
-  return static_cast<std::uint8_t>(registers_[slot] >> shift);
+  return static_cast<std::uint8_t>(word >> shift);
 }
 
 WriteOutcome TargetMemory::WriteByte(std::uint32_t address, std::uint8_t value) {
@@ -71,7 +76,6 @@ WriteOutcome TargetMemory::WriteByte(std::uint32_t address, std::uint8_t value) 
   const int shift = static_cast<int>(address % kRegisterBytes) * kBitsPerByte;
   std::uint32_t& word = registers_[slot];
   word = (word & ~(std::uint32_t{kByteMask} << shift)) | (std::uint32_t{value} << shift);
-  if (slot == kSlotCpuControl) control_written_ = true;
   return WriteOutcome::kStored;
 }
 
@@ -82,9 +86,28 @@ std::uint32_t TargetMemory::ReadWord(std::uint32_t address) const {
   return word;
 }
 
-void TargetMemory::CompleteWrite() {
-  if (control_written_ && registers_[kSlotCpuControl] == kCpuControlHalt) cpu_halted_ = true;
-  control_written_ = false;
+std::uint32_t TargetMemory::RegisterWord(std::uint32_t address) const {
+  const int slot = RegisterIndex(address);
+  return slot < 0 ? 0 : registers_[slot];
+}
+
+void TargetMemory::SetReadFault(std::uint32_t register_address,
+                                std::optional<std::uint32_t> value) {
+  const int slot = RegisterIndex(register_address);
+  if (slot >= 0) read_faults_[slot] = value;
+}
+
+void TargetMemory::SetJtiptr(std::uint32_t value) {
+  registers_[kSlotJtiptr] = value;
+}
+
+void TargetMemory::ProgramFlashByte(std::uint32_t address, std::uint8_t data) {
+  flash_[address - flash_base_] &= data;
+}
+
+void TargetMemory::EraseFlashRange(std::uint32_t first, std::uint32_t size) {
+  const auto begin = flash_.begin() + (first - flash_base_);
+  std::fill(begin, begin + size, kFlashErased);
 }
 
 void TargetMemory::FillFlashWithPattern() {
@@ -106,8 +129,6 @@ void TargetMemory::PowerCycle() {
   registers_ = {};
   registers_[kSlotCpuCheck] = kCpuCheckValue;
   registers_[kSlotJtiptr] = kJtiptrNoTrap;
-  control_written_ = false;
-  cpu_halted_ = false;
 }
 
 }  // namespace sim

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sim/memory_map.h"
@@ -26,19 +27,29 @@ class TargetMemory {
   // Flash filled with FlashPatternByte, RAM zero, registers at their reset values.
   explicit TargetMemory(FlashLayout layout);
 
+  // What a bus read gives, read faults included.
   std::uint8_t ReadByte(std::uint32_t address) const;
   WriteOutcome WriteByte(std::uint32_t address, std::uint8_t value);
-  // Four bytes from address upward, least significant first.
+  // Four bytes from address upward, least significant first, as ReadByte gives them.
   std::uint32_t ReadWord(std::uint32_t address) const;
 
-  // Ends a block write: a control word now holding kCpuControlHalt stops the CPU. Taken per
-  // block, not per byte, since a word arrives one byte at a time.
-  void CompleteWrite();
-  bool CpuHalted() const { return cpu_halted_; }
+  // The word a register holds, whatever a read fault makes reads give; 0 for an address
+  // that is no register's.
+  std::uint32_t RegisterWord(std::uint32_t address) const;
+  // From now on, reads of the register at `register_address` give `value` while the
+  // register keeps what is written to it; nullopt ends the fault. No register: no effect.
+  void SetReadFault(std::uint32_t register_address, std::optional<std::uint32_t> value);
+  // JTiptr as the CPU sets it; the link cannot write it.
+  void SetJtiptr(std::uint32_t value);
 
   std::uint32_t FlashBase() const { return flash_base_; }
   std::uint32_t FlashSize() const { return static_cast<std::uint32_t>(flash_.size()); }
   const std::vector<std::uint8_t>& Flash() const { return flash_; }
+
+  // What the CPU's own program does to the flash, as NOR flash does it; flash addresses
+  // only, the caller checks.
+  void ProgramFlashByte(std::uint32_t address, std::uint8_t data);  // new = old AND data
+  void EraseFlashRange(std::uint32_t first, std::uint32_t size);    // to kFlashErased
 
   void FillFlashWithPattern();
   void EraseFlash();
@@ -46,21 +57,23 @@ class TargetMemory {
   // one is cut at the flash end.
   void SetFlashImage(const std::vector<std::uint8_t>& image);
 
-  // Power off and on: RAM back to 0, registers to their reset values, the CPU running. The
-  // flash keeps its content.
+  // Power off and on: RAM back to 0, registers to their reset values. The flash keeps its
+  // content, and read faults stay.
   void PowerCycle();
 
  private:
   static constexpr int kRegisterCount = 5;
   // Index of the register holding address, or -1.
   static int RegisterIndex(std::uint32_t address);
+  // A register's byte as reads give it, or 0 for an unmapped address. Out of ReadByte's
+  // line, so that the flash and RAM path stays small enough to inline into the reply.
+  [[gnu::noinline]] std::uint8_t RegisterByte(std::uint32_t address) const;
 
   std::uint32_t flash_base_;
   std::vector<std::uint8_t> flash_;
   std::vector<std::uint8_t> ram_;
   std::array<std::uint32_t, kRegisterCount> registers_{};
-  bool control_written_ = false;  // a byte of the control word changed in this block write
-  bool cpu_halted_ = false;
+  std::array<std::optional<std::uint32_t>, kRegisterCount> read_faults_{};
 };
 
 }  // namespace sim

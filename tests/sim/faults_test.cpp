@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sim/board.h"
 #include "tests/sim/cable.h"
 #include "tests/sim/link_peer.h"
+#include "tests/sim/trap_host.h"
 
 namespace sim_test {
 namespace {
@@ -238,6 +240,48 @@ TEST(EndlessAcks, TdoCarriesOnlyAcknowledgePatternsAtOnceWhileCommandsStillGoIn)
   peer.Run(100);
   for (std::size_t i = quiet; i < peer.tdo.size(); ++i) EXPECT_EQ(peer.tdo[i], 0);
 }
+
+TEST(CpuControlReadFault, HidesTheHaltFromReadsButTheCpuHaltsAndTheTrapStarts) {
+  TrapHost host;
+  constexpr std::uint32_t kFixed = 0x00000000;
+  host.board.SetCpuControlReadFault(kFixed);
+  ASSERT_TRUE(host.WriteWord(sim::kRegCpuControl, sim::kCpuControlHalt));
+  EXPECT_EQ(host.ReadWord(sim::kRegCpuControl), kFixed);
+  EXPECT_TRUE(host.board.CpuHalted());
+  host.Connect();  // a host that goes on regardless
+  EXPECT_TRUE(host.board.TrapRunning());
+  host.board.SetCpuControlReadFault(std::nullopt);
+  ASSERT_TRUE(host.WriteWord(sim::kRegCpuControl, sim::kCpuControlHalt));
+  EXPECT_EQ(host.ReadWord(sim::kRegCpuControl), sim::kCpuControlHalt);
+}
+
+struct JtiptrCase {
+  const char* name;
+  bool connect;
+  std::uint32_t fixed;
+  std::uint32_t without_fault;
+};
+
+class JtiptrReadFault : public testing::TestWithParam<JtiptrCase> {};
+
+TEST_P(JtiptrReadFault, GivesTheFixedValueWhateverTheTrapDoes) {
+  TrapHost host;
+  if (GetParam().connect) host.Connect();
+  const bool running = host.board.TrapRunning();
+  EXPECT_EQ(running, GetParam().connect);
+  host.board.SetJtiptrReadFault(GetParam().fixed);
+  EXPECT_EQ(host.ReadWord(sim::kRegJtiptr), GetParam().fixed);
+  EXPECT_EQ(host.board.TrapRunning(), running);
+  host.board.SetJtiptrReadFault(std::nullopt);
+  EXPECT_EQ(host.ReadWord(sim::kRegJtiptr), GetParam().without_fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, JtiptrReadFault,
+                         testing::Values(JtiptrCase{"JustBelowTheTrapWhileItRuns", true, 0x80000100,
+                                                    sim::kJtiptrTrapIdle},
+                                         JtiptrCase{"InTheTrapWithoutOne", false, 0x80000200,
+                                                    sim::kJtiptrNoTrap}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace sim_test

@@ -79,7 +79,7 @@ bool LinkPeer::Send(const std::vector<std::uint8_t>& bytes, int ack_wait) {
   for (std::uint8_t byte : bytes) {
     const std::size_t start = QueueByte(byte);
     while (!queue_.empty()) Clock();
-    for (int i = 0; PacketsFrom(start, Packet::Kind::kAck).empty(); ++i) {
+    for (int i = 0; !AckFrom(start); ++i) {
       if (i == ack_wait) return false;
       Clock();
     }
@@ -115,6 +115,13 @@ bool LinkPeer::WriteBlock(std::uint32_t address, const std::vector<std::uint8_t>
   for (std::uint8_t b : WordBytes(address)) request.push_back(b);
   request.insert(request.end(), data.begin(), data.end());
   return Send(request);
+}
+
+bool LinkPeer::AckFrom(std::size_t from) const {
+  // Packets are parsed in the order they start: only the newest can be late enough.
+  for (auto p = packets.rbegin(); p != packets.rend() && p->start >= from; ++p)
+    if (p->kind == Packet::Kind::kAck) return true;
+  return false;
 }
 
 std::vector<Packet> LinkPeer::PacketsFrom(std::size_t from, Packet::Kind kind) const {

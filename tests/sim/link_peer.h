@@ -56,6 +56,8 @@ class LinkPeer {
  private:
   enum class Rx { kIdle, kFirstOne, kData, kStop };
   void Parse(int bit);
+  // An acknowledge started at or after clock `from`; cheap however long the peer has run.
+  bool AckFrom(std::size_t from) const;
 
   Cable& cable_;
   std::deque<int> queue_;

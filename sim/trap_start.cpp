@@ -1,0 +1,165 @@
+#include "sim/trap_start.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace sim {
+
+namespace {
+
+struct TableEntry {
+  std::uint32_t address;
+  std::uint32_t value;
+};
+
+// The restart handshake through the start register and the control word, entry by entry.
+constexpr TableEntry kStartTable[] = {
+    {kRegStartControl, 0x00010000}, {kRegCpuControl, 0x20000000}, {kRegCpuControl, 0x00000000},
+    {kRegCpuControl, 0x40000000},   {kRegCpuControl, 0x48000000}, {kRegCpuControl, 0x4C000000},
+    {kRegCpuControl, 0xCC000000},   {kRegCpuControl, 0x4C000000}, {kRegCpuControl, 0x44000000},
+    {kRegCpuControl, 0x40000000},   {kRegCpuControl, 0x60000000}, {kRegCpuControl, 0x40000000},
+    {kRegCpuControl, 0x00000000},
+};
+constexpr std::size_t kStartTableLength = std::size(kStartTable);
+
+constexpr std::uint64_t kRamEnd = std::uint64_t{kRamBase} + kRamSize;
+constexpr std::uint32_t kWordAlignMask = ~(kWordBytes - 1);
+constexpr std::uint32_t kWptrWordIndex = (kTrapWptrAddress - kTrapAreaBase) / kWordBytes;
+constexpr std::uint32_t kIptrWordIndex = (kTrapIptrAddress - kTrapAreaBase) / kWordBytes;
+
+// Whether [address, address + count) and [first, first + size) share a byte. 64-bit ends:
+// a block may run past the top of the address space.
+bool Overlaps(std::uint32_t address, std::uint32_t count, std::uint64_t first, std::uint64_t size) {
+  const std::uint64_t end = std::uint64_t{address} + count;
+  return address < first + size && first < end;
+}
+
+std::uint32_t RoundUpToWord(std::uint32_t bytes) {
+  return (bytes + kWordBytes - 1) & kWordAlignMask;
+}
+
+}  // namespace
+
+void TrapStartWatch::ExpectImage(std::vector<std::uint8_t> image) {
+  expected_image_ = std::move(image);
+  image_expected_ = true;
+}
+
+void TrapStartWatch::ClearExpectedImage() {
+  expected_image_.clear();
+  image_expected_ = false;
+}
+
+StartEvent TrapStartWatch::BlockWritten(std::uint32_t address, std::uint32_t count) {
+  if (count == 0) return StartEvent::kNone;
+  WatchTrapArea(address, count);
+  WatchImageLoad(address, count);
+  const bool halt = Overlaps(address, count, kRegCpuControl, kRegisterBytes) &&
+                    memory_.RegisterWord(kRegCpuControl) == kCpuControlHalt;
+  if (halt) {
+    StartOver();
+    halted_ = true;
+  }
+  if (!WatchTable(address, count)) return halt ? StartEvent::kHalted : StartEvent::kNone;
+  table_seen_ = true;
+  Judge();
+  if (!failures_.empty()) return StartEvent::kTableRefused;
+  ++starts_;
+  StartOver();
+  return StartEvent::kStarted;
+}
+
+void TrapStartWatch::WatchTrapArea(std::uint32_t address, std::uint32_t count) {
+  constexpr std::uint32_t kAreaBytes = kTrapAreaWords * kWordBytes;
+  if (!Overlaps(address, count, kTrapAreaBase, kAreaBytes)) return;
+  // A word counts as cleared only when one block carried all four of its bytes.
+  const std::uint64_t first = std::max<std::uint64_t>(address, kTrapAreaBase);
+  const std::uint64_t end =
+      std::min<std::uint64_t>(std::uint64_t{address} + count, kTrapAreaBase + kAreaBytes);
+  for (std::uint64_t word = RoundUpToWord(static_cast<std::uint32_t>(first));
+       word + kWordBytes <= end; word += kWordBytes) {
+    const auto at = static_cast<std::uint32_t>(word);
+    if (memory_.ReadWord(at) == kTrapAreaClear) cleared_.set((at - kTrapAreaBase) / kWordBytes);
+  }
+}
+
+void TrapStartWatch::WatchImageLoad(std::uint32_t address, std::uint32_t count) {
+  if (!Overlaps(address, count, kTrapLoadAddress, kRamEnd - kTrapLoadAddress)) return;
+  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{address} + count, kRamEnd);
+  load_reach_ = std::max(load_reach_, static_cast<std::uint32_t>(end - kTrapLoadAddress));
+}
+
+bool TrapStartWatch::WatchTable(std::uint32_t address, std::uint32_t count) {
+  const bool start_register = Overlaps(address, count, kRegStartControl, kRegisterBytes);
+  const bool control_word = Overlaps(address, count, kRegCpuControl, kRegisterBytes);
+  if (!start_register && !control_word) return false;  // writes elsewhere do not matter
+  const bool word_write =
+      count == kRegisterBytes && (address == kRegStartControl || address == kRegCpuControl);
+  const auto is_entry = [&](std::size_t i) {
+    return word_write && kStartTable[i].address == address &&
+           kStartTable[i].value == memory_.RegisterWord(address);
+  };
+  if (is_entry(table_progress_)) {
+    ++table_progress_;
+  } else {
+    table_progress_ = is_entry(0) ? 1 : 0;
+  }
+  if (table_progress_ < kStartTableLength) return false;
+  table_progress_ = 0;
+  return true;
+}
+
+void TrapStartWatch::Judge() {
+  failures_.clear();
+  if (!halted_) failures_.push_back(TrapStartFailure::kCpuNotHalted);
+  bool area_clear = cleared_.all();
+  for (std::uint32_t i = 0; i < kTrapAreaWords && area_clear; ++i) {
+    // The two pointer words are set after the clear; every other word must still hold it.
+    if (i == kWptrWordIndex || i == kIptrWordIndex) continue;
+    area_clear = memory_.ReadWord(kTrapAreaBase + i * kWordBytes) == kTrapAreaClear;
+  }
+  if (!area_clear) failures_.push_back(TrapStartFailure::kTrapAreaNotCleared);
+  if (!ImageLoaded()) {
+    failures_.push_back(image_expected_ ? TrapStartFailure::kImageMismatch
+                                        : TrapStartFailure::kNoImageWritten);
+  }
+  if (memory_.ReadWord(kTrapIptrAddress) != kTrapLoadAddress)
+    failures_.push_back(TrapStartFailure::kIptrWrong);
+  if (!WptrFitsImage(memory_.ReadWord(kTrapWptrAddress)))
+    failures_.push_back(TrapStartFailure::kWptrWrong);
+}
+
+bool TrapStartWatch::ImageLoaded() const {
+  if (!image_expected_) return load_reach_ > 0;
+  if (expected_image_.size() > kRamEnd - kTrapLoadAddress) return false;
+  for (std::size_t i = 0; i < expected_image_.size(); ++i) {
+    if (memory_.ReadByte(kTrapLoadAddress + static_cast<std::uint32_t>(i)) != expected_image_[i])
+      return false;
+  }
+  return true;
+}
+
+bool TrapStartWatch::WptrFitsImage(std::uint32_t wptr) const {
+  if (image_expected_) {
+    const auto length = static_cast<std::uint32_t>(expected_image_.size());
+    return wptr == kTrapLoadAddress + (length & kWordAlignMask) + kTrapWptrGap;
+  }
+  const std::uint32_t reach = RoundUpToWord(load_reach_);
+  const std::uint32_t aligned_image = kTrapLoadAddress + reach + kTrapWptrGap;
+  const std::uint32_t unaligned_image = aligned_image - kWordBytes;
+  return wptr == aligned_image || (reach > 0 && wptr == unaligned_image);
+}
+
+void TrapStartWatch::StartOver() {
+  halted_ = false;
+  cleared_.reset();
+  load_reach_ = 0;
+}
+
+void TrapStartWatch::Reset() {
+  StartOver();
+  table_progress_ = 0;
+}
+
+}  // namespace sim

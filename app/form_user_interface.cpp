@@ -7,11 +7,14 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <cstdio>
 
 #include "app/tform1.h"
 
 namespace app {
 namespace {
+
+inline constexpr const char* kStderrPrefix = "zelvok-jtag: ";
 
 std::optional<std::string> ToFileName(const std::optional<QString>& chosen) {
   if (!chosen) return std::nullopt;
@@ -60,6 +63,10 @@ std::optional<std::string> FormUserInterface::ChooseOpenFile(
 
 void FormUserInterface::ShowError(const std::string& message) {
   dialogs_.ShowError(&form_, QString::fromStdString(message));
+}
+
+void FormUserInterface::ReportSystemError(const std::string& reason) {
+  std::fprintf(stderr, "%s%s\n", kStderrPrefix, reason.c_str());
 }
 
 bool FormUserInterface::Capacity1MbChecked() {

@@ -28,6 +28,8 @@ class FormUserInterface final : public target::UserInterface {
   std::optional<std::string> ChooseOpenFile(
       const target::FileDialogDescription& description) override;
   void ShowError(const std::string& message) override;
+  // On stderr, as the port's reasons are: the log keeps its own words.
+  void ReportSystemError(const std::string& reason) override;
   bool Capacity1MbChecked() override;
   bool Capacity2MbChecked() override;
   bool Lpt1Checked() override;

@@ -1,8 +1,15 @@
-// The same tool over the simulated board: a board on LPT1, no cable on LPT2.
+// The same tool over the simulated board: a board on LPT1, no cable on LPT2, and a stand-in
+// for the trap handler that only the simulation can find.
 #include "app/program_shell.h"
 #include "sim/sim_port_driver.h"
+#include "sim/sim_trap_image.h"
 
 int main(int argc, char** argv) {
   sim::SimBoards boards;
-  return app::RunProgram(argc, argv, sim::MakeSimDriverFactory(boards));
+  const sim::SimTrapImage stand_in;
+  // The board is told to expect exactly the stand-in, so a connect proves it loaded it whole.
+  boards.lpt1.ExpectTrapImage(stand_in.Bytes());
+  target::TrapImageSource trap;
+  trap.locate = [path = stand_in.Path()](const std::string&) { return path; };
+  return app::RunProgram(argc, argv, sim::MakeSimDriverFactory(boards), std::move(trap));
 }

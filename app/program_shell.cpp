@@ -12,12 +12,13 @@ void PrepareApplication() {
   QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
 }
 
-int RunProgram(int& argc, char** argv, port::LptPort::DriverFactory drivers) {
+int RunProgram(int& argc, char** argv, port::LptPort::DriverFactory drivers,
+               target::TrapImageSource trap_image) {
   QApplication application(argc, argv);
   PrepareApplication();
   jtag::SteadyTickSource ticks;
   QtDialogs dialogs;
-  TForm1 Form1(std::move(drivers), ticks, dialogs);
+  TForm1 Form1(std::move(drivers), ticks, dialogs, std::move(trap_image));
   Form1.show();
   return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "port/lpt_port.h"
+#include "target/trap_image.h"
 
 namespace app {
 
@@ -14,8 +15,10 @@ inline constexpr const char* kApplicationTitle = "Zelvok Jtag";
 void PrepareApplication();
 
 // Initialises the application, prepares it (PrepareApplication), creates Form1 over `drivers`
-// (FormCreate may show its error first), shows it and runs the message loop until Form1 is
-// closed. Returns the loop's exit code. Takes only Qt's own command-line options.
-int RunProgram(int& argc, char** argv, port::LptPort::DriverFactory drivers);
+// with connect loading from `trap_image` (FormCreate may show its error first), shows it and
+// runs the message loop until Form1 is closed. Returns the loop's exit code. Takes only Qt's
+// own command-line options.
+int RunProgram(int& argc, char** argv, port::LptPort::DriverFactory drivers,
+               target::TrapImageSource trap_image = target::SearchedTrapImage());
 
 }  // namespace app

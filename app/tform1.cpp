@@ -6,14 +6,17 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "flash/flash_erase.h"
 #include "flash/flash_read.h"
+#include "flash/flash_write.h"
 #include "target/connect.h"
 
 namespace app {
 
 TForm1::TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks, Dialogs& dialogs,
-               QWidget* parent)
+               target::TrapImageSource trap_image, QWidget* parent)
     : QWidget(parent), state_(std::move(drivers), ticks), ui_(*this, dialogs) {
+  state_.trap_image = std::move(trap_image);
   CreateControls();
   ConnectHandlers();
   CentreOnScreen();
@@ -77,11 +80,11 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button6Click() {
-  RunCommand([this] { target::CommonPreamble(state_, ui_); });
+  RunCommand([this] { flash::EraseFlash(state_, ui_); });
 }
 
 void TForm1::Button7Click() {
-  RunCommand([this] { target::CommonPreamble(state_, ui_); });
+  RunCommand([this] { flash::WriteFlash(state_, ui_); });
 }
 
 void TForm1::Button8Click() {

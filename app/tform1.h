@@ -27,7 +27,9 @@ class TForm1 final : public QWidget {
  public:
   // Builds the controls and runs FormCreate, which may show the start-up error through
   // `dialogs` before the window is shown. `ticks` and `dialogs` must outlive the window.
+  // Connect loads its trap image from `trap_image`.
   TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks, Dialogs& dialogs,
+         target::TrapImageSource trap_image = target::SearchedTrapImage(),
          QWidget* parent = nullptr);
   ~TForm1() override;
 

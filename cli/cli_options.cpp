@@ -19,6 +19,7 @@ struct OptionEntry {
 
 constexpr const char* kHelpLong = "--help";
 constexpr const char* kHelpShort = "-h";
+constexpr const char* kVersionLong = "--version";
 constexpr char kValueSeparator = '=';  // --port=lpt2 as well as --port lpt2
 
 bool ApplyBlock(CliOptions& options, std::string_view value) {
@@ -50,6 +51,12 @@ constexpr std::array kOptions = {
                   if (v == "1M") o.capacity = CapacityChoice::k1Mb;
                   if (v == "2M") o.capacity = CapacityChoice::k2Mb;
                   return v == "1M" || v == "2M";
+                }},
+    OptionEntry{"--trap", "PATH", false,
+                "load the trap handler from PATH instead of searching for trap.bin",
+                [](CliOptions& o, std::string_view v) {
+                  o.trap_path = std::string(v);
+                  return !v.empty();
                 }},
     OptionEntry{"--sim-block", "256|252|64|4", true,
                 "bytes the board answers each block read with (default 256)", &ApplyBlock},
@@ -102,6 +109,10 @@ ParsedLine ParseCommandLine(const std::vector<std::string>& args) {
       line.kind = ParsedLine::Kind::kHelp;
       return line;
     }
+    if (word == kVersionLong) {
+      line.kind = ParsedLine::Kind::kVersion;
+      return line;
+    }
     const std::size_t separator = word.find(kValueSeparator);
     const std::string_view name = std::string_view(word).substr(0, separator);
     const OptionEntry* entry = FindOption(name);
@@ -147,11 +158,13 @@ ParsedLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   std::string text =
-      "Usage: zelvok-jtag-cli [--simulate] [--port lpt1|lpt2] [--size 1M|2M] COMMAND...\n"
+      "Usage: zelvok-jtag-cli [--simulate] [--port lpt1|lpt2] [--size 1M|2M] [--trap PATH]\n"
+      "                       COMMAND...\n"
       "\n"
-      "Reads the external flash of an ST20 satellite-receiver board through a JTAG cable on\n"
-      "the parallel port. The commands run in the order given, on one link, like clicks in\n"
-      "the window; the log goes to standard output, one line per entry.\n"
+      "Reads, erases and programs the external flash of an ST20 satellite-receiver board\n"
+      "through a JTAG cable on the parallel port. The commands run in the order given, on one\n"
+      "link, like clicks in the window; the log goes to standard output, one line per entry.\n"
+      "Typical: zelvok-jtag-cli --size 2M connect erase blank-check write img.bin verify img.bin\n"
       "\n"
       "Commands:\n";
   const auto row = [&text](std::string left, const char* help) {
@@ -174,14 +187,22 @@ std::string UsageText() {
   };
   text += "\nOptions:\n";
   options(false);
+  row(kVersionLong, "print the version and exit");
   row(std::string(kHelpShort) + ", " + kHelpLong, "print this text and exit");
   text += "\nSimulation options (only with --simulate):\n";
   options(true);
   text +=
+      "\ntrap.bin is looked for beside this program, then in $XDG_DATA_HOME/zelvok-jtag/\n"
+      "(default ~/.local/share/zelvok-jtag/), then in each of $XDG_DATA_DIRS + /zelvok-jtag/\n"
+      "(default /usr/local/share and /usr/share). --simulate brings its own stand-in.\n"
       "\nExit status: 0 when every command ran to its end; 1 when the port cannot be had or a\n"
       "command failed on the board or on a file (the log says which; later commands do not\n"
       "run); 2 for a usage error.\n";
   return text;
+}
+
+std::string VersionText() {
+  return std::string("zelvok-jtag-cli ") + ZELVOK_VERSION + "\n";
 }
 
 }  // namespace cli

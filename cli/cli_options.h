@@ -3,6 +3,7 @@
 // Options come first; the commands then run in the order given, like clicks in the window.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,16 @@ struct CliOptions {
   bool simulate = false;  // the simulated board on LPT1 instead of the real ports
   PortChoice port = PortChoice::kLpt1;
   CapacityChoice capacity = CapacityChoice::k1Mb;
-  SimOptions sim;                     // only with simulate
-  std::vector<CommandCall> commands;  // never empty in a kRun result
+  std::optional<std::string> trap_path;  // --trap: this file instead of the search for trap.bin
+  SimOptions sim;                        // only with simulate
+  std::vector<CommandCall> commands;     // never empty in a kRun result
 };
 
 struct ParsedLine {
   enum class Kind {
     kRun,         // options holds what to do
     kHelp,        // --help: print the usage text and succeed
+    kVersion,     // --version: print the program's name and version and succeed
     kUsageError,  // error names what is wrong; nothing may run
   };
   Kind kind = Kind::kUsageError;
@@ -60,5 +63,8 @@ ParsedLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The usage text, several lines, ending with a newline.
 std::string UsageText();
+
+// "zelvok-jtag-cli " and the version, with a newline.
+std::string VersionText();
 
 }  // namespace cli

@@ -1,5 +1,7 @@
 #include "cli/cli_user_interface.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <chrono>
 
@@ -7,6 +9,7 @@ namespace cli {
 namespace {
 
 constexpr int kHexBase = 16;  // the address display shows hex8
+inline constexpr const char* kStderrPrefix = "zelvok-jtag-cli: ";
 
 }  // namespace
 
@@ -30,7 +33,21 @@ void CliUserInterface::BeginCommand(const CommandCall& call) {
   if (!call.arguments.empty()) file_ = call.arguments.front();
   address_.reset();
   window_ = target::ReadCapacityChoice(*this);
-  progress_.Start(window_.FlashSize);
+  std::uint64_t total = 0;
+  switch (call.command->progress) {
+    case ProgressTotal::kNone:
+      break;
+    case ProgressTotal::kWindow:
+      total = window_.FlashSize;
+      break;
+    case ProgressTotal::kFile: {
+      struct stat seen {};
+      if (file_ && ::stat(file_->c_str(), &seen) == 0)
+        total = static_cast<std::uint64_t>(seen.st_size);
+      break;
+    }
+  }
+  progress_.Start(total);
 }
 
 void CliUserInterface::EndCommand() {
@@ -72,6 +89,12 @@ void CliUserInterface::ShowError(const std::string& message) {
   progress_.Finish();
   std::fputs(message.c_str(), err_);
   std::fputc('\n', err_);
+  std::fflush(err_);
+}
+
+void CliUserInterface::ReportSystemError(const std::string& reason) {
+  progress_.Finish();
+  std::fprintf(err_, "%s%s\n", kStderrPrefix, reason.c_str());
   std::fflush(err_);
 }
 

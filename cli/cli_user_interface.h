@@ -42,6 +42,8 @@ class CliUserInterface final : public target::UserInterface {
   std::optional<std::string> ChooseOpenFile(const target::FileDialogDescription& dialog) override;
   // The dialog's text on a line of its own on `err`.
   void ShowError(const std::string& message) override;
+  // "zelvok-jtag-cli: " and the reason, on a line of its own on `err`.
+  void ReportSystemError(const std::string& reason) override;
   bool Capacity1MbChecked() override { return options_.capacity == CapacityChoice::k1Mb; }
   bool Capacity2MbChecked() override { return options_.capacity == CapacityChoice::k2Mb; }
   bool Lpt1Checked() override { return options_.port == PortChoice::kLpt1; }

@@ -8,6 +8,13 @@
 
 namespace cli {
 
+// What the progress line of a command counts its bytes against.
+enum class ProgressTotal {
+  kNone,    // the command shows no progress
+  kWindow,  // the flash window of the chosen capacity
+  kFile,    // the size of the command's file
+};
+
 struct CommandEntry {
   const char* name;           // as typed on the command line
   int argument_count;         // words taken after the name
@@ -15,6 +22,7 @@ struct CommandEntry {
   const char* summary;        // one line for the usage text
   // The command as the window runs it; the file it asks for is the first argument.
   target::CommandResult (*run)(target::ProgramState& state, target::UserInterface& ui);
+  ProgressTotal progress;
 };
 
 // Every command, in the order the usage text lists them.

@@ -10,6 +10,9 @@
 #include "cli/cli_user_interface.h"
 #include "jtag/tick_source.h"
 #include "port/lpt_port.h"
+#include "sim/sim_port_driver.h"
+#include "sim/sim_trap_image.h"
+#include "target/trap_image.h"
 
 namespace cli {
 
@@ -17,15 +20,27 @@ constexpr int kExitDone = 0;    // every command ran to its end
 constexpr int kExitFailed = 1;  // no port at start-up, or a command failed (the log says why)
 constexpr int kExitUsage = 2;   // the command line was wrong; nothing ran
 
-// Starts up on `drivers` (a failure shows the start-up dialog's text: kExitFailed), runs the
-// commands in order until one does not end kDone (kExitFailed; the rest do not run), and
-// shuts down in every case that got past start-up.
+// Starts up on `drivers` with access to the chosen port only (a failure shows the start-up
+// dialog's text: kExitFailed), runs the commands in order until one does not end kDone
+// (kExitFailed; the rest do not run), and shuts down in every case that got past start-up.
+// Connect loads its image from `trap`.
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
-                jtag::TickSource& ticks, CliUserInterface& ui);
+                jtag::TickSource& ticks, CliUserInterface& ui,
+                target::TrapImageSource trap = target::SearchedTrapImage());
 
-// The whole program on the words after its name: --help (usage on `out`, kExitDone), a usage
-// error (the reason and the usage on `err`, kExitUsage), or the commands on the simulated
-// board or on the real ports, with the progress line when `err` is a terminal.
+// Where connect finds its image on real ports: the --trap file, else the search for trap.bin.
+target::TrapImageSource TrapImageFor(const CliOptions& options);
+
+// Where connect finds its image with --simulate: the --trap file when one is given (the board
+// then expects no image in particular), else the stand-in, which the board on LPT1 is told to
+// expect exactly. `stand_in` must outlive every connect.
+target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimBoards& boards,
+                                           const sim::SimTrapImage& stand_in);
+
+// The whole program on the words after its name: --help (usage on `out`, kExitDone),
+// --version (on `out`, kExitDone), a usage error (the reason and where to find help on `err`,
+// kExitUsage), or the commands on the simulated board (with the stand-in trap image, unless
+// --trap names one) or on the real ports, with the progress line when `err` is a terminal.
 int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 }  // namespace cli

@@ -1,77 +1,148 @@
 #include "flash/image_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 
 namespace flash {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // as a plain create gives, before the umask
 constexpr mode_t kPermissionBits = 07777;
-constexpr int kTemporaryNameTries = 100;  // names taken by other runs are skipped
+constexpr int kTemporaryNameTries = 16;               // names taken by other runs are skipped
+constexpr uid_t kKeepOwner = static_cast<uid_t>(-1);  // fchown: leave the owner as it is
+inline constexpr const char* kNameChars =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kNameCharCount = 62;
+constexpr unsigned kGoldenRatio32 = 2654435761U;  // spreads a small seed over all 32 bits
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
-// Where the image must go: the file itself, also when `path` is a symbolic link to it, so
-// that the rename replaces the file and the link survives. Empty when the name exists but is
-// not a regular file (a device, a directory, a dangling link): a dump never goes there.
-std::string ResolveDestination(const std::string& path, bool& exists, mode_t& mode) {
-  struct stat seen {};
-  exists = ::lstat(path.c_str(), &seen) == 0;
-  if (!exists) return path;
-  char resolved[PATH_MAX];
-  if (::realpath(path.c_str(), resolved) == nullptr) return {};
-  if (::stat(resolved, &seen) != 0 || !S_ISREG(seen.st_mode)) return {};
-  mode = seen.st_mode & kPermissionBits;
-  return resolved;
-}
-
-// Creates a new temporary file beside `destination`, with the mode a fresh file gets under
-// the umask. Returns its descriptor, or -1.
-int CreateTemporary(const std::string& destination, std::string& name) {
-  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    name = destination + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+// A random name part; the O_EXCL create decides whether it is free.
+std::string RandomPart() {
+  std::array<unsigned char, kTemporaryRandomChars> bytes{};
+  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    // No entropy yet (early boot): the pid and a counter still make clashes rare.
+    static unsigned counter = 0;
+    const unsigned seed = static_cast<unsigned>(::getpid()) * kGoldenRatio32 + ++counter;
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(seed >> i);
   }
-  return -1;
+  std::string part;
+  for (unsigned char b : bytes) part += kNameChars[b % kNameCharCount];
+  return part;
 }
 
 }  // namespace
 
-bool WriteImageWhole(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  if (path.empty()) return false;
-  bool exists = false;
-  mode_t old_mode = 0;
-  const std::string destination = ResolveDestination(path, exists, old_mode);
-  if (destination.empty()) return false;
+DumpFile::~DumpFile() {
+  RemoveTemporary();
+}
 
-  std::string temporary;
-  const int fd = CreateTemporary(destination, temporary);
-  if (fd < 0) return false;
+bool DumpFile::Fail(int error) {
+  return Fail(std::strerror(error));
+}
 
-  // A replaced file keeps its permissions; a new one has what the umask gave it.
-  bool ok =
-      WriteAll(fd, data, size) && (!exists || ::fchmod(fd, old_mode) == 0) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), destination.c_str()) == 0;
-  if (!ok) ::unlink(temporary.c_str());
-  return ok;
+bool DumpFile::Fail(const char* reason) {
+  error_ = reason;
+  RemoveTemporary();
+  return false;
+}
+
+void DumpFile::RemoveTemporary() {
+  if (fd_ >= 0) calls_.Close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) calls_.Unlink(temporary_);
+  temporary_.clear();
+}
+
+bool DumpFile::Prepare(const std::string& path) {
+  RemoveTemporary();
+  error_.clear();
+  replaces_ = false;
+  if (path.empty()) return Fail(ENOENT);
+
+  struct stat seen {};
+  destination_ = path;
+  if (::lstat(path.c_str(), &seen) == 0) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return Fail(errno);
+    if (::stat(resolved, &seen) != 0) return Fail(errno);
+    if (!S_ISREG(seen.st_mode)) return Fail("not a regular file");
+    // The rename needs only the directory's permission; the file's own must hold too.
+    if (::faccessat(AT_FDCWD, resolved, W_OK, AT_EACCESS) != 0) return Fail(errno);
+    destination_ = resolved;
+    replaces_ = true;
+    old_mode_ = seen.st_mode & kPermissionBits;
+    old_owner_ = seen.st_uid;
+    old_group_ = seen.st_gid;
+  } else if (errno != ENOENT) {
+    return Fail(errno);
+  }
+  directory_ = DirectoryOf(destination_);
+
+  const std::string stem = directory_ == "/" ? "/" : directory_ + "/";
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    const std::string name = stem + kTemporaryPrefix + RandomPart();
+    const int error = calls_.Open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode, fd_);
+    if (error == 0) {
+      temporary_ = name;
+      return true;
+    }
+    fd_ = -1;
+    if (error != EEXIST) return Fail(error);
+  }
+  return Fail(EEXIST);
+}
+
+bool DumpFile::Commit(const std::uint8_t* data, std::size_t size) {
+  if (temporary_.empty()) return Fail(EBADF);
+  while (size > 0) {
+    std::size_t written = 0;
+    const int error = calls_.Write(fd_, data, size, written);
+    if (error == EINTR) continue;
+    if (error != 0) return Fail(error);
+    if (written == 0) return Fail(ENOSPC);
+    data += written;
+    size -= written;
+  }
+  if (replaces_) {
+    // Owner first: a change of owner clears set-id bits that the mode then puts back. Where
+    // this process may not give the file away (not root), it still keeps the group if it can.
+    if (calls_.Fchown(fd_, old_owner_, old_group_) != 0) calls_.Fchown(fd_, kKeepOwner, old_group_);
+    if (const int error = calls_.Fchmod(fd_, old_mode_)) return Fail(error);
+  }
+  // The data reaches the disk before the name does: a crash leaves the old file or the new.
+  if (const int error = calls_.Fsync(fd_)) return Fail(error);
+  const int closed = calls_.Close(fd_);
+  fd_ = -1;
+  if (closed != 0) return Fail(closed);
+  if (const int error = calls_.Rename(temporary_, destination_)) return Fail(error);
+  temporary_.clear();
+  return SyncDirectory();
+}
+
+bool DumpFile::SyncDirectory() {
+  int fd = -1;
+  int error = calls_.Open(directory_, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
+  if (error == 0) {
+    error = calls_.Fsync(fd);
+    calls_.Close(fd);
+  }
+  // Some file systems cannot sync a directory; the rename is then as durable as they make it.
+  if (error != 0 && error != EINVAL) return Fail(error);
+  return true;
 }
 
 }  // namespace flash

@@ -1,11 +1,45 @@
-// The connect command: the common preamble, a fresh log, the JTAG start and the CPU's name.
+// The connect command: it halts and checks the CPU, clears the low RAM, loads the trap handler
+// and starts it, sets up the external memory interface and checks that the trap runs. Every
+// step announces itself in the log; it lets no window events in on its way.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "target/program_state.h"
 
 namespace target {
 
-// Button5Click's work. kDone when the IDCODE was read and reported.
+constexpr std::uint32_t kCpuControlAddress = 0x3004;    // CPU control word
+constexpr std::uint32_t kCpuControlHalt = 0x80000000;   // stops the CPU, and reads back so
+constexpr std::uint32_t kStartControlAddress = 0x308C;  // written at the head of the start
+constexpr std::uint32_t kEmiConfigAddress = 0x2030;     // external memory interface setting
+constexpr std::uint32_t kEmiConfigValue = 0x16D1;       // the timing the flash needs
+constexpr std::uint32_t kJtiptrAddress = 0x3080;        // the trap's instruction pointer
+// A trap that runs has JTiptr strictly between these two.
+constexpr std::uint32_t kJtiptrAbove = 0x80000100;
+constexpr std::uint32_t kJtiptrBelow = 0x80000300;
+
+inline constexpr const char* kLogInitOk = "Init OK :)";
+
+// Button5Click's work: the preamble, a fresh log, the JTAG start, the CPU's name, then the
+// bring-up. kDone only when the trap was seen running ("Init OK :)"); kFailed for every early
+// end and both "Init Fail" lines. The early ends release the target and log no separator.
 CommandResult Connect(ProgramState& state, UserInterface& ui);
+
+// Loads the image named `name` (found through state.trap_image) to `address` in block writes
+// of at most 252 bytes. TrapLength is its size once the file is open. False, with its log line,
+// when the file cannot be opened, delivers fewer bytes than its size, or a block write fails.
+bool LoadTrapFile(ProgramState& state, UserInterface& ui, std::uint32_t address,
+                  const std::string& name);
+
+// Reads both trap pointers, writes the start pointers for an image of TrapLength bytes at
+// `address` and reads both back, stopping at the first failed transfer; then logs both
+// pointers in every case. True when all six transfers succeeded.
+bool SetTrapPointers(ProgramState& state, UserInterface& ui, std::uint32_t address);
+
+// PokeWord that logs "ADR YAZILAMADI[address]=value" when the write fails.
+void PokeWordLogged(ProgramState& state, UserInterface& ui, std::uint32_t address,
+                    std::uint32_t value);
 
 }  // namespace target

@@ -15,8 +15,8 @@ void ShowPortError(UserInterface& ui) {
 
 }  // namespace
 
-bool StartUp(ProgramState& state, UserInterface& ui) {
-  state.lpt.PortBase = port::kLpt1Base;
+bool StartUp(ProgramState& state, UserInterface& ui, std::uint16_t first_port) {
+  state.lpt.PortBase = first_port;
   state.tap.HalfClockDelay = kStartHalfClockDelay;
   state.link.ReceiveWaitLimit = debuglink::kDefaultReceiveWaitLimit;
   state.lpt.PortReady = true;

@@ -9,6 +9,7 @@
 #include "jtag/jtag_tap.h"
 #include "link/debug_link.h"
 #include "port/lpt_port.h"
+#include "target/trap_image.h"
 #include "target/user_interface.h"
 
 namespace target {
@@ -41,11 +42,14 @@ class ProgramState {
   jtag::JtagTap tap;
   debuglink::DebugLink link;
   TrapState trap;
+  // Where connect finds the trap handler's image; the simulation and --trap replace it.
+  TrapImageSource trap_image = SearchedTrapImage();
 };
 
-// Start values, then port access for LPT1 where it must be obtained. When it cannot be had,
-// shows "parelel port tanimlanamadi kontrol et" and returns false (PortReady false).
-bool StartUp(ProgramState& state, UserInterface& ui);
+// Start values, then port access for `first_port` (LPT1 in the window) where it must be
+// obtained. When it cannot be had, shows "parelel port tanimlanamadi kontrol et" and returns
+// false (PortReady false). No other port is opened, locked or claimed.
+bool StartUp(ProgramState& state, UserInterface& ui, std::uint16_t first_port = port::kLpt1Base);
 
 // The first steps of every command: PortBase from the port choice, the port-ready check, and
 // access following the port choice. False (after the error dialog) when the command must end.

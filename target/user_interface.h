@@ -34,6 +34,9 @@ class UserInterface : public jtag::LogSink {
   virtual std::optional<std::string> ChooseOpenFile(const FileDialogDescription& dialog) = 0;
   // Modal error box with a single OK; returns when the user has closed it.
   virtual void ShowError(const std::string& message) = 0;
+  // The system's reason behind a failure that the log reports in its own words, e.g.
+  // "cannot write NAME: Permission denied". For the front end's diagnostics, not the log.
+  virtual void ReportSystemError(const std::string& reason) = 0;
   // The choices as the buttons show them now: F1 / F2 (capacity), L1 / L2 (port).
   virtual bool Capacity1MbChecked() = 0;
   virtual bool Capacity2MbChecked() = 0;

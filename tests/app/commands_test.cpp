@@ -17,6 +17,23 @@ namespace {
 
 constexpr std::uint32_t kOneMegabyte = 0x100000;  // F1: 0x7FF00000..0x7FFFFFFF
 
+QStringList ConnectLines() {
+  return {QStringLiteral("Init JTAG"),
+          QStringLiteral("IDCODE : 10C01041"),
+          QStringLiteral("CPU : STi5512"),
+          QStringLiteral("Stop CPU"),
+          QStringLiteral("Clear Trap : Bekleyiniz!..."),
+          QStringLiteral("Load Trap -> Ram : Bekleyiniz!..."),
+          QStringLiteral("Load Trap : LEN Ok"),
+          QStringLiteral("Init Trap : Bekleyiniz!..."),
+          QStringLiteral("Trap_Wptr 80000530"),
+          QStringLiteral("Trap_Iptr 80000140"),
+          QStringLiteral("Start Trap  : Bekleyiniz!..."),
+          QStringLiteral("Load EMI : Bekleyiniz!..."),
+          QStringLiteral("Init OK :)"),
+          QStringLiteral("---------------------")};
+}
+
 QStringList ReadLines() {
   return {QStringLiteral("Init JTAG"), QStringLiteral("CPU OK"),
           QStringLiteral("ADR Oku [7FF00000]:LEN[00100000]"), QStringLiteral("ADR Okundu"),
@@ -60,12 +77,55 @@ class CommandTest : public QObject {
     dir_.reset();
   }
 
-  void ConnectClearsTheLogAndNamesTheCpu() {
+  void ConnectClearsTheLogAndStartsTheTrapOutOfTheBox() {
     QTest::mouseClick(Form().Button5, Qt::LeftButton);
-    QCOMPARE(LogLines(Form()),
-             (QStringList{QStringLiteral("Init JTAG"), QStringLiteral("IDCODE : 10C01041"),
-                          QStringLiteral("CPU : STi5512")}));
+    QCOMPARE(LogLines(Form()), ConnectLines());
     QVERIFY(Dialogs().errors.empty());
+    QVERIFY(board_->boards.lpt1.TrapRunning());
+  }
+
+  void ConnectEraseWriteAndReadDoTheWholeJob() {
+    QByteArray image(10000, Qt::Uninitialized);
+    for (int i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 29 + 5);
+    const QString image_file = dir_->filePath(QStringLiteral("image.bin"));
+    {
+      QFile file(image_file);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(image);
+    }
+    Dialogs().open_choice = image_file;
+    Dialogs().save_choice = dir_->filePath(QStringLiteral("back.bin"));
+
+    QTest::mouseClick(Form().Button5, Qt::LeftButton);
+    QTest::mouseClick(Form().Button6, Qt::LeftButton);
+    QTest::mouseClick(Form().Button7, Qt::LeftButton);
+    QTest::mouseClick(Form().Button8, Qt::LeftButton);
+
+    const QStringList erase = {QStringLiteral("Init JTAG"),
+                               QStringLiteral("CPU OK"),
+                               QStringLiteral("Trap_Wptr : 80000530"),
+                               QStringLiteral("ADRyi Sil[7FF00000] : Bekleyiniz!..."),
+                               QStringLiteral("Silme Tamam   !!!"),
+                               QStringLiteral("---------------------")};
+    const QStringList write = {QStringLiteral("Init JTAG"),
+                               QStringLiteral("CPU OK"),
+                               QStringLiteral("Trap_Wptr : 80000530"),
+                               QStringLiteral("ADR Flasha Yaz [7FF00000] LEN[00002710] : "
+                                              "Bekleyiniz!..."),
+                               QStringLiteral("Flash Yazildi  "),
+                               QStringLiteral("---------------------")};
+    QCOMPARE(LogLines(Form()), ConnectLines() + erase + write + ReadLines());
+    QCOMPARE(Dialogs().open_requests.size(), std::size_t{1});
+    QCOMPARE(Dialogs().open_requests.front().name_filter,
+             QStringLiteral("BIN files (*.bin);;All files (*)"));
+
+    QFile back(dir_->filePath(QStringLiteral("back.bin")));
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    const QByteArray flash = back.readAll();
+    QVERIFY2(flash.left(image.size()) == image, "the flash does not hold the image");
+    QVERIFY2(flash.mid(image.size()) == QByteArray(kOneMegabyte - image.size(), '\xFF'),
+             "the flash beyond the image is not erased");
+    QVERIFY(board_->boards.lpt1.Violations().empty());
   }
 
   void ReadWritesTheFlashIntoTheChosenFile() {
@@ -77,7 +137,7 @@ class CommandTest : public QObject {
     QCOMPARE(LogLines(Form()), HelpText() + ReadLines());
     QCOMPARE(Dialogs().save_requests.size(), std::size_t{1});
     const app::FileDialogRequest& asked = Dialogs().save_requests.front();
-    QCOMPARE(asked.name_filter, QStringLiteral("BIN files (*.bin);;All files (*.*)"));
+    QCOMPARE(asked.name_filter, QStringLiteral("BIN files (*.bin);;All files (*)"));
     QCOMPARE(asked.directory, QString::fromStdString(target::ExecutableDirectory()));
     QCOMPARE(asked.default_suffix, QStringLiteral("bin"));
 
@@ -128,7 +188,7 @@ class CommandTest : public QObject {
 
     // Once the read has ended, commands run again.
     QTest::mouseClick(Form().Button5, Qt::LeftButton);
-    QCOMPARE(LogLines(Form()).value(0), QStringLiteral("Init JTAG"));
+    QCOMPARE(LogLines(Form()), ConnectLines());
   }
 
   void CloseDuringAReadWaitsForItsEnd() {

@@ -46,9 +46,12 @@ class DialogTest : public QObject {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("patterns");
     QTest::addColumn<QString>("rendered");
-    QTest::newRow("names that show their patterns")
+    // Qt on Linux matches "*.*" only against names with a dot: every file is "*".
+    QTest::newRow("every file, named and matched as Qt does")
         << QStringList{"BIN files (*.bin)", "All files (*.*)"} << QStringList{"*.bin", "*.*"}
-        << "BIN files (*.bin);;All files (*.*)";
+        << "BIN files (*.bin);;All files (*)";
+    QTest::newRow("every file, named without its pattern")
+        << QStringList{"Everything"} << QStringList{"*.*"} << "Everything (*)";
     QTest::newRow("a name without its pattern gets it")
         << QStringList{"Flash images"} << QStringList{"*.bin"} << "Flash images (*.bin)";
     QTest::newRow("no filter") << QStringList{} << QStringList{} << "";
@@ -108,7 +111,7 @@ class DialogTest : public QObject {
     request.directory = dir.path();
     const auto chosen = app::QtDialogs().ChooseSaveFile(nullptr, request);
 
-    QCOMPARE(filters, (QStringList{"BIN files (*.bin)", "All files (*.*)"}));
+    QCOMPARE(filters, (QStringList{"BIN files (*.bin)", "All files (*)"}));
     QCOMPARE(suffix, QStringLiteral("bin"));
     QCOMPARE(directory, QDir(dir.path()).absolutePath());
     QCOMPARE(mode, QFileDialog::AcceptSave);
@@ -132,6 +135,20 @@ class DialogTest : public QObject {
     QCOMPARE(mode, QFileDialog::AcceptOpen);
     QVERIFY(chosen.has_value());
     QCOMPARE(*chosen, missing);
+  }
+
+  void EveryFilePatternListsNamesWithoutADot() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char* name : {"firmware", "dump.bin"}) {
+      QFile file(dir.filePath(QString::fromLatin1(name)));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString all =
+        app::RenderFileDialog(ImageDialog()).name_filter.split(QStringLiteral(";;")).last();
+    const QString pattern = all.section(QLatin1Char('('), 1).chopped(1);
+    QCOMPARE(QDir(dir.path()).entryList(QStringList{pattern}, QDir::Files),
+             (QStringList{"dump.bin", "firmware"}));
   }
 
   void CancelledFileDialogChoosesNothing() {

@@ -10,6 +10,7 @@
 
 #include "app/tform1.h"
 #include "sim/sim_port_driver.h"
+#include "sim/sim_trap_image.h"
 #include "tests/app/fake_dialogs.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/recording_port.h"
@@ -39,17 +40,29 @@ inline QStringList LogLines(const app::TForm1& form) {
 }
 
 struct FormHarness {
-  explicit FormHarness(port::LptPort::DriverFactory drivers)
-      : form(std::move(drivers), ticks, dialogs) {}
+  explicit FormHarness(port::LptPort::DriverFactory drivers,
+                       target::TrapImageSource trap = target::SearchedTrapImage())
+      : form(std::move(drivers), ticks, dialogs, std::move(trap)) {}
   testing_support::FakeTicks ticks;
   FakeDialogs dialogs;
   app::TForm1 form;
 };
 
-// The window over the simulated PC: a board on LPT1, no cable on LPT2.
+// The stand-in trap image, found under any name.
+inline target::TrapImageSource StandInSource(const sim::SimTrapImage& stand_in) {
+  target::TrapImageSource source;
+  source.locate = [path = stand_in.Path()](const std::string&) { return path; };
+  return source;
+}
+
+// The window over the simulated PC as zelvok-jtag-sim builds it: a board on LPT1 that expects
+// the stand-in trap image, no cable on LPT2.
 struct FormOnSimBoards {
-  FormOnSimBoards() : window(sim::MakeSimDriverFactory(boards)) {}
+  FormOnSimBoards() : window(sim::MakeSimDriverFactory(boards), StandInSource(stand_in)) {
+    boards.lpt1.ExpectTrapImage(stand_in.Bytes());
+  }
   sim::SimBoards boards;
+  sim::SimTrapImage stand_in;
   FormHarness window;
 };
 

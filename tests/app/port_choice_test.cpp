@@ -166,8 +166,8 @@ class PortChoiceTest : public QObject {
     QTest::addColumn<QString>("log_afterwards");
     QTest::newRow("Button5") << true << true << "cleared, then Init JTAG";
     QTest::newRow("Button8") << true << true << "help text, then Init JTAG";
-    QTest::newRow("Button7") << true << false << "help text";
-    QTest::newRow("Button6") << true << false << "help text";
+    QTest::newRow("Button7") << true << true << "help text, then Init JTAG";
+    QTest::newRow("Button6") << true << true << "help text, then Init JTAG";
     QTest::newRow("Button1") << false << false << "help text";
   }
   void EachButtonRunsItsCommand() {

@@ -105,6 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
                   256,
                   SimFault::kNone,
                   {{"read", {"first.bin"}}, {"read", {"second.bin"}}, {"read", {"first.bin"}}}},
+        ValidCase{"TheWholeJobInOneLine",
+                  {"--size", "2M", "connect", "erase", "blank-check", "write", "img.bin", "verify",
+                   "img.bin"},
+                  false,
+                  PortChoice::kLpt1,
+                  CapacityChoice::k2Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"connect", {}},
+                   {"erase", {}},
+                   {"blank-check", {}},
+                   {"write", {"img.bin"}},
+                   {"verify", {"img.bin"}}}},
         ValidCase{"AFileNameMayLookLikeACommand",
                   {"read", "read"},
                   false,
@@ -131,16 +144,17 @@ struct UsageErrorCase {
 
 class UsageError : public ::testing::TestWithParam<UsageErrorCase> {};
 
-TEST_P(UsageError, ExitsWithStatus2AndTheUsageOnStderrWithoutRunningAnything) {
+TEST_P(UsageError, ExitsWithStatus2AndOneLineAndWhereToFindHelpWithoutRunningAnything) {
   const UsageErrorCase& c = GetParam();
   EXPECT_EQ(cli::ParseCommandLine(c.args).kind, ParsedLine::Kind::kUsageError);
 
   cli_testing::CapturedStream out, err;
   EXPECT_EQ(cli::Main(c.args, out.file(), err.file()), cli::kExitUsage);
-  const std::string text = err.Text();
-  EXPECT_EQ(text.rfind("zelvok-jtag-cli: ", 0), 0u) << text;
-  EXPECT_NE(text.find(c.reason), std::string::npos) << text;
-  EXPECT_NE(text.find(cli::UsageText()), std::string::npos);
+  const cli_testing::Lines lines = cli_testing::SplitLines(err.Text());
+  ASSERT_EQ(lines.size(), 2u) << err.Text();
+  EXPECT_EQ(lines[0].rfind("zelvok-jtag-cli: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], "Try 'zelvok-jtag-cli --help'.");
   EXPECT_EQ(out.Text(), "");  // no log line: nothing started
 }
 
@@ -171,6 +185,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {"--sim-fault", "stuck0", "read", "a"},
                        "--sim-fault needs --simulate"},
         UsageErrorCase{"FileMissing", {"read"}, "read needs FILE"},
+        UsageErrorCase{"WriteWithoutItsFile", {"connect", "write"}, "write needs FILE"},
+        UsageErrorCase{"EmptyTrapPath", {"--trap=", "connect"}, "'' for --trap"},
         UsageErrorCase{"FileMissingOnTheSecondCommand", {"read", "a", "read"}, "read needs FILE"},
         UsageErrorCase{"DashIsNotAFileName", {"read", "-"}, "'-' is not a file name"},
         UsageErrorCase{"EmptyFileName", {"read", ""}, "read needs FILE"},
@@ -192,6 +208,21 @@ TEST(Help, PrintsTheUsageOnStdoutAndSucceedsAmongTheOptions) {
   }
 }
 
+TEST(Version, PrintsTheProgramsNameAndVersionOnStdout) {
+  cli_testing::CapturedStream out, err;
+  EXPECT_EQ(cli::Main({"--version"}, out.file(), err.file()), cli::kExitDone);
+  EXPECT_EQ(out.Text(), cli::VersionText());
+  EXPECT_EQ(out.Text().rfind("zelvok-jtag-cli ", 0), 0u);
+  EXPECT_EQ(err.Text(), "");
+}
+
+TEST(TrapOption, NamesTheImageConnectLoads) {
+  const ParsedLine line = cli::ParseCommandLine({"--trap", "boards/t.img", "connect"});
+  ASSERT_EQ(line.kind, ParsedLine::Kind::kRun) << line.error;
+  EXPECT_EQ(line.options.trap_path, "boards/t.img");
+  EXPECT_FALSE(cli::ParseCommandLine({"connect"}).options.trap_path);
+}
+
 TEST(UsageText, NamesEveryCommandWithItsArgumentAndTheExitStatuses) {
   const std::string text = cli::UsageText();
   for (const cli::CommandEntry& entry : cli::Commands()) {
@@ -199,8 +230,8 @@ TEST(UsageText, NamesEveryCommandWithItsArgumentAndTheExitStatuses) {
     EXPECT_NE(text.find(std::string("  ") + entry.name + " " + entry.argument_name),
               std::string::npos);
   }
-  for (const char* option : {"--simulate", "--port lpt1|lpt2", "--size 1M|2M",
-                             "--sim-block 256|252|64|4", "--sim-fault stuck0|stuck1"})
+  for (const char* option : {"--simulate", "--port lpt1|lpt2", "--size 1M|2M", "--trap PATH",
+                             "--version", "--sim-block 256|252|64|4", "--sim-fault stuck0|stuck1"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
   EXPECT_NE(text.find("Exit status"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -102,11 +103,32 @@ TEST_F(EndToEnd, ABoardThatDoesNotAnswerExits1AndLeavesNoFile) {
   EXPECT_FALSE(ReadText(Path("out.bin")));
 }
 
-TEST_F(EndToEnd, AUsageErrorExits2WithTheUsageOnStderrAndTouchesNothing) {
+TEST_F(EndToEnd, AUsageErrorExits2WithOneLineAndWhereToFindHelp) {
   const Outcome run = Run({"--simulate", "read", "-"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find(cli::UsageText()), std::string::npos) << run.err;
+  EXPECT_EQ(run.err,
+            "zelvok-jtag-cli: read needs FILE: '-' is not a file name\n"
+            "Try 'zelvok-jtag-cli --help'.\n");
+}
+
+TEST_F(EndToEnd, VersionIsTheProjects) {
+  const Outcome run = Run({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("zelvok-jtag-cli ") + ZELVOK_VERSION + "\n");
+}
+
+TEST_F(EndToEnd, TheSimulationDoesTheWholeJobOutOfTheBox) {
+  std::string image(5000, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 13);
+  std::ofstream(Path("img.bin"), std::ios::binary) << image;
+  const Outcome run = Run({"--simulate", "--size", "2M", "connect", "erase", "blank-check", "write",
+                           Path("img.bin"), "verify", Path("img.bin")});
+  EXPECT_EQ(run.status, 0) << run.out;
+  const Lines lines = SplitLines(run.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Init OK :)"), lines.end());
+  EXPECT_EQ(lines.end()[-2], "Verify OK");
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(EndToEnd, HelpPrintsTheUsageOnStdoutAndExits0) {

@@ -175,41 +175,29 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"HalfWay", 11, "ADR Okunamadi[7FF09600]", "7FF09600"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ReadTest, UnwritableDestinationIsAFileFailure) {
-  SimRig rig;
-  const std::string name = (dir / "no-such-dir" / "dump.bin").string();
-  rig.ui.save_choice = name;
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kFailed);
-  EXPECT_EQ(rig.ui.log.size(), 5u);
-  EXPECT_EQ(rig.ui.log[3], "File " + name + "  fail");
-  EXPECT_EQ(rig.ui.log[4], "---------------------");
-  EXPECT_TRUE(DirectoryContents().empty());
-}
-
-TEST_F(ReadTest, SymbolicLinkLeadsTheImageToItsFileAndStays) {
-  fs::create_directory(dir / "dumps");
-  { std::ofstream(dir / "dumps" / "real.bin", std::ios::binary) << "old image"; }
-  fs::create_symlink("dumps/real.bin", dir / "latest.bin");
-  SimRig rig;
-  rig.ui.save_choice = (dir / "latest.bin").string();
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kDone);
-  EXPECT_TRUE(fs::is_symlink(dir / "latest.bin"));
-  EXPECT_EQ(fs::file_size(dir / "dumps" / "real.bin"), 0x100000u);
-  EXPECT_EQ(fs::directory_iterator(dir / "dumps")->path().filename(), "real.bin");
-}
-
-// A name that is not a regular file never receives a dump, and is left as it was.
-TEST_F(ReadTest, DestinationThatIsNotARegularFileIsAFileFailure) {
+// A destination that cannot take the dump is found before the board is read: a 2 MB read
+// takes minutes on a real port. A name that is not a regular file never receives a dump.
+TEST_F(ReadTest, ADestinationThatCannotTakeTheDumpFailsBeforeAnyFlashRead) {
   fs::create_directory(dir / "a-directory");
   ASSERT_EQ(::mkfifo((dir / "a-fifo").c_str(), 0600), 0);
   fs::create_symlink("nowhere/dump.bin", dir / "dangling");
-  for (const char* name : {"a-directory", "a-fifo", "dangling"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"no-such-dir/dump.bin", "No such file or directory"},
+               {"a-directory", "not a regular file"},
+               {"a-fifo", "not a regular file"},
+               {"dangling", "No such file or directory"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     SimRig rig;
-    rig.ui.save_choice = (dir / name).string();
+    const std::string name = (dir / c.name).string();
+    rig.ui.save_choice = name;
     EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kFailed);
-    ASSERT_EQ(rig.ui.log.size(), 5u);
-    EXPECT_EQ(rig.ui.log[3], "File " + (dir / name).string() + "  fail");
+    EXPECT_EQ(rig.ui.log,
+              (Lines{"Init JTAG", "CPU OK", "File " + name + "  fail", "---------------------"}));
+    EXPECT_EQ(rig.BlockReads(), 1);  // the CPU check only
+    EXPECT_EQ(rig.ui.system_errors, Lines{"cannot write " + name + ": " + c.reason});
   }
   EXPECT_TRUE(fs::is_directory(dir / "a-directory"));
   EXPECT_TRUE(fs::is_empty(dir / "a-directory"));

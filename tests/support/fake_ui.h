@@ -18,6 +18,7 @@ class FakeUi : public target::UserInterface {
   // What the commands showed.
   std::vector<std::string> log;
   std::vector<std::string> errors;
+  std::vector<std::string> system_errors;    // the reasons behind file failures
   std::vector<std::string> address_history;  // every value the display was set to
   std::vector<target::FileDialogDescription> save_dialogs, open_dialogs;
   int clears = 0;
@@ -28,8 +29,13 @@ class FakeUi : public target::UserInterface {
   std::optional<std::string> open_choice;
   bool f1 = true, f2 = false, l1 = true, l2 = false;
   std::function<void()> on_events;  // runs inside ProcessPendingEvents
+  // Runs after each line is appended: a test's way to change the board at a given step.
+  std::function<void(const std::string& line)> on_log;
 
-  void AppendLog(const std::string& line) override { log.push_back(line); }
+  void AppendLog(const std::string& line) override {
+    log.push_back(line);
+    if (on_log) on_log(line);
+  }
   void ClearLog() override {
     log.clear();
     ++clears;
@@ -48,6 +54,7 @@ class FakeUi : public target::UserInterface {
     return open_choice;
   }
   void ShowError(const std::string& message) override { errors.push_back(message); }
+  void ReportSystemError(const std::string& reason) override { system_errors.push_back(reason); }
   bool Capacity1MbChecked() override { return f1; }
   bool Capacity2MbChecked() override { return f2; }
   bool Lpt1Checked() override { return l1; }

@@ -1,14 +1,341 @@
-// Connect on the simulated board: a fresh log, the JTAG start and the CPU's name.
+// Connect on the simulated board: the JTAG start and the CPU's name, then the halt, the clear,
+// the trap load, its pointers, its start and the check, as the log and the board both see it.
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "jtag/hex8.h"
 #include "target/connect.h"
+#include "target/trap_interface.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/sim_rig.h"
 
 namespace {
 
 using testing_support::SimRig;
+using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
+
+constexpr std::uint32_t kLoad = 0x80000140;
+constexpr const char* kSeparator = "---------------------";
+// A file that says it holds 4096 bytes and delivers a handful: sysfs attributes do.
+constexpr const char* kShortReadFile = "/sys/devices/system/cpu/online";
+constexpr int kWordWriteBytes = 9;  // count, four address bytes, four value bytes
+constexpr int kWordReadBytes = 5;   // command, four address bytes
+
+Bytes Image(std::size_t size) {
+  Bytes image(size);
+  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  return image;
+}
+
+// Everything connect logs on the way to a trap that runs, with the pointers it read back.
+Lines ConnectLines(std::uint32_t wptr, const Lines& ending = {"Init OK :)", kSeparator}) {
+  Lines lines{"Init JTAG",
+              "IDCODE : 10C01041",
+              "CPU : STi5512",
+              "Stop CPU",
+              "Clear Trap : Bekleyiniz!...",
+              "Load Trap -> Ram : Bekleyiniz!...",
+              "Load Trap : LEN Ok",
+              "Init Trap : Bekleyiniz!...",
+              "Trap_Wptr " + jtag::Hex8(wptr),
+              "Trap_Iptr 80000140",
+              "Start Trap  : Bekleyiniz!...",
+              "Load EMI : Bekleyiniz!..."};
+  lines.insert(lines.end(), ending.begin(), ending.end());
+  return lines;
+}
+
+Lines Head(const Lines& lines, std::size_t n) {
+  return Lines(lines.begin(), lines.begin() + static_cast<long>(std::min(n, lines.size())));
+}
+
+class ConnectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.ok());
+    UseTrapFile(Image(1000));
+  }
+
+  // trap.bin in a directory of the test's own, and a board that expects exactly it.
+  void UseTrapFile(const Bytes& image) {
+    {
+      std::ofstream(dir.Path("trap.bin"), std::ios::binary)
+          .write(reinterpret_cast<const char*>(image.data()), static_cast<long>(image.size()));
+    }
+    rig.state.trap_image.name = "trap.bin";
+    rig.state.trap_image.locate = [this](const std::string& name) {
+      return dir.Path(name.c_str());
+    };
+    rig.board().ExpectTrapImage(image);
+  }
+
+  // The block writes the board decoded at or above the load address, as (address, count).
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> ImageWrites() const {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> writes;
+    for (const sim::DecodedCommand& c : rig.boards.lpt1.Commands())
+      if (c.kind == sim::CommandKind::kBlockWrite && c.address >= kLoad && c.address < 0x80010000)
+        writes.emplace_back(c.address, c.length);
+    return writes;
+  }
+  int WritesTo(std::uint32_t address) const {
+    int n = 0;
+    for (const sim::DecodedCommand& c : rig.boards.lpt1.Commands())
+      n += c.kind == sim::CommandKind::kBlockWrite && c.address == address;
+    return n;
+  }
+  // Makes the k-th link byte after `line` go unacknowledged.
+  void DropAckAfter(const std::string& line, std::uint64_t k) {
+    rig.ui.on_log = [this, line, k](const std::string& logged) {
+      if (logged == line) rig.board().DropAckAt(k);
+    };
+  }
+  void ExpectReleasedWithoutSeparator() {
+    EXPECT_EQ(rig.state.tap.TrstLevel, 0);
+    EXPECT_EQ(rig.board().State(), sim::TapState::kTestLogicReset);
+    EXPECT_NE(rig.ui.log.back(), kSeparator);
+  }
+
+  testing_support::ScratchDir dir{"zelvok-connect"};
+  SimRig rig;
+};
+
+struct SizeCase {
+  const char* name;
+  std::size_t size;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pieces;  // as the board decoded them
+  std::uint32_t wptr;
+};
+
+class ConnectLoads : public ConnectTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(ConnectLoads, TheImageInPiecesOf252AndStartsTheTrapPastIt) {
+  const SizeCase& c = GetParam();
+  const Bytes image = Image(c.size);
+  UseTrapFile(image);
+  rig.ui.log = {"help text"};
+
+  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+
+  EXPECT_EQ(rig.ui.log, ConnectLines(c.wptr));
+  EXPECT_EQ(rig.ui.clears, 1);
+  EXPECT_EQ(rig.ui.events_processed, 0);
+  EXPECT_EQ(ImageWrites(), c.pieces);
+  EXPECT_EQ(rig.state.trap.TrapLength, c.size);
+  EXPECT_EQ(rig.state.trap.TrapWptr, c.wptr);
+  EXPECT_EQ(rig.state.trap.TrapIptr, kLoad);
+  EXPECT_EQ(rig.state.tap.TrstLevel, 1);  // the trap keeps running between commands
+  // The board's own view: the trap runs from the image it was told to expect.
+  EXPECT_TRUE(rig.board().TrapRunning());
+  EXPECT_TRUE(rig.board().TrapStartFailures().empty());
+  EXPECT_EQ(rig.board().LatchedTrapWptr(), c.wptr);
+  for (std::size_t i = 0; i < c.size; ++i)
+    ASSERT_EQ(rig.board().ReadTargetByte(kLoad + static_cast<std::uint32_t>(i)), image[i]) << i;
+  EXPECT_TRUE(rig.board().Violations().empty());
+}
+
+// A last piece of 1 to 3 bytes goes out padded to a whole word, so its count covers it.
+INSTANTIATE_TEST_SUITE_P(
+    TrapSizes, ConnectLoads,
+    ::testing::Values(
+        SizeCase{"Empty", 0, {}, 0x80000148}, SizeCase{"FiveBytes", 5, {{kLoad, 8}}, 0x8000014C},
+        SizeCase{"OnePiece", 252, {{kLoad, 252}}, 0x80000244},
+        SizeCase{"OneByteMore", 253, {{kLoad, 252}, {kLoad + 252, 4}}, 0x80000244},
+        SizeCase{"OneWordMore", 256, {{kLoad, 252}, {kLoad + 252, 4}}, 0x80000248},
+        SizeCase{"FourPieces",
+                 1000,
+                 {{kLoad, 252}, {kLoad + 252, 252}, {kLoad + 504, 252}, {kLoad + 756, 244}},
+                 0x80000530}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct JtiptrCase {
+  const char* name;
+  std::uint32_t jtiptr;
+  const char* line;
+};
+
+class ConnectChecksJtiptr : public ConnectTest, public ::testing::WithParamInterface<JtiptrCase> {};
+
+TEST_P(ConnectChecksJtiptr, StrictlyInsideTheTrapArea) {
+  rig.board().SetJtiptrReadFault(GetParam().jtiptr);
+  const bool ok = std::string(GetParam().line) == "Init OK :)";
+  EXPECT_EQ(target::Connect(rig.state, rig.ui),
+            ok ? target::CommandResult::kDone : target::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log, ConnectLines(0x80000530, {GetParam().line, kSeparator}));
+  EXPECT_EQ(rig.state.tap.TrstLevel, 1);  // not released after any outcome of the check
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, ConnectChecksJtiptr,
+    ::testing::Values(JtiptrCase{"JustBelow", 0x80000100, "Init Fail JTiptr : 80000100"},
+                      JtiptrCase{"Lowest", 0x80000101, "Init OK :)"},
+                      JtiptrCase{"Highest", 0x800002FF, "Init OK :)"},
+                      JtiptrCase{"JustAbove", 0x80000300, "Init Fail JTiptr : 80000300"},
+                      JtiptrCase{"NoTrap", 0x00000000, "Init Fail JTiptr : 00000000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectTest, AnUnreadableJtiptrFailsAndKeepsTheTargetAttached) {
+  DropAckAfter("Load EMI : Bekleyiniz!...", kWordWriteBytes);  // the JTiptr read's command
+  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log, ConnectLines(0x80000530, {"Init Fail (fail read JTiptr)", kSeparator}));
+  EXPECT_EQ(rig.state.tap.TrstLevel, 1);
+}
+
+TEST_F(ConnectTest, AStopWriteNotAcknowledgedButReadBackHaltedGoesOnWithoutItsLine) {
+  rig.board().DropAckAt(0);  // the stop's count byte: the board still takes the write
+  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+  Lines expected = ConnectLines(0x80000530);
+  expected.erase(expected.begin() + 3);  // no "Stop CPU"
+  EXPECT_EQ(rig.ui.log, expected);
+  EXPECT_TRUE(rig.board().TrapRunning());
+}
+
+TEST_F(ConnectTest, AFailedStartWriteIsLoggedAndTheOtherTwelveStillGo) {
+  // The sixth write: 0x4C000000 to the control word.
+  DropAckAfter("Start Trap  : Bekleyiniz!...", 5 * kWordWriteBytes);
+  rig.board().ClearRecords();
+  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+  Lines expected = ConnectLines(0x80000530);
+  expected.insert(expected.begin() + 11, "ADR YAZILAMADI[00003004]=4C000000");
+  EXPECT_EQ(rig.ui.log, expected);
+  EXPECT_EQ(WritesTo(0x308C), 1);
+  EXPECT_EQ(WritesTo(0x3004), 1 + 12);  // the stop, then the twelve of the start
+}
+
+TEST_F(ConnectTest, MakesExactlyOneEmiWriteForEitherCapacity) {
+  for (const bool two_mb : {false, true}) {
+    SCOPED_TRACE(two_mb ? "2 MB" : "1 MB");
+    rig.ui.f1 = !two_mb;
+    rig.ui.f2 = two_mb;
+    rig.board().ClearRecords();
+    EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+    EXPECT_EQ(WritesTo(0x2030), 1);
+    EXPECT_EQ(rig.board().ReadTargetWord(0x2030), 0x16D1u);
+  }
+}
+
+TEST_F(ConnectTest, TwiceInARowRepeatsEverythingAndStartsTheTrapAgain) {
+  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+  rig.board().ClearRecords();
+  rig.ui.log = {"from the first"};
+  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+  // The second reads the pointers the first left before it writes them again.
+  EXPECT_EQ(rig.ui.log, ConnectLines(0x80000530));
+  EXPECT_EQ(rig.board().TrapStarts(), 2u);
+  EXPECT_EQ(WritesTo(0x3004), 1 + 12);
+  EXPECT_EQ(ImageWrites().size(), 4u);
+}
+
+struct EarlyEndCase {
+  const char* name;
+  const char* fault_after;  // the line after which the k-th link byte goes unacknowledged
+  std::uint64_t k;
+  Lines tail;  // the lines after the CPU line
+};
+
+class ConnectEndsEarly : public ConnectTest, public ::testing::WithParamInterface<EarlyEndCase> {};
+
+TEST_P(ConnectEndsEarly, WithItsLinesReleasedAndWithoutSeparator) {
+  const EarlyEndCase& c = GetParam();
+  DropAckAfter(c.fault_after, c.k);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+  Lines expected{"Init JTAG", "IDCODE : 10C01041", "CPU : STi5512"};
+  expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+  EXPECT_EQ(rig.ui.log, expected);
+  ExpectReleasedWithoutSeparator();
+  EXPECT_FALSE(rig.board().TrapRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ConnectEndsEarly,
+    ::testing::Values(
+        // The read of the control word after the stop: its command byte.
+        EarlyEndCase{"ControlWordUnreadable",
+                     "CPU : STi5512",
+                     kWordWriteBytes,
+                     {"Stop CPU", "CPU Yok , Cihazi yeniden acin            "}},
+        // The third word of the trap area.
+        EarlyEndCase{
+            "ClearWriteFails",
+            "Clear Trap : Bekleyiniz!...",
+            2 * kWordWriteBytes,
+            {"Stop CPU", "Clear Trap : Bekleyiniz!...", "ADR Yazilamadi[80000008]=80000000"}},
+        // The second piece's count byte.
+        EarlyEndCase{"PieceWriteFails",
+                     "Load Trap -> Ram : Bekleyiniz!...",
+                     257,
+                     {"Stop CPU", "Clear Trap : Bekleyiniz!...",
+                      "Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("}},
+        // The first pointer write, after both reads: the lines show what was read, the
+        // words the clear left there.
+        EarlyEndCase{
+            "PointerWriteFails",
+            "Init Trap : Bekleyiniz!...",
+            2 * kWordReadBytes,
+            {"Stop CPU", "Clear Trap : Bekleyiniz!...", "Load Trap -> Ram : Bekleyiniz!...",
+             "Load Trap : LEN Ok", "Init Trap : Bekleyiniz!...", "Trap_Wptr 80000000",
+             "Trap_Iptr 80000000", "Fail Trap adr set Trap_Iptr:80000000"}},
+        // The first pointer read: it leaves 0 in TrapWptr; TrapIptr is not read yet.
+        EarlyEndCase{
+            "PointerReadFails",
+            "Init Trap : Bekleyiniz!...",
+            0,
+            {"Stop CPU", "Clear Trap : Bekleyiniz!...", "Load Trap -> Ram : Bekleyiniz!...",
+             "Load Trap : LEN Ok", "Init Trap : Bekleyiniz!...", "Trap_Wptr 00000000",
+             "Trap_Iptr 00000000", "Fail Trap adr set Trap_Iptr:00000000"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectTest, AHaltThatIsNotConfirmedEndsEarly) {
+  rig.board().SetCpuControlReadFault(0x00000000);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "IDCODE : 10C01041", "CPU : STi5512", "Stop CPU",
+                               "Yok  CPU Kontrol, Cihazi yeniden acin            "}));
+  ExpectReleasedWithoutSeparator();
+}
+
+TEST_F(ConnectTest, AMissingTrapFileEndsEarlyAndKeepsTheOldLength) {
+  rig.state.trap.TrapLength = 77;
+  rig.state.trap_image.locate = [this](const std::string&) { return dir.Path("nowhere.bin"); };
+  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(Lines(rig.ui.log.end() - 3, rig.ui.log.end()),
+            (Lines{"Load Trap -> Ram : Bekleyiniz!...", "File trap.bin  fail", "Trap :("}));
+  EXPECT_EQ(rig.state.trap.TrapLength, 77u);
+  ASSERT_EQ(rig.ui.system_errors.size(), 1u);
+  EXPECT_NE(rig.ui.system_errors[0].find("No such file or directory"), std::string::npos);
+  EXPECT_TRUE(ImageWrites().empty());
+  ExpectReleasedWithoutSeparator();
+}
+
+TEST_F(ConnectTest, ATrapFileGivenByPathIsNamedByThatPath) {
+  rig.state.trap_image = target::TrapImageAt(dir.Path("missing/trap.img"));
+  target::Connect(rig.state, rig.ui);
+  EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path("missing/trap.img") + "  fail");
+}
+
+TEST_F(ConnectTest, AShortReadOfTheTrapFileSendsNothingAndEndsEarly) {
+  rig.state.trap_image = target::TrapImageAt(kShortReadFile);
+  std::ifstream probe(kShortReadFile);
+  if (!probe) GTEST_SKIP() << kShortReadFile << " is not there to read short";
+  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(Lines(rig.ui.log.end() - 3, rig.ui.log.end()),
+            (Lines{"Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("}));
+  EXPECT_GT(rig.state.trap.TrapLength, 0u);  // the size it claimed, taken once it was open
+  EXPECT_TRUE(ImageWrites().empty());        // a zero-padded image never reaches the CPU
+  ExpectReleasedWithoutSeparator();
+}
+
+TEST_F(ConnectTest, AnImageOtherThanTheOneTheBoardExpectsDoesNotStartTheTrap) {
+  Bytes other = Image(1000);
+  other[500] ^= 0xFF;
+  UseTrapFile(other);
+  rig.board().ExpectTrapImage(Image(1000));
+  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log.end()[-2], "Init Fail JTiptr : 00000000");
+  EXPECT_FALSE(rig.board().TrapRunning());
+  EXPECT_EQ(rig.board().TrapStartFailures(),
+            std::vector<sim::TrapStartFailure>{sim::TrapStartFailure::kImageMismatch});
+}
 
 struct IdcodeCase {
   const char* name;
@@ -16,55 +343,56 @@ struct IdcodeCase {
   const char* cpu_line;  // nullptr: none
 };
 
-class ConnectIdentifies : public ::testing::TestWithParam<IdcodeCase> {};
+class ConnectIdentifies : public ConnectTest, public ::testing::WithParamInterface<IdcodeCase> {};
 
-TEST_P(ConnectIdentifies, TheBoardsIdcodeAndItsCpu) {
-  SimRig rig;
+TEST_P(ConnectIdentifies, TheBoardsIdcodeAndItsCpuAndGoesOnWhateverTheCpu) {
   rig.board().SetIdcode(GetParam().idcode);
-  rig.ui.log = {"help text"};
   EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
   Lines expected{"Init JTAG", "IDCODE : " + jtag::Hex8(GetParam().idcode)};
   if (GetParam().cpu_line) expected.push_back(GetParam().cpu_line);
-  EXPECT_EQ(rig.ui.log, expected);
-  EXPECT_EQ(rig.ui.clears, 1);
-  EXPECT_EQ(rig.state.tap.TrstLevel, 1);  // the target stays attached
+  EXPECT_EQ(Head(rig.ui.log, expected.size()), expected);
+  EXPECT_EQ(rig.ui.log.end()[-2], "Init OK :)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ConnectIdentifies,
-                         ::testing::Values(IdcodeCase{"Default", sim::kDefaultIdcode,
-                                                      "CPU : STi5512"},
-                                           IdcodeCase{"Sti5518", 0x3D005041, "CPU : STi5518"},
+                         ::testing::Values(IdcodeCase{"Sti5518", 0x3D005041, "CPU : STi5518"},
                                            IdcodeCase{"St20Tp4", 0x10198041, "CPU : ST20-TP4"},
                                            IdcodeCase{"Sti5500", 0x0F1D9041, "CPU : STi5500"},
                                            IdcodeCase{"Unknown", 0x00123041, nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConnectWithoutBoard, StuckTdoReadsAllZerosOrAllOnesAndNamesNoCpu) {
+TEST_F(ConnectTest, WithoutABoardTheControlWordCannotBeRead) {
   struct {
     sim::TdoFault fault;
-    const char* idcode;
-  } cases[] = {{sim::TdoFault::kStuckLow, "IDCODE : 00000000"},
-               {sim::TdoFault::kStuckHigh, "IDCODE : FFFFFFFF"}};
+    Lines tail;
+  } cases[] = {{sim::TdoFault::kStuckLow,
+                {"IDCODE : 00000000", "CPU Yok , Cihazi yeniden acin            "}},
+               // Every byte counts as acknowledged, but the drain never ends on a time-out.
+               {sim::TdoFault::kStuckHigh,
+                {"IDCODE : FFFFFFFF", "CPU Yok , Cihazi yeniden acin            "}}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.idcode);
-    SimRig rig;
-    rig.board().SetTdoFault(c.fault);
-    target::Connect(rig.state, rig.ui);
-    EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", c.idcode}));
+    SCOPED_TRACE(c.tail[0]);
+    SimRig fresh;
+    fresh.board().SetTdoFault(c.fault);
+    EXPECT_EQ(target::Connect(fresh.state, fresh.ui), target::CommandResult::kFailed);
+    Lines expected{"Init JTAG"};
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(fresh.ui.log, expected);
+    EXPECT_EQ(fresh.state.tap.TrstLevel, 0);
   }
 }
 
-TEST(ConnectOnLpt2, FindsNothingThere) {
-  SimRig rig;
+TEST_F(ConnectTest, OnLpt2FindsNothingThereAndNeverTouchesLpt1) {
   rig.ui.l1 = false;
   rig.ui.l2 = true;
+  rig.board().ClearRecords();
+  const auto writes_before = rig.boards.lpt1.Counters().data_writes;
   target::Connect(rig.state, rig.ui);
-  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "IDCODE : 00000000"}));
-  EXPECT_EQ(rig.boards.lpt1.Counters().data_writes, 0u);
+  EXPECT_EQ(Head(rig.ui.log, 2), (Lines{"Init JTAG", "IDCODE : 00000000"}));
+  EXPECT_EQ(rig.boards.lpt1.Counters().data_writes, writes_before);
 }
 
-TEST(ConnectWithoutPort, ShowsTheDialogAndLogsNothing) {
-  SimRig rig;
+TEST_F(ConnectTest, WithoutPortShowsTheDialogAndLogsNothing) {
   rig.state.lpt.PortReady = false;
   rig.ui.log = {"help text"};
   EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kNotStarted);

@@ -1,0 +1,22 @@
+// The erase command: the trap handler erases the flash of the chosen capacity.
+#pragma once
+
+#include <cstdint>
+
+#include "target/program_state.h"
+
+namespace flash {
+
+inline constexpr const char* kLogEraseDone = "Silme Tamam   !!!";
+inline constexpr const char* kLogTrapNoAnswer = "Yok ";
+
+// Button6Click's work: the CPU check, the workspace, "ADRyi Sil[...]", the erase command and
+// its outcome. It lets no events in, does not clear the log and leaves TRST high. kDone only
+// when the trap signalled completion.
+target::CommandResult EraseFlash(target::ProgramState& state, target::UserInterface& ui);
+
+// Base, then the erase command, then the completion wait, at the TrapWptr in state. False as
+// soon as a mailbox write fails, or when the wait does.
+bool TrapErase(target::ProgramState& state, std::uint32_t address);
+
+}  // namespace flash

@@ -1,0 +1,101 @@
+#include "flash/flash_verify.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "flash/block_reader.h"
+#include "flash/command_steps.h"
+#include "flash/flash_write.h"
+#include "flash/image_input.h"
+#include "jtag/hex8.h"
+#include "target/choices.h"
+
+namespace flash {
+
+using jtag::Hex8;
+using target::CommandResult;
+
+CommandResult VerifyFlash(target::ProgramState& state, target::UserInterface& ui) {
+  CommandResult result{};
+  if (!BeginFlashCommand(state, ui, result)) return result;
+
+  const auto file = ui.ChooseOpenFile(ImageFileDialog());
+  if (!file) return EndWith(ui, CommandResult::kCancelled);
+  const target::FlashWindow window = target::ReadCapacityChoice(ui);
+
+  ImageInput input;
+  if (!input.Open(*file)) {
+    ui.ReportSystemError("cannot read " + *file + ": " + input.Error());
+    ui.AppendLog(FileFailLine(*file));
+    return EndWith(ui, CommandResult::kFailed);
+  }
+  if (input.Length() > window.FlashSize) {
+    ui.AppendLog(TooLongLine(*file, input.Length(), window.FlashSize));
+    return EndWith(ui, CommandResult::kFailed);
+  }
+  const auto length = static_cast<std::uint32_t>(input.Length());
+  // At most the window: the image and the flash side by side are a few megabytes.
+  std::vector<std::uint8_t> expected(length);
+  if (!input.ReadNext(expected.data(), length)) {
+    ui.ReportSystemError("cannot read " + *file + ": " + input.Error());
+    ui.AppendLog(FileFailLine(*file));
+    return EndWith(ui, CommandResult::kFailed);
+  }
+  ui.AppendLog("Verify [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(length) + "]");
+  ui.ProcessPendingEvents();
+
+  std::vector<std::uint8_t> flash(std::size_t{length} + kImageSpare, 0);
+  std::uint32_t offset = 0;
+  if (!ReadBlocks(state, ui, window.FlashBase, length, flash.data(), offset)) {
+    ui.AppendLog(ReadFailLine(window.FlashBase + offset));
+    return EndWith(ui, CommandResult::kFailed);
+  }
+  const auto first = std::mismatch(expected.begin(), expected.end(), flash.begin()).first;
+  if (first == expected.end()) {
+    ui.AppendLog(kLogVerifyOk);
+    return EndWith(ui, CommandResult::kDone);
+  }
+  std::size_t differing = 0;
+  for (std::uint32_t i = 0; i < length; ++i) differing += expected[i] != flash[i] ? 1 : 0;
+  const auto first_offset = static_cast<std::uint32_t>(first - expected.begin());
+  ui.AppendLog("Verify Fail [" + Hex8(window.FlashBase + first_offset) + "] " +
+               std::to_string(differing) + " bytes differ");
+  return EndWith(ui, CommandResult::kFailed);
+}
+
+CommandResult BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui) {
+  CommandResult result{};
+  if (!BeginFlashCommand(state, ui, result)) return result;
+
+  const target::FlashWindow window = target::ReadCapacityChoice(ui);
+  ui.AppendLog("Blank [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(window.FlashSize) + "]");
+  ui.ProcessPendingEvents();
+
+  std::vector<std::uint8_t> flash(std::size_t{window.FlashSize} + kImageSpare, 0);
+  std::uint32_t offset = 0;
+  std::optional<std::uint32_t> not_blank;
+  // The first programmed byte decides: the rest of a 2 MB window need not be read for it.
+  const auto check = [&](std::uint32_t start, std::uint32_t n) {
+    const std::uint32_t end = std::min(start + n, window.FlashSize);
+    for (std::uint32_t i = start; i < end; ++i) {
+      if (flash[i] != kErasedByte) {
+        not_blank = i;
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!ReadBlocks(state, ui, window.FlashBase, window.FlashSize, flash.data(), offset, check)) {
+    ui.AppendLog(ReadFailLine(window.FlashBase + offset));
+    return EndWith(ui, CommandResult::kFailed);
+  }
+  if (not_blank) {
+    ui.AppendLog("Blank Fail [" + Hex8(window.FlashBase + *not_blank) + "]");
+    return EndWith(ui, CommandResult::kFailed);
+  }
+  ui.AppendLog(kLogBlankOk);
+  return EndWith(ui, CommandResult::kDone);
+}
+
+}  // namespace flash

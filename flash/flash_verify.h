@@ -1,0 +1,24 @@
+// Checks for people who flash boards for a living, beyond the window's commands: the flash
+// against an image file, and the flash against its erased state.
+#pragma once
+
+#include "target/program_state.h"
+
+namespace flash {
+
+inline constexpr const char* kLogVerifyOk = "Verify OK";
+inline constexpr const char* kLogBlankOk = "Blank OK";
+constexpr std::uint8_t kErasedByte = 0xFF;  // what an erased NOR flash cell reads
+
+// Reads back the chosen file's length from FlashBase, in whole blocks as the read does, and
+// compares: "Verify OK", or "Verify Fail [" + hex8(first differing address) + "] " + the
+// number of differing bytes in decimal + " bytes differ". A failed block read ends it with
+// the read's "ADR Okunamadi[...]" line; a file longer than the window is refused with the
+// write's line. kDone only after "Verify OK".
+target::CommandResult VerifyFlash(target::ProgramState& state, target::UserInterface& ui);
+
+// Reads the whole window until the first byte that is not 0xFF: "Blank OK", or
+// "Blank Fail [" + hex8(its address) + "]". kDone only after "Blank OK".
+target::CommandResult BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui);
+
+}  // namespace flash

@@ -1,0 +1,131 @@
+#include "flash/flash_write.h"
+
+#include <array>
+
+#include "flash/command_steps.h"
+#include "flash/image_input.h"
+#include "flash/trap_workspace.h"
+#include "jtag/hex8.h"
+#include "target/choices.h"
+#include "target/trap_interface.h"
+
+namespace flash {
+namespace {
+
+using jtag::Hex8;
+using target::CommandResult;
+using target::TrapMailbox;
+
+// Copies `length` bytes into the mailbox buffer in block writes of at most 252 bytes. False
+// when a block write failed: the trap would program whatever the buffer held before.
+bool StagePiece(target::ProgramState& state, std::uint32_t buffer, const std::uint8_t* data,
+                std::uint32_t length) {
+  std::uint32_t offset = 0;
+  std::uint32_t last = 1;
+  while (offset < length && last != 0) {
+    const std::uint32_t n = std::min<std::uint32_t>(length - offset, debuglink::kMaxPokeLength);
+    last = state.link.PokeBlock(buffer + offset, data + offset, static_cast<std::uint8_t>(n));
+    offset += last;
+  }
+  return offset == length;
+}
+
+struct MailboxWord {
+  std::uint32_t offset;
+  std::uint32_t value;
+};
+
+// Fills the mailbox, the command word last. At the first failed write nothing more goes out:
+// the trap must never start with this piece's parameters half set, and the wait must never
+// see the previous piece's done bit. Logs that write.
+bool CommandPiece(target::ProgramState& state, target::UserInterface& ui, std::uint32_t dest,
+                  std::uint32_t length, std::uint32_t flash_base) {
+  const std::uint32_t wptr = state.trap.TrapWptr;
+  const std::array<MailboxWord, 5> words{{
+      {TrapMailbox::Dest, dest},
+      {TrapMailbox::Source, wptr + TrapMailbox::Buffer},
+      {TrapMailbox::Length, length},
+      {TrapMailbox::Base, flash_base},
+      {TrapMailbox::Command, target::TrapCmdProgram},
+  }};
+  for (const MailboxWord& word : words) {
+    if (!state.link.PokeWord(wptr + word.offset, word.value)) {
+      ui.AppendLog("ADR YAZILAMADI[" + Hex8(wptr + word.offset) + "]=" + Hex8(word.value));
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint32_t size) {
+  // A length beyond 32 bits shows its low digits; it is refused all the same.
+  return "File " + name + " LEN[" + Hex8(static_cast<std::uint32_t>(length)) + "] > Flash LEN[" +
+         Hex8(size) + "]";
+}
+
+CommandResult WriteFlash(target::ProgramState& state, target::UserInterface& ui) {
+  CommandResult result{};
+  if (!BeginFlashCommand(state, ui, result)) return result;
+  if (!ReadTrapWorkspace(state, ui)) return EndWith(ui, CommandResult::kFailed);
+
+  const auto file = ui.ChooseOpenFile(ImageFileDialog());
+  if (!file) return EndWith(ui, CommandResult::kCancelled);
+  const target::FlashWindow window = target::ReadCapacityChoice(ui);
+
+  ImageInput input;
+  if (!input.Open(*file)) {
+    ui.ReportSystemError("cannot read " + *file + ": " + input.Error());
+    ui.AppendLog(FileFailLine(*file));
+    return EndWith(ui, CommandResult::kFailed);
+  }
+  if (input.Length() > window.FlashSize) {
+    ui.AppendLog(TooLongLine(*file, input.Length(), window.FlashSize));
+    return EndWith(ui, CommandResult::kFailed);
+  }
+  const auto length = static_cast<std::uint32_t>(input.Length());
+  ui.AppendLog("ADR Flasha Yaz [" + Hex8(window.FlashBase) + "] LEN[" + Hex8(length) +
+               "] : Bekleyiniz!...");
+  ui.ProcessPendingEvents();
+
+  const std::uint32_t buffer = state.trap.TrapWptr + TrapMailbox::Buffer;
+  std::array<std::uint8_t, target::kTrapBufferSize> piece{};
+  std::uint32_t dest = window.FlashBase;
+  std::uint32_t remaining = length;
+  bool programmed = true;
+  while (remaining > 0) {
+    const std::uint32_t piece_length = std::min(remaining, target::kTrapBufferSize);
+    // Zeros must never be programmed in place of data the file no longer has.
+    if (!input.ReadNext(piece.data(), piece_length)) {
+      ui.ReportSystemError("cannot read " + *file + ": " + input.Error());
+      ui.AppendLog(FileFailLine(*file));
+      programmed = false;
+      break;
+    }
+    if (!StagePiece(state, buffer, piece.data(), piece_length)) {
+      ui.AppendLog(kLogStagingFailed);
+      programmed = false;
+      break;
+    }
+    ui.SetAddressDisplay(Hex8(dest));
+    ui.ProcessPendingEvents();
+    if (!CommandPiece(state, ui, dest, piece_length, window.FlashBase)) {
+      programmed = false;
+      break;
+    }
+    std::uint32_t status = 0;
+    if (!target::WaitTrapCompletion(state.link, state.trap.TrapWptr, status)) {
+      ui.AppendLog("Flash Adres Yazma Hatasi       " + Hex8(dest) + " ACK = " + Hex8(status));
+      programmed = false;
+      break;
+    }
+    remaining -= piece_length;
+    dest += target::kTrapBufferSize;
+  }
+  if (!programmed) return EndWith(ui, CommandResult::kFailed);
+  ui.AppendLog(kLogWriteDone);
+  return EndWith(ui, CommandResult::kDone);
+}
+
+}  // namespace flash

@@ -1,0 +1,54 @@
+#include "flash/image_input.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace flash {
+
+ImageInput::~ImageInput() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ImageInput::Open(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = std::strerror(errno);
+    return false;
+  }
+  // A shared lock: other readers are welcome, a cooperating writer has to wait for us.
+  if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
+    error_ = errno == EWOULDBLOCK ? "locked by another program" : std::strerror(errno);
+    return false;
+  }
+  const off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+    error_ = std::strerror(errno);
+    return false;
+  }
+  length_ = static_cast<std::uint64_t>(end);
+  return true;
+}
+
+bool ImageInput::ReadNext(std::uint8_t* data, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd_, data + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) {
+      error_ = "the file is shorter than when it was opened";
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace flash

@@ -1,0 +1,22 @@
+#include "flash/trap_workspace.h"
+
+#include "jtag/hex8.h"
+#include "target/trap_interface.h"
+
+namespace flash {
+
+bool ReadTrapWorkspace(target::ProgramState& state, target::UserInterface& ui) {
+  std::uint32_t& wptr = state.trap.TrapWptr;
+  if (!state.link.PeekWord(target::kTrapWptrAddress, wptr)) {
+    ui.AppendLog(kLogWptrUnreadable);
+    return false;
+  }
+  ui.AppendLog("Trap_Wptr : " + jtag::Hex8(wptr));
+  if (!target::TrapWptrPlausible(wptr)) {
+    ui.AppendLog(kLogWptrImplausible);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace flash

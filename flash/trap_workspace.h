@@ -1,0 +1,18 @@
+// The trap handler's workspace as erase and write find it: read afresh from target memory by
+// every command, never taken from the last connect.
+#pragma once
+
+#include "target/program_state.h"
+
+namespace flash {
+
+inline constexpr const char* kLogWptrUnreadable = "Trap_Wptr Okunamadi";
+inline constexpr const char* kLogWptrImplausible = "Trap_Wptr Gecersiz";
+
+// Reads TrapWptr from 0x80000048 and logs "Trap_Wptr : " + hex8. False, and nothing may be
+// sent to the mailbox, when the read failed ("Trap_Wptr Okunamadi" in place of that line) or
+// when no connect can have set the value ("Trap_Wptr Gecersiz" after it): the mailbox writes
+// would go to addresses that no trap handler watches, from 0 upward.
+bool ReadTrapWorkspace(target::ProgramState& state, target::UserInterface& ui);
+
+}  // namespace flash

@@ -1,0 +1,96 @@
+#include "target/trap_image.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "target/program_state.h"
+
+namespace target {
+namespace {
+
+inline constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
+inline constexpr const char* kDataDirsVariable = "XDG_DATA_DIRS";
+inline constexpr const char* kHomeVariable = "HOME";
+inline constexpr const char* kDefaultDataHomeBelowHome = "/.local/share";
+inline constexpr const char* kDefaultDataDirs = "/usr/local/share:/usr/share";
+constexpr char kListSeparator = ':';
+
+bool IsAbsolute(const std::string& path) {
+  return !path.empty() && path.front() == '/';
+}
+
+std::string InDataDirectory(std::string directory, const std::string& name) {
+  if (directory.back() != '/') directory += '/';
+  return directory + kDataSubdirectory + name;
+}
+
+std::optional<std::string> NonEmpty(const TrapSearchEnvironment& env, const char* variable) {
+  std::optional<std::string> value = env.getenv(variable);
+  if (value && value->empty()) value.reset();
+  return value;
+}
+
+}  // namespace
+
+std::vector<std::string> TrapImageCandidates(const std::string& name,
+                                             const TrapSearchEnvironment& env) {
+  std::vector<std::string> candidates{env.executable_directory + name};
+
+  std::optional<std::string> data_home = NonEmpty(env, kDataHomeVariable);
+  if (!data_home) {
+    if (const auto home = NonEmpty(env, kHomeVariable))
+      data_home = *home + kDefaultDataHomeBelowHome;
+  }
+  if (data_home && IsAbsolute(*data_home)) candidates.push_back(InDataDirectory(*data_home, name));
+
+  const std::string dirs = NonEmpty(env, kDataDirsVariable).value_or(kDefaultDataDirs);
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(kListSeparator, start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string directory = dirs.substr(start, end - start);
+    if (IsAbsolute(directory)) candidates.push_back(InDataDirectory(directory, name));
+    start = end + 1;
+  }
+  return candidates;
+}
+
+std::string FindTrapImage(const std::string& name, const TrapSearchEnvironment& env) {
+  const std::vector<std::string> candidates = TrapImageCandidates(name, env);
+  for (const std::string& path : candidates)
+    if (env.is_file(path)) return path;
+  return candidates.front();
+}
+
+TrapSearchEnvironment SystemTrapSearchEnvironment() {
+  TrapSearchEnvironment env;
+  env.executable_directory = ExecutableDirectory();
+  env.getenv = [](const char* variable) -> std::optional<std::string> {
+    const char* value = std::getenv(variable);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+  env.is_file = [](const std::string& path) {
+    struct stat seen {};
+    return ::stat(path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode);
+  };
+  return env;
+}
+
+TrapImageSource SearchedTrapImage() {
+  TrapImageSource source;
+  source.locate = [](const std::string& name) {
+    return FindTrapImage(name, SystemTrapSearchEnvironment());
+  };
+  return source;
+}
+
+TrapImageSource TrapImageAt(const std::string& path) {
+  TrapImageSource source;
+  source.name = path;
+  source.locate = [](const std::string& name) { return name; };
+  return source;
+}
+
+}  // namespace target

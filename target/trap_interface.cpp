@@ -1,0 +1,22 @@
+#include "target/trap_interface.h"
+
+namespace target {
+
+bool TrapWptrPlausible(std::uint32_t wptr) {
+  constexpr std::uint64_t kAddressSpaceEnd = std::uint64_t{1} << 32;
+  const std::uint64_t mailbox_end = std::uint64_t{wptr} + TrapMailbox::Buffer + kTrapBufferSize;
+  return (wptr & kWordAlignMask) == 0 && wptr >= TrapStartWptr(0) &&
+         mailbox_end <= kAddressSpaceEnd;
+}
+
+bool WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, std::uint32_t& status) {
+  status = 0;
+  for (int read = 0; read < TrapPollLimit; ++read) {
+    // A failed read leaves 0 in status: the failure line then shows 00000000.
+    if (!link.PeekWord(wptr + TrapMailbox::Command, status)) return false;
+    if ((status & kTrapDoneBit) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace target

@@ -1,0 +1,57 @@
+// What the tool relies on of the trap handler, the target program that connect loads and that
+// erase and write command: where its image goes, how its start pointers follow from the image's
+// size, its mailbox, the two commands and the wait for their completion.
+#pragma once
+
+#include <cstdint>
+
+#include "link/debug_link.h"
+
+namespace target {
+
+constexpr std::uint32_t TrapLoadAddress = 0x80000140;   // trap.bin goes here, unchanged
+constexpr std::uint32_t kTrapWptrAddress = 0x80000048;  // the trap's workspace pointer
+constexpr std::uint32_t kTrapIptrAddress = 0x8000004C;  // the trap's instruction pointer
+// Below the image, from 0x80000000 up, lie the 80 words connect clears.
+constexpr std::uint32_t kTrapAreaBase = 0x80000000;
+constexpr std::uint32_t kTrapAreaWords = 80;
+constexpr std::uint32_t kTrapAreaFill = 0x80000000;
+// Room between the end of the image, rounded down to whole words, and the workspace.
+constexpr std::uint32_t kTrapWorkspaceGap = 8;
+constexpr std::uint32_t kWordBytes = 4;
+constexpr std::uint32_t kWordAlignMask = kWordBytes - 1;
+
+// The mailbox: 32-bit words at TrapWptr, as offsets from it.
+struct TrapMailbox {
+  static constexpr std::uint32_t Command = 0;  // the command; the trap sets bit 0 when done
+  static constexpr std::uint32_t Dest = 4;     // program: flash address of the first byte
+  static constexpr std::uint32_t Source = 8;   // program: always TrapWptr + Buffer
+  static constexpr std::uint32_t Length = 12;  // program: byte count, 1 to kTrapBufferSize
+  static constexpr std::uint32_t Base = 16;    // erase and program: the capacity's flash base
+  static constexpr std::uint32_t Buffer = 28;  // program: the data
+};
+constexpr std::uint32_t kTrapBufferSize = 4096;
+
+constexpr std::uint32_t TrapCmdProgram = 0x100;  // program Length bytes from Source at Dest
+constexpr std::uint32_t TrapCmdErase = 0x400;    // erase the flash at Base
+constexpr std::uint32_t kTrapDoneBit = 0x1;      // set by the trap in the command word
+constexpr int TrapPollLimit = 1000;              // reads of the command word, back to back
+
+// The workspace pointer connect gives a trap image of `length` bytes at TrapLoadAddress:
+// just past the image rounded down to whole words, plus the gap.
+constexpr std::uint32_t TrapStartWptr(std::uint32_t length) {
+  return TrapLoadAddress + length - (length & kWordAlignMask) + kTrapWorkspaceGap;
+}
+
+// True for a workspace pointer that some connect can have set: word-aligned, not below the
+// pointer of an empty image, and low enough that the mailbox and its buffer end at or below
+// the top of the address space. Anything else is RAM that no connect wrote.
+bool TrapWptrPlausible(std::uint32_t wptr);
+
+// The completion wait: reads the command word at `wptr` with PeekWord up to TrapPollLimit
+// times, back to back, without delay and without letting events in. True as soon as a read
+// shows kTrapDoneBit. False when a read fails or the reads run out. `status` is the word of
+// the last read, 0 when that read failed.
+bool WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, std::uint32_t& status);
+
+}  // namespace target

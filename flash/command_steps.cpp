@@ -45,4 +45,28 @@ std::string ReadFailLine(std::uint32_t address) {
   return "ADR Okunamadi[" + jtag::Hex8(address) + "]";
 }
 
+std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint32_t size) {
+  // A length beyond 32 bits shows its low digits; it is refused all the same.
+  return "File " + name + " LEN[" + jtag::Hex8(static_cast<std::uint32_t>(length)) +
+         "] > Flash LEN[" + jtag::Hex8(size) + "]";
+}
+
+void ReportUnreadable(target::UserInterface& ui, const std::string& name, const ImageInput& input) {
+  ui.ReportSystemError("cannot read " + name + ": " + input.Error());
+  ui.AppendLog(FileFailLine(name));
+}
+
+bool OpenImageWithin(target::UserInterface& ui, const std::string& name, std::uint32_t flash_size,
+                     ImageInput& input) {
+  if (!input.Open(name)) {
+    ReportUnreadable(ui, name, input);
+    return false;
+  }
+  if (input.Length() > flash_size) {
+    ui.AppendLog(TooLongLine(name, input.Length(), flash_size));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace flash

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "flash/image_input.h"
 #include "target/program_state.h"
 
 namespace flash {
@@ -29,5 +30,18 @@ std::string FileFailLine(const std::string& name);
 
 // "ADR Okunamadi[" + hex8(address) + "]": a block read failed at address.
 std::string ReadFailLine(std::uint32_t address);
+
+// "File " + name + " LEN[" + hex8(length) + "] > Flash LEN[" + hex8(size) + "]": an image
+// longer than the flash window.
+std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint32_t size);
+
+// Opens the image `name` for the write or verify command and refuses one longer than
+// `flash_size`: beyond the window its bytes would go to the trap's own RAM. False with the
+// line that says why (and the system's reason for a file that cannot be opened).
+bool OpenImageWithin(target::UserInterface& ui, const std::string& name, std::uint32_t flash_size,
+                     ImageInput& input);
+
+// A file that could not be read: the system's reason, then FileFailLine.
+void ReportUnreadable(target::UserInterface& ui, const std::string& name, const ImageInput& input);
 
 }  // namespace flash

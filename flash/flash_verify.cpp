@@ -6,7 +6,6 @@
 
 #include "flash/block_reader.h"
 #include "flash/command_steps.h"
-#include "flash/flash_write.h"
 #include "flash/image_input.h"
 #include "jtag/hex8.h"
 #include "target/choices.h"
@@ -25,21 +24,13 @@ CommandResult VerifyFlash(target::ProgramState& state, target::UserInterface& ui
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
 
   ImageInput input;
-  if (!input.Open(*file)) {
-    ui.ReportSystemError("cannot read " + *file + ": " + input.Error());
-    ui.AppendLog(FileFailLine(*file));
+  if (!OpenImageWithin(ui, *file, window.FlashSize, input))
     return EndWith(ui, CommandResult::kFailed);
-  }
-  if (input.Length() > window.FlashSize) {
-    ui.AppendLog(TooLongLine(*file, input.Length(), window.FlashSize));
-    return EndWith(ui, CommandResult::kFailed);
-  }
   const auto length = static_cast<std::uint32_t>(input.Length());
   // At most the window: the image and the flash side by side are a few megabytes.
   std::vector<std::uint8_t> expected(length);
   if (!input.ReadNext(expected.data(), length)) {
-    ui.ReportSystemError("cannot read " + *file + ": " + input.Error());
-    ui.AppendLog(FileFailLine(*file));
+    ReportUnreadable(ui, *file, input);
     return EndWith(ui, CommandResult::kFailed);
   }
   ui.AppendLog("Verify [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(length) + "]");

@@ -59,12 +59,6 @@ bool CommandPiece(target::ProgramState& state, target::UserInterface& ui, std::u
 
 }  // namespace
 
-std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint32_t size) {
-  // A length beyond 32 bits shows its low digits; it is refused all the same.
-  return "File " + name + " LEN[" + Hex8(static_cast<std::uint32_t>(length)) + "] > Flash LEN[" +
-         Hex8(size) + "]";
-}
-
 CommandResult WriteFlash(target::ProgramState& state, target::UserInterface& ui) {
   CommandResult result{};
   if (!BeginFlashCommand(state, ui, result)) return result;
@@ -75,15 +69,8 @@ CommandResult WriteFlash(target::ProgramState& state, target::UserInterface& ui)
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
 
   ImageInput input;
-  if (!input.Open(*file)) {
-    ui.ReportSystemError("cannot read " + *file + ": " + input.Error());
-    ui.AppendLog(FileFailLine(*file));
+  if (!OpenImageWithin(ui, *file, window.FlashSize, input))
     return EndWith(ui, CommandResult::kFailed);
-  }
-  if (input.Length() > window.FlashSize) {
-    ui.AppendLog(TooLongLine(*file, input.Length(), window.FlashSize));
-    return EndWith(ui, CommandResult::kFailed);
-  }
   const auto length = static_cast<std::uint32_t>(input.Length());
   ui.AppendLog("ADR Flasha Yaz [" + Hex8(window.FlashBase) + "] LEN[" + Hex8(length) +
                "] : Bekleyiniz!...");

@@ -20,8 +20,4 @@ inline constexpr const char* kLogStagingFailed = "RAM Yukleme Basarisiz";
 // "Flash Yazildi  ".
 target::CommandResult WriteFlash(target::ProgramState& state, target::UserInterface& ui);
 
-// "File " + name + " LEN[" + hex8(length) + "] > Flash LEN[" + hex8(size) + "]": an image
-// longer than the flash window.
-std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint32_t size);
-
 }  // namespace flash

@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include <fstream>
+
 #include "cli/cli_user_interface.h"
 #include "tests/cli/captured_stream.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -120,6 +123,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ProgressCase{"AFailedFirstBlockShowsFlashBase", CapacityChoice::k1Mb,
                                    "7FF00000", "0 of 1048576 bytes (0%)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CliUiTest, WriteAndVerifyCountAgainstTheirFileBlankCheckAgainstTheWindow) {
+  testing_support::ScratchDir dir("zelvok-cli-ui");
+  const std::string file = dir.Path("img.bin");
+  std::ofstream(file, std::ios::binary) << std::string(10000, 'x');
+  struct Case {
+    cli::CommandCall call;
+    const char* drawn;
+  } cases[] = {{{cli::FindCommand("write"), {file}}, "\r4096 of 10000 bytes (40%)"},
+               {{cli::FindCommand("verify"), {file}}, "\r4096 of 10000 bytes (40%)"},
+               {{cli::FindCommand("blank-check"), {}}, "\r4096 of 1048576 bytes (0%)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call.command->name);
+    cli_testing::CapturedStream progress;
+    cli::CliUserInterface ui(options, out.file(), progress.file(), true, [] { return 0.0; });
+    ui.BeginCommand(c.call);
+    ui.SetAddressDisplay("7FF01000");
+    ui.ProcessPendingEvents();
+    EXPECT_EQ(progress.Text(), c.drawn);
+  }
+}
+
+TEST_F(CliUiTest, ASystemReasonGoesToStderrWithTheProgramsName) {
+  auto ui = MakeUi(false);
+  ui.ReportSystemError("cannot write /x/dump.bin: Permission denied");
+  EXPECT_EQ(err.Text(), "zelvok-jtag-cli: cannot write /x/dump.bin: Permission denied\n");
+  EXPECT_EQ(out.Text(), "");
+}
 
 TEST_F(CliUiTest, NoProgressLineWhenStderrIsNoTerminal) {
   auto ui = MakeUi(false);

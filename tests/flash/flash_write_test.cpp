@@ -2,6 +2,10 @@
 // handler sees them, the flash afterwards, and every way a write must stop.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -326,6 +330,20 @@ TEST_F(WriteTest, AFileThatDeliversLessThanItsLengthProgramsNothingForThatPiece)
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log.end()[-2], std::string("File ") + kShortReadFile + "  fail");
   EXPECT_TRUE(rig.WritesIn(kBuffer, kBuffer + kBufferSize).empty());
+  EXPECT_TRUE(rig.board().TrapCommands().empty());
+}
+
+TEST_F(WriteTest, AFileAnotherProgramHoldsLockedForWritingIsNotRead) {
+  ConnectedRig rig;
+  const std::string file = File(Image(100));
+  const int holder = ::open(file.c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  rig.ui.open_choice = file;
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  ::close(holder);
+  EXPECT_EQ(rig.ui.log.end()[-2], "File " + file + "  fail");
+  EXPECT_EQ(rig.ui.system_errors, Lines{"cannot read " + file + ": locked by another program"});
   EXPECT_TRUE(rig.board().TrapCommands().empty());
 }
 

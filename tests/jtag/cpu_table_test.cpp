@@ -36,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CpuCase{0x0CB, "CPU : STi5505"}, CpuCase{0x0CD, "CPU : STi5510"},
                       CpuCase{0x193, "CPU : ST20-TP2"}, CpuCase{0x198, "CPU : ST20-TP4"},
                       CpuCase{0x1D9, "CPU : STi5500"}, CpuCase{0x000, nullptr},
-                      CpuCase{0x3FF, nullptr}, CpuCase{0x003, nullptr}, CpuCase{0x0CA, nullptr}),
+                      CpuCase{0x3FF, nullptr}, CpuCase{0x003, nullptr}, CpuCase{0x0CA, nullptr},
+                      // The field is ten bits: with bit 9 set these are no CPU of the table.
+                      CpuCase{0x2C9, nullptr}, CpuCase{0x201, nullptr}, CpuCase{0x398, nullptr}),
     [](const auto& info) { return "Field" + jtag::Hex8(info.param.field).substr(5); });
 
 TEST(Hex8, IsEightUpperCaseZeroPaddedDigits) {

@@ -159,7 +159,8 @@ TEST(InstructionRegister, CapturesBinary00001WhateverWasLoaded) {
   for (std::uint8_t previous : {sim::kIrIdcode, sim::kIrDebugLink, sim::kIrBypass}) {
     SCOPED_TRACE(previous);
     cable.LoadIr(previous);
-    EXPECT_EQ(cable.LoadIr(previous), sim::kIrCapture);
+    // As a peer sees it: IEEE 1149.1 wants 01 in the two bits shifted out first.
+    EXPECT_EQ(cable.LoadIr(previous), 0b00001u);
     EXPECT_EQ(board.Instruction(), previous);
   }
 }

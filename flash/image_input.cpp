@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,9 +15,15 @@ ImageInput::~ImageInput() {
 }
 
 bool ImageInput::Open(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking in the open itself: a FIFO would wait there for a writer that never comes.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) {
     error_ = std::strerror(errno);
+    return false;
+  }
+  struct stat seen {};
+  if (::fstat(fd_, &seen) != 0 || !S_ISREG(seen.st_mode)) {
+    error_ = "not a regular file";
     return false;
   }
   // A shared lock: other readers are welcome, a cooperating writer has to wait for us.

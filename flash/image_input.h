@@ -14,9 +14,10 @@ class ImageInput {
   ImageInput(const ImageInput&) = delete;
   ImageInput& operator=(const ImageInput&) = delete;
 
-  // Opens `path` for reading and takes its length (seek to the end, then back). A file that
-  // another program holds locked for writing is refused: it may change under the transfer.
-  // False with Error() set.
+  // Opens `path` for reading and takes its length (seek to the end, then back). Refused: a
+  // name that is not a regular file (a directory, a FIFO that would block), and a file that
+  // another program holds locked for writing, which may change under the transfer. False with
+  // Error() set.
   bool Open(const std::string& path);
   std::uint64_t Length() const { return length_; }
 

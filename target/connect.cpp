@@ -1,6 +1,7 @@
 #include "target/connect.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -89,9 +90,14 @@ bool ClearTrapArea(ProgramState& state, UserInterface& ui) {
 bool LoadTrapFile(ProgramState& state, UserInterface& ui, std::uint32_t address,
                   const std::string& name) {
   const std::string path = state.trap_image.locate(name);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    ui.ReportSystemError("cannot read " + path + ": " + std::strerror(errno));
+  // Not blocking in the open itself: a FIFO would wait there for a writer that never comes.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  struct stat seen {};
+  const bool regular = fd >= 0 && ::fstat(fd, &seen) == 0 && S_ISREG(seen.st_mode);
+  if (!regular) {
+    ui.ReportSystemError("cannot read " + path + ": " +
+                         (fd < 0 ? std::strerror(errno) : "not a regular file"));
+    if (fd >= 0) ::close(fd);
     ui.AppendLog("File " + name + "  fail");
     return false;
   }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -345,6 +346,18 @@ TEST_F(WriteTest, AFileAnotherProgramHoldsLockedForWritingIsNotRead) {
   EXPECT_EQ(rig.ui.log.end()[-2], "File " + file + "  fail");
   EXPECT_EQ(rig.ui.system_errors, Lines{"cannot read " + file + ": locked by another program"});
   EXPECT_TRUE(rig.board().TrapCommands().empty());
+}
+
+TEST_F(WriteTest, ANameThatIsNoRegularFileIsNotOpenedAndNeverBlocks) {
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);  // would wait for a writer
+  for (const char* name : {"fifo", "."}) {
+    SCOPED_TRACE(name);
+    ConnectedRig rig;
+    rig.ui.open_choice = dir.Path(name);
+    EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+    EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path(name) + "  fail");
+    EXPECT_TRUE(rig.board().TrapCommands().empty());
+  }
 }
 
 TEST_F(WriteTest, CancelledDialogLogsTheSeparatorOnly) {

@@ -2,6 +2,8 @@
 // the trap load, its pointers, its start and the check, as the log and the board both see it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "jtag/hex8.h"
@@ -311,6 +313,17 @@ TEST_F(ConnectTest, ATrapFileGivenByPathIsNamedByThatPath) {
   rig.state.trap_image = target::TrapImageAt(dir.Path("missing/trap.img"));
   target::Connect(rig.state, rig.ui);
   EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path("missing/trap.img") + "  fail");
+}
+
+TEST_F(ConnectTest, ATrapPathThatIsNoRegularFileCannotBeOpenedAndNeverBlocks) {
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);  // would wait for a writer
+  for (const char* name : {"fifo", "."}) {
+    SCOPED_TRACE(name);
+    rig.state.trap_image = target::TrapImageAt(dir.Path(name));
+    EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+    EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path(name) + "  fail");
+    EXPECT_TRUE(ImageWrites().empty());
+  }
 }
 
 TEST_F(ConnectTest, AShortReadOfTheTrapFileSendsNothingAndEndsEarly) {

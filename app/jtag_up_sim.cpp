@@ -9,7 +9,6 @@ int main(int argc, char** argv) {
   const sim::SimTrapImage stand_in;
   // The board is told to expect exactly the stand-in, so a connect proves it loaded it whole.
   boards.lpt1.ExpectTrapImage(stand_in.Bytes());
-  target::TrapImageSource trap;
-  trap.locate = [path = stand_in.Path()](const std::string&) { return path; };
-  return app::RunProgram(argc, argv, sim::MakeSimDriverFactory(boards), std::move(trap));
+  return app::RunProgram(argc, argv, sim::MakeSimDriverFactory(boards),
+                         target::TrapImageAs(target::kTrapFileName, stand_in.Path()));
 }

@@ -202,7 +202,7 @@ std::string UsageText() {
 }
 
 std::string VersionText() {
-  return std::string("zelvok-jtag-cli ") + ZELVOK_VERSION + "\n";
+  return std::string(kProgramName) + " " + ZELVOK_VERSION + "\n";
 }
 
 }  // namespace cli

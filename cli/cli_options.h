@@ -11,6 +11,8 @@
 
 namespace cli {
 
+inline constexpr const char* kProgramName = "zelvok-jtag-cli";
+
 // The window's two radio groups, with the window's defaults.
 enum class PortChoice { kLpt1, kLpt2 };
 enum class CapacityChoice { k1Mb, k2Mb };

@@ -9,7 +9,6 @@ namespace cli {
 namespace {
 
 constexpr int kHexBase = 16;  // the address display shows hex8
-inline constexpr const char* kStderrPrefix = "zelvok-jtag-cli: ";
 
 }  // namespace
 
@@ -94,7 +93,7 @@ void CliUserInterface::ShowError(const std::string& message) {
 
 void CliUserInterface::ReportSystemError(const std::string& reason) {
   progress_.Finish();
-  std::fprintf(err_, "%s%s\n", kStderrPrefix, reason.c_str());
+  std::fprintf(err_, "%s: %s\n", kProgramName, reason.c_str());
   std::fflush(err_);
 }
 

@@ -8,8 +8,6 @@
 namespace cli {
 namespace {
 
-constexpr const char* kProgramName = "zelvok-jtag-cli";
-
 // The port start-up obtains: the chosen one, and only that one, so that a PC whose only port
 // is LPT2, or two runs on two ports, work.
 std::uint16_t ChosenPortBase(const CliOptions& options) {
@@ -76,15 +74,13 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
 
 target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimBoards& boards,
                                            const sim::SimTrapImage& stand_in) {
-  target::TrapImageSource trap = TrapImageFor(options);
   if (options.trap_path) {
     boards.lpt1.ClearExpectedTrapImage();
-    return trap;
+    return TrapImageFor(options);
   }
   // The board is told to expect exactly the stand-in, so a connect proves it loaded it whole.
   boards.lpt1.ExpectTrapImage(stand_in.Bytes());
-  trap.locate = [path = stand_in.Path()](const std::string&) { return path; };
-  return trap;
+  return target::TrapImageAs(target::kTrapFileName, stand_in.Path());
 }
 
 }  // namespace cli

@@ -37,10 +37,6 @@ target::FileDialogDescription ImageFileDialog() {
   return dialog;
 }
 
-std::string FileFailLine(const std::string& name) {
-  return "File " + name + "  fail";
-}
-
 std::string ReadFailLine(std::uint32_t address) {
   return "ADR Okunamadi[" + jtag::Hex8(address) + "]";
 }
@@ -51,14 +47,15 @@ std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint
          "] > Flash LEN[" + jtag::Hex8(size) + "]";
 }
 
-void ReportUnreadable(target::UserInterface& ui, const std::string& name, const ImageInput& input) {
+void ReportUnreadable(target::UserInterface& ui, const std::string& name,
+                      const target::ImageInput& input) {
   ui.ReportSystemError("cannot read " + name + ": " + input.Error());
-  ui.AppendLog(FileFailLine(name));
+  ui.AppendLog(target::FileFailLine(name));
 }
 
 bool OpenImageWithin(target::UserInterface& ui, const std::string& name, std::uint32_t flash_size,
-                     ImageInput& input) {
-  if (!input.Open(name)) {
+                     target::ImageInput& input) {
+  if (!input.Open(name) || !input.LockAgainstWriters()) {
     ReportUnreadable(ui, name, input);
     return false;
   }

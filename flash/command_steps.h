@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "flash/image_input.h"
+#include "target/image_input.h"
 #include "target/program_state.h"
 
 namespace flash {
@@ -25,9 +25,6 @@ target::CommandResult EndWith(target::UserInterface& ui, target::CommandResult r
 // Raw images, in the directory of the tool's executable, with "bin" added to a bare name.
 target::FileDialogDescription ImageFileDialog();
 
-// "File " + name + "  fail": a file that could not be opened, read or written.
-std::string FileFailLine(const std::string& name);
-
 // "ADR Okunamadi[" + hex8(address) + "]": a block read failed at address.
 std::string ReadFailLine(std::uint32_t address);
 
@@ -39,9 +36,10 @@ std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint
 // `flash_size`: beyond the window its bytes would go to the trap's own RAM. False with the
 // line that says why (and the system's reason for a file that cannot be opened).
 bool OpenImageWithin(target::UserInterface& ui, const std::string& name, std::uint32_t flash_size,
-                     ImageInput& input);
+                     target::ImageInput& input);
 
 // A file that could not be read: the system's reason, then FileFailLine.
-void ReportUnreadable(target::UserInterface& ui, const std::string& name, const ImageInput& input);
+void ReportUnreadable(target::UserInterface& ui, const std::string& name,
+                      const target::ImageInput& input);
 
 }  // namespace flash

@@ -24,7 +24,7 @@ CommandResult ReadFlash(target::ProgramState& state, target::UserInterface& ui) 
   DumpFile dump;
   if (!dump.Prepare(*file)) {
     ui.ReportSystemError("cannot write " + *file + ": " + dump.Error());
-    ui.AppendLog(FileFailLine(*file));
+    ui.AppendLog(target::FileFailLine(*file));
     return EndWith(ui, CommandResult::kFailed);
   }
   std::vector<std::uint8_t> image(std::size_t{window.FlashSize} + kImageSpare, 0);
@@ -39,7 +39,7 @@ CommandResult ReadFlash(target::ProgramState& state, target::UserInterface& ui) 
   }
   if (!dump.Commit(image.data(), window.FlashSize)) {
     ui.ReportSystemError("cannot write " + *file + ": " + dump.Error());
-    ui.AppendLog(FileFailLine(*file));
+    ui.AppendLog(target::FileFailLine(*file));
     return EndWith(ui, CommandResult::kFailed);
   }
   ui.AppendLog(kLogReadDone);

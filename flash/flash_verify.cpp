@@ -6,7 +6,6 @@
 
 #include "flash/block_reader.h"
 #include "flash/command_steps.h"
-#include "flash/image_input.h"
 #include "jtag/hex8.h"
 #include "target/choices.h"
 
@@ -23,7 +22,7 @@ CommandResult VerifyFlash(target::ProgramState& state, target::UserInterface& ui
   if (!file) return EndWith(ui, CommandResult::kCancelled);
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
 
-  ImageInput input;
+  target::ImageInput input;
   if (!OpenImageWithin(ui, *file, window.FlashSize, input))
     return EndWith(ui, CommandResult::kFailed);
   const auto length = static_cast<std::uint32_t>(input.Length());

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "flash/command_steps.h"
-#include "flash/image_input.h"
 #include "flash/trap_workspace.h"
 #include "jtag/hex8.h"
 #include "target/choices.h"
@@ -57,6 +56,31 @@ bool CommandPiece(target::ProgramState& state, target::UserInterface& ui, std::u
   return true;
 }
 
+// One piece: read from the file, staged, shown, commanded and awaited. False at the first
+// failure, after its line.
+bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const std::string& file,
+                target::ImageInput& input, std::uint8_t* piece, std::uint32_t length,
+                std::uint32_t dest, std::uint32_t flash_base) {
+  // Zeros must never be programmed in place of data the file no longer has.
+  if (!input.ReadNext(piece, length)) {
+    ReportUnreadable(ui, file, input);
+    return false;
+  }
+  if (!StagePiece(state, state.trap.TrapWptr + TrapMailbox::Buffer, piece, length)) {
+    ui.AppendLog(kLogStagingFailed);
+    return false;
+  }
+  ui.SetAddressDisplay(Hex8(dest));
+  ui.ProcessPendingEvents();
+  if (!CommandPiece(state, ui, dest, length, flash_base)) return false;
+  std::uint32_t status = 0;
+  if (!target::WaitTrapCompletion(state.link, state.trap.TrapWptr, status)) {
+    ui.AppendLog("Flash Adres Yazma Hatasi       " + Hex8(dest) + " ACK = " + Hex8(status));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CommandResult WriteFlash(target::ProgramState& state, target::UserInterface& ui) {
@@ -68,7 +92,7 @@ CommandResult WriteFlash(target::ProgramState& state, target::UserInterface& ui)
   if (!file) return EndWith(ui, CommandResult::kCancelled);
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
 
-  ImageInput input;
+  target::ImageInput input;
   if (!OpenImageWithin(ui, *file, window.FlashSize, input))
     return EndWith(ui, CommandResult::kFailed);
   const auto length = static_cast<std::uint32_t>(input.Length());
@@ -76,41 +100,15 @@ CommandResult WriteFlash(target::ProgramState& state, target::UserInterface& ui)
                "] : Bekleyiniz!...");
   ui.ProcessPendingEvents();
 
-  const std::uint32_t buffer = state.trap.TrapWptr + TrapMailbox::Buffer;
   std::array<std::uint8_t, target::kTrapBufferSize> piece{};
   std::uint32_t dest = window.FlashBase;
-  std::uint32_t remaining = length;
-  bool programmed = true;
-  while (remaining > 0) {
+  for (std::uint32_t remaining = length; remaining > 0;) {
     const std::uint32_t piece_length = std::min(remaining, target::kTrapBufferSize);
-    // Zeros must never be programmed in place of data the file no longer has.
-    if (!input.ReadNext(piece.data(), piece_length)) {
-      ui.ReportSystemError("cannot read " + *file + ": " + input.Error());
-      ui.AppendLog(FileFailLine(*file));
-      programmed = false;
-      break;
-    }
-    if (!StagePiece(state, buffer, piece.data(), piece_length)) {
-      ui.AppendLog(kLogStagingFailed);
-      programmed = false;
-      break;
-    }
-    ui.SetAddressDisplay(Hex8(dest));
-    ui.ProcessPendingEvents();
-    if (!CommandPiece(state, ui, dest, piece_length, window.FlashBase)) {
-      programmed = false;
-      break;
-    }
-    std::uint32_t status = 0;
-    if (!target::WaitTrapCompletion(state.link, state.trap.TrapWptr, status)) {
-      ui.AppendLog("Flash Adres Yazma Hatasi       " + Hex8(dest) + " ACK = " + Hex8(status));
-      programmed = false;
-      break;
-    }
+    if (!WritePiece(state, ui, *file, input, piece.data(), piece_length, dest, window.FlashBase))
+      return EndWith(ui, CommandResult::kFailed);
     remaining -= piece_length;
     dest += target::kTrapBufferSize;
   }
-  if (!programmed) return EndWith(ui, CommandResult::kFailed);
   ui.AppendLog(kLogWriteDone);
   return EndWith(ui, CommandResult::kDone);
 }

@@ -1,17 +1,12 @@
 #include "target/connect.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "jtag/hex8.h"
 #include "target/choices.h"
+#include "target/image_input.h"
 #include "target/trap_interface.h"
 
 namespace target {
@@ -61,18 +56,6 @@ CommandResult EndEarly(ProgramState& state) {
   return CommandResult::kFailed;
 }
 
-// Reads up to `size` bytes; fewer only at the end of the file or on an error.
-std::size_t ReadFully(int fd, std::uint8_t* data, std::size_t size) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, data + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
-}
-
 bool ClearTrapArea(ProgramState& state, UserInterface& ui) {
   ui.AppendLog(kLogClearTrap);
   for (std::uint32_t k = 0; k < kTrapAreaWords; ++k) {
@@ -90,32 +73,25 @@ bool ClearTrapArea(ProgramState& state, UserInterface& ui) {
 bool LoadTrapFile(ProgramState& state, UserInterface& ui, std::uint32_t address,
                   const std::string& name) {
   const std::string path = state.trap_image.locate(name);
-  // Not blocking in the open itself: a FIFO would wait there for a writer that never comes.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat seen {};
-  const bool regular = fd >= 0 && ::fstat(fd, &seen) == 0 && S_ISREG(seen.st_mode);
-  if (!regular) {
-    ui.ReportSystemError("cannot read " + path + ": " +
-                         (fd < 0 ? std::strerror(errno) : "not a regular file"));
-    if (fd >= 0) ::close(fd);
-    ui.AppendLog("File " + name + "  fail");
-    return false;
+  std::vector<std::uint8_t> image;
+  std::uint32_t size = 0;
+  bool read_ok = false;
+  {  // the file is closed before the transfer
+    ImageInput input;
+    if (!input.Open(path)) {
+      ui.ReportSystemError("cannot read " + path + ": " + input.Error());
+      ui.AppendLog(FileFailLine(name));
+      return false;
+    }
+    // An image the 32-bit link cannot address is as unloadable as one that cannot be read.
+    const bool size_ok = input.Length() <= std::numeric_limits<std::uint32_t>::max();
+    if (size_ok) state.trap.TrapLength = size = static_cast<std::uint32_t>(input.Length());
+    image.assign(std::size_t{size} + 1, 0);
+    // Bytes the file did not deliver would stay 0: a padded image must never run on the CPU.
+    read_ok = size_ok && input.ReadNext(image.data(), size);
+    if (!read_ok)
+      ui.ReportSystemError("cannot read " + path + ": " + (size_ok ? input.Error() : "too large"));
   }
-  const off_t end = ::lseek(fd, 0, SEEK_END);
-  // An image the 32-bit link cannot address is as unloadable as one that cannot be read.
-  const bool size_ok = end >= 0 && end <= std::numeric_limits<std::uint32_t>::max();
-  const std::uint32_t size = size_ok ? static_cast<std::uint32_t>(end) : 0;
-  if (size_ok) state.trap.TrapLength = size;
-  std::vector<std::uint8_t> image(std::size_t{size} + 1, 0);
-  const std::size_t got =
-      size_ok && ::lseek(fd, 0, SEEK_SET) == 0 ? ReadFully(fd, image.data(), size) : 0;
-  // Bytes the file did not deliver would stay 0: a padded image must never run on the CPU.
-  const bool read_ok = size_ok && got == size;
-  if (!read_ok) {
-    ui.ReportSystemError("cannot read " + path + ": " + std::to_string(got) + " of " +
-                         std::to_string(end) + " bytes delivered");
-  }
-  ::close(fd);
 
   std::uint32_t sent = 0;
   std::uint32_t last = 1;
@@ -137,13 +113,12 @@ bool SetTrapPointers(ProgramState& state, UserInterface& ui, std::uint32_t addre
   TrapState& trap = state.trap;
   debuglink::DebugLink& link = state.link;
   // A failed read leaves 0 in its pointer; the lines below then show what each one holds.
-  const bool ok =
-      link.PeekWord(kTrapWptrAddress, trap.TrapWptr) &&
-      link.PeekWord(kTrapIptrAddress, trap.TrapIptr) && link.PokeWord(kTrapIptrAddress, address) &&
-      link.PokeWord(kTrapWptrAddress, address + trap.TrapLength -
-                                          (trap.TrapLength & kWordAlignMask) + kTrapWorkspaceGap) &&
-      link.PeekWord(kTrapIptrAddress, trap.TrapIptr) &&
-      link.PeekWord(kTrapWptrAddress, trap.TrapWptr);
+  const bool ok = link.PeekWord(kTrapWptrAddress, trap.TrapWptr) &&
+                  link.PeekWord(kTrapIptrAddress, trap.TrapIptr) &&
+                  link.PokeWord(kTrapIptrAddress, address) &&
+                  link.PokeWord(kTrapWptrAddress, TrapStartWptr(trap.TrapLength, address)) &&
+                  link.PeekWord(kTrapIptrAddress, trap.TrapIptr) &&
+                  link.PeekWord(kTrapWptrAddress, trap.TrapWptr);
   ui.AppendLog("Trap_Wptr " + Hex8(trap.TrapWptr));
   ui.AppendLog("Trap_Iptr " + Hex8(trap.TrapIptr));
   return ok;

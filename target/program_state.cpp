@@ -56,6 +56,10 @@ void ShutDown(ProgramState& state) {
     state.lpt.ClosePortAccess(state.lpt.PortBase, state.lpt.PortBase + port::kSecondBlockOffset);
 }
 
+std::string FileFailLine(const std::string& name) {
+  return "File " + name + "  fail";
+}
+
 std::string ExecutableDirectory() {
   std::array<char, 4096> path{};
   const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);

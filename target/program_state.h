@@ -18,6 +18,9 @@ inline constexpr const char* kErrorNoPortAtStart = "parelel port tanimlanamadi k
 inline constexpr const char* kErrorPortNotReady = "LPT Baglanamadi!...                  ";
 inline constexpr const char* kLogSeparator = "---------------------";
 
+// "File " + name + "  fail": a file that could not be opened, read or written.
+std::string FileFailLine(const std::string& name);
+
 // How a command ended, for front ends that report an exit status.
 enum class CommandResult {
   kNotStarted,  // the preamble stopped it (no port); nothing was logged

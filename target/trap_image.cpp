@@ -87,9 +87,13 @@ TrapImageSource SearchedTrapImage() {
 }
 
 TrapImageSource TrapImageAt(const std::string& path) {
+  return TrapImageAs(path, path);
+}
+
+TrapImageSource TrapImageAs(const std::string& name, const std::string& path) {
   TrapImageSource source;
-  source.name = path;
-  source.locate = [](const std::string& name) { return name; };
+  source.name = name;
+  source.locate = [path](const std::string&) { return path; };
   return source;
 }
 

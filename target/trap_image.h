@@ -47,4 +47,7 @@ TrapImageSource SearchedTrapImage();
 // Exactly the file at `path`, shown in the log by that path: the command line's --trap.
 TrapImageSource TrapImageAt(const std::string& path);
 
+// Exactly the file at `path`, shown in the log as `name`: the simulation's stand-in.
+TrapImageSource TrapImageAs(const std::string& name, const std::string& path);
+
 }  // namespace target

@@ -37,10 +37,10 @@ constexpr std::uint32_t TrapCmdErase = 0x400;    // erase the flash at Base
 constexpr std::uint32_t kTrapDoneBit = 0x1;      // set by the trap in the command word
 constexpr int TrapPollLimit = 1000;              // reads of the command word, back to back
 
-// The workspace pointer connect gives a trap image of `length` bytes at TrapLoadAddress:
-// just past the image rounded down to whole words, plus the gap.
-constexpr std::uint32_t TrapStartWptr(std::uint32_t length) {
-  return TrapLoadAddress + length - (length & kWordAlignMask) + kTrapWorkspaceGap;
+// The workspace pointer connect gives a trap image of `length` bytes at `load`: just past the
+// image rounded down to whole words, plus the gap.
+constexpr std::uint32_t TrapStartWptr(std::uint32_t length, std::uint32_t load = TrapLoadAddress) {
+  return load + length - (length & kWordAlignMask) + kTrapWorkspaceGap;
 }
 
 // True for a workspace pointer that some connect can have set: word-aligned, not below the

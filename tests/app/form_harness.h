@@ -48,17 +48,12 @@ struct FormHarness {
   app::TForm1 form;
 };
 
-// The stand-in trap image, found under any name.
-inline target::TrapImageSource StandInSource(const sim::SimTrapImage& stand_in) {
-  target::TrapImageSource source;
-  source.locate = [path = stand_in.Path()](const std::string&) { return path; };
-  return source;
-}
-
 // The window over the simulated PC as zelvok-jtag-sim builds it: a board on LPT1 that expects
 // the stand-in trap image, no cable on LPT2.
 struct FormOnSimBoards {
-  FormOnSimBoards() : window(sim::MakeSimDriverFactory(boards), StandInSource(stand_in)) {
+  FormOnSimBoards()
+      : window(sim::MakeSimDriverFactory(boards),
+               target::TrapImageAs(target::kTrapFileName, stand_in.Path())) {
     boards.lpt1.ExpectTrapImage(stand_in.Bytes());
   }
   sim::SimBoards boards;

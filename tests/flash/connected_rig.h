@@ -27,34 +27,12 @@ inline sim::BoardConfig ErasedBoard(sim::FlashLayout layout = sim::FlashLayout::
 struct ConnectedRig : testing_support::SimRig {
   explicit ConnectedRig(const sim::BoardConfig& config = ErasedBoard()) : SimRig(config) {
     board().ExpectTrapImage(stand_in.Bytes());
-    state.trap_image.locate = [path = stand_in.Path()](const std::string&) { return path; };
+    state.trap_image = target::TrapImageAs(target::kTrapFileName, stand_in.Path());
     EXPECT_EQ(target::Connect(state, ui), target::CommandResult::kDone) << ui.log.back();
     EXPECT_EQ(state.trap.TrapWptr, kWptr);
     ui.log.clear();
     ui.clears = 0;
     board().ClearRecords();
-  }
-
-  // Block writes the board decoded in [from, to), as (address, count).
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> WritesIn(std::uint32_t from,
-                                                                std::uint32_t to) const {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> writes;
-    for (const sim::DecodedCommand& c : boards.lpt1.Commands())
-      if (c.kind == sim::CommandKind::kBlockWrite && c.address >= from && c.address < to)
-        writes.emplace_back(c.address, c.length);
-    return writes;
-  }
-  int ReadsOf(std::uint32_t address) const {
-    int n = 0;
-    for (const sim::DecodedCommand& c : boards.lpt1.Commands())
-      n += c.kind == sim::CommandKind::kBlockRead && c.address == address;
-    return n;
-  }
-  // Makes the k-th link byte after the line `line` go unacknowledged.
-  void DropAckAfter(const std::string& line, std::uint64_t k) {
-    ui.on_log = [this, line, k](const std::string& logged) {
-      if (logged == line) board().DropAckAt(k);
-    };
   }
 
   sim::SimTrapImage stand_in;

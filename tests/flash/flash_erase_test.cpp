@@ -107,8 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Reads, EraseWaits,
 TEST(EraseWithoutTrap, ReadsBackItsOwnCommandAThousandTimesAndSaysYok) {
   // Plausible pointers in RAM, but no connect started a trap on this board.
   testing_support::SimRig rig;
-  for (std::uint32_t i = 0; i < 4; ++i)
-    rig.board().WriteTargetByte(0x80000048 + i, static_cast<std::uint8_t>(kWptr >> (8 * i)));
+  rig.PutWord(0x80000048, kWptr);
   EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui), target::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, EraseLines("7FF00000", "Yok "));
   EXPECT_EQ(rig.board().ReadTargetWord(kWptr), 0x400u);  // bit 0 never came
@@ -126,8 +125,7 @@ TEST_P(EraseNeedsAWorkspace, AndSendsNothingWithoutOne) {
   const WorkspaceCase& c = GetParam();
   ConnectedRig rig;
   if (c.wptr) {
-    for (std::uint32_t i = 0; i < 4; ++i)
-      rig.board().WriteTargetByte(0x80000048 + i, static_cast<std::uint8_t>(*c.wptr >> (8 * i)));
+    rig.PutWord(0x80000048, *c.wptr);
   } else {
     rig.DropAckAfter("CPU OK", 0);  // the read of 0x80000048
   }

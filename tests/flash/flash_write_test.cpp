@@ -287,8 +287,7 @@ TEST_P(WriteNeedsAWorkspace, AndShowsNoDialogWithoutOne) {
   ConnectedRig rig;
   rig.ui.open_choice = File(Image(10));
   if (c.wptr) {
-    for (std::uint32_t i = 0; i < 4; ++i)
-      rig.board().WriteTargetByte(0x80000048 + i, static_cast<std::uint8_t>(*c.wptr >> (8 * i)));
+    rig.PutWord(0x80000048, *c.wptr);
   } else {
     rig.DropAckAfter("CPU OK", 0);
   }

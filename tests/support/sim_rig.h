@@ -1,6 +1,11 @@
 // The host layers on the simulated boards, started as the program starts them.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "sim/sim_port_driver.h"
 #include "target/program_state.h"
 #include "tests/support/fake_ui.h"
@@ -17,6 +22,34 @@ struct SimRig {
     int n = 0;
     for (const auto& c : boards.lpt1.Commands()) n += c.kind == sim::CommandKind::kBlockRead;
     return n;
+  }
+  // Block reads the board decoded at `address`.
+  int ReadsOf(std::uint32_t address) const {
+    int n = 0;
+    for (const auto& c : boards.lpt1.Commands())
+      n += c.kind == sim::CommandKind::kBlockRead && c.address == address;
+    return n;
+  }
+  // Block writes the board decoded in [from, to), as (address, count).
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> WritesIn(std::uint32_t from,
+                                                                std::uint32_t to) const {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> writes;
+    for (const auto& c : boards.lpt1.Commands())
+      if (c.kind == sim::CommandKind::kBlockWrite && c.address >= from && c.address < to)
+        writes.emplace_back(c.address, c.length);
+    return writes;
+  }
+  // Makes the k-th link byte after the log line `line` go unacknowledged.
+  void DropAckAfter(const std::string& line, std::uint64_t k) {
+    ui.on_log = [this, line, k](const std::string& logged) {
+      if (logged == line) board().DropAckAt(k);
+    };
+  }
+  // A word straight into the board's RAM, least significant byte first: what some earlier
+  // program or power-up left there.
+  void PutWord(std::uint32_t address, std::uint32_t value) {
+    for (std::uint32_t i = 0; i < 4; ++i)
+      board().WriteTargetByte(address + i, static_cast<std::uint8_t>(value >> (8 * i)));
   }
 
   sim::SimBoards boards;

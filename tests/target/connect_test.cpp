@@ -19,6 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
 
 constexpr std::uint32_t kLoad = 0x80000140;
+constexpr std::uint32_t kRamEnd = 0x80010000;  // the board's 64 KB of RAM
 constexpr const char* kSeparator = "---------------------";
 // A file that says it holds 4096 bytes and delivers a handful: sysfs attributes do.
 constexpr const char* kShortReadFile = "/sys/devices/system/cpu/online";
@@ -75,24 +76,12 @@ class ConnectTest : public ::testing::Test {
 
   // The block writes the board decoded at or above the load address, as (address, count).
   std::vector<std::pair<std::uint32_t, std::uint32_t>> ImageWrites() const {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> writes;
-    for (const sim::DecodedCommand& c : rig.boards.lpt1.Commands())
-      if (c.kind == sim::CommandKind::kBlockWrite && c.address >= kLoad && c.address < 0x80010000)
-        writes.emplace_back(c.address, c.length);
-    return writes;
+    return rig.WritesIn(kLoad, kRamEnd);
   }
   int WritesTo(std::uint32_t address) const {
-    int n = 0;
-    for (const sim::DecodedCommand& c : rig.boards.lpt1.Commands())
-      n += c.kind == sim::CommandKind::kBlockWrite && c.address == address;
-    return n;
+    return static_cast<int>(rig.WritesIn(address, address + 1).size());
   }
-  // Makes the k-th link byte after `line` go unacknowledged.
-  void DropAckAfter(const std::string& line, std::uint64_t k) {
-    rig.ui.on_log = [this, line, k](const std::string& logged) {
-      if (logged == line) rig.board().DropAckAt(k);
-    };
-  }
+  void DropAckAfter(const std::string& line, std::uint64_t k) { rig.DropAckAfter(line, k); }
   void ExpectReleasedWithoutSeparator() {
     EXPECT_EQ(rig.state.tap.TrstLevel, 0);
     EXPECT_EQ(rig.board().State(), sim::TapState::kTestLogicReset);

@@ -1,11 +1,12 @@
-// An image file opened for the write and verify commands: read front to back, never whole.
+// An image file opened for reading front to back: the trap handler's image for connect, a
+// flash image for the write and verify commands.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace flash {
+namespace target {
 
 class ImageInput {
  public:
@@ -14,11 +15,13 @@ class ImageInput {
   ImageInput(const ImageInput&) = delete;
   ImageInput& operator=(const ImageInput&) = delete;
 
-  // Opens `path` for reading and takes its length (seek to the end, then back). Refused: a
-  // name that is not a regular file (a directory, a FIFO that would block), and a file that
-  // another program holds locked for writing, which may change under the transfer. False with
+  // Opens `path` for reading and takes its length (seek to the end, then back). A name that
+  // is not a regular file (a directory, a FIFO that would block) is refused. False with
   // Error() set.
   bool Open(const std::string& path);
+  // A shared lock on the open file: false, with Error() set, while another program holds it
+  // locked for writing, since the file may then change under the transfer.
+  bool LockAgainstWriters();
   std::uint64_t Length() const { return length_; }
 
   // Reads the next `size` bytes. False when the file delivered fewer (it shrank since it was
@@ -33,4 +36,4 @@ class ImageInput {
   std::string error_;
 };
 
-}  // namespace flash
+}  // namespace target

@@ -1,4 +1,4 @@
-#include "flash/image_input.h"
+#include "target/image_input.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace flash {
+namespace target {
 
 ImageInput::~ImageInput() {
   if (fd_ >= 0) ::close(fd_);
@@ -26,11 +26,6 @@ bool ImageInput::Open(const std::string& path) {
     error_ = "not a regular file";
     return false;
   }
-  // A shared lock: other readers are welcome, a cooperating writer has to wait for us.
-  if (::flock(fd_, LOCK_SH | LOCK_NB) != 0) {
-    error_ = errno == EWOULDBLOCK ? "locked by another program" : std::strerror(errno);
-    return false;
-  }
   const off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
     error_ = std::strerror(errno);
@@ -38,6 +33,13 @@ bool ImageInput::Open(const std::string& path) {
   }
   length_ = static_cast<std::uint64_t>(end);
   return true;
+}
+
+bool ImageInput::LockAgainstWriters() {
+  // Shared: other readers are welcome, a cooperating writer has to wait for us.
+  if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return true;
+  error_ = errno == EWOULDBLOCK ? "locked by another program" : std::strerror(errno);
+  return false;
 }
 
 bool ImageInput::ReadNext(std::uint8_t* data, std::size_t size) {
@@ -50,7 +52,7 @@ bool ImageInput::ReadNext(std::uint8_t* data, std::size_t size) {
       return false;
     }
     if (n == 0) {
-      error_ = "the file is shorter than when it was opened";
+      error_ = "it delivered fewer bytes than its length";
       return false;
     }
     got += static_cast<std::size_t>(n);
@@ -58,4 +60,4 @@ bool ImageInput::ReadNext(std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-}  // namespace flash
+}  // namespace target

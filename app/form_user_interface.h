@@ -34,6 +34,12 @@ class FormUserInterface final : public target::UserInterface {
   bool Capacity2MbChecked() override;
   bool Lpt1Checked() override;
   bool Lpt2Checked() override;
+  // The window runs every command to its end: closing it waits for the command.
+  bool StopRequested() override { return false; }
+  // Label1 shows how far a read or write came; there is no other progress display.
+  void ReportProgress(std::uint64_t, std::uint64_t) override {}
+  // Nothing ends the window in the middle of a command: the file is removed as it returns.
+  void HoldTemporaryFile(const std::string&) override {}
 
   // Replaces the log with `lines`, shown from the top: the help text at start.
   void SetLines(const QStringList& lines);

@@ -9,6 +9,7 @@
 #include "flash/flash_erase.h"
 #include "flash/flash_read.h"
 #include "flash/flash_write.h"
+#include "target/command_guard.h"
 #include "target/connect.h"
 
 namespace app {
@@ -63,11 +64,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TForm1::RunCommand(const std::function<void()>& command) {
+void TForm1::RunCommand(const std::function<target::Outcome()>& command) {
   // Read and write let events in while they run; a second command would share their link.
   if (command_running_ || shut_down_) return;
   command_running_ = true;
-  command();
+  // A buffer that cannot be had ends the command with a line; the window stays.
+  target::RunGuarded(ui_, command);
   command_running_ = false;
   if (close_deferred_) {
     close_deferred_ = false;
@@ -76,19 +78,19 @@ void TForm1::RunCommand(const std::function<void()>& command) {
 }
 
 void TForm1::Button5Click() {
-  RunCommand([this] { target::Connect(state_, ui_); });
+  RunCommand([this] { return target::Connect(state_, ui_); });
 }
 
 void TForm1::Button6Click() {
-  RunCommand([this] { flash::EraseFlash(state_, ui_); });
+  RunCommand([this] { return flash::EraseFlash(state_, ui_); });
 }
 
 void TForm1::Button7Click() {
-  RunCommand([this] { flash::WriteFlash(state_, ui_); });
+  RunCommand([this] { return flash::WriteFlash(state_, ui_); });
 }
 
 void TForm1::Button8Click() {
-  RunCommand([this] { flash::ReadFlash(state_, ui_); });
+  RunCommand([this] { return flash::ReadFlash(state_, ui_); });
 }
 
 }  // namespace app

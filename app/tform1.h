@@ -67,7 +67,7 @@ class TForm1 final : public QWidget {
   void CentreOnScreen();
   void FormCreate();
   void FormClose();
-  void RunCommand(const std::function<void()>& command);
+  void RunCommand(const std::function<target::Outcome()>& command);
 
   target::ProgramState state_;
   FormUserInterface ui_;

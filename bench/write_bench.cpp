@@ -5,10 +5,14 @@
 //
 //   zelvok-write-bench [1M|2M]   default 2M: --simulate --size 2M connect erase, then write
 //
-// Three runs of the same write, each on a freshly connected and erased board: one timed, one
-// that records every TDO sample the host reads, and one that replays those samples to the host
-// without any board behind the port. The host takes exactly the same path in the replay, so
-// its time is the host's own cost.
+// Three runs of the same write without its read-back, each on a freshly connected and erased
+// board: one timed, one that records every TDO sample the host reads, and one that replays
+// those samples to the host without any board behind the port. The host takes exactly the same
+// path in the replay, so its time is the host's own cost.
+//
+// Then the command line's write as users run it, read-back included, for a random image and
+// for one whose every other piece is all 0xFF, with and without leaving those pieces out: port
+// accesses and time of the write and of its read-back.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -207,23 +211,65 @@ class CommandCosts {
   std::uint32_t scratch_ = 0;
 };
 
+// The bench image: bytes that vary, and with `half_erased` every other 4096-byte piece all
+// 0xFF, as firmware images with long erased runs have them.
+bool WriteImage(std::uint32_t bytes, bool half_erased) {
+  std::FILE* image = std::fopen(kImagePath, "wb");
+  if (image == nullptr) return false;
+  std::vector<std::uint8_t> chunk(kChunk);
+  for (std::uint32_t done = 0; done < bytes; done += kChunk) {
+    for (std::size_t i = 0; i < kChunk; ++i) {
+      const std::uint32_t at = done + static_cast<std::uint32_t>(i);
+      const bool erased = half_erased && (at / target::kTrapBufferSize) % 2 == 1;
+      chunk[i] = erased ? 0xFF : static_cast<std::uint8_t>(at * 37 + (at >> 12));
+    }
+    std::fwrite(chunk.data(), 1, chunk.size(), image);
+  }
+  return std::fclose(image) == 0;
+}
+
+struct SkipRun {
+  int status = 0;
+  std::size_t sent = 0;  // pieces the trap programmed
+  std::uint64_t write_accesses = 0;
+  double write_seconds = 0;
+  std::uint64_t read_back_accesses = 0;
+  double read_back_seconds = 0;
+};
+
+// `write IMAGE` as the command line runs it, measured in its two halves: the write itself, and
+// the read-back that the command line adds (the same as a verify of the file).
+SkipRun RunWithReadBack(const std::string& size, bool skip) {
+  std::vector<std::string> args = {"--simulate", "--size", size, "--no-verify"};
+  if (!skip) args.push_back("--no-skip");
+  args.insert(args.end(), {"write", kImagePath});
+  PreparedBoard board(size);
+  SkipRun run;
+  std::uint64_t before = board.Accesses();
+  const Timing written =
+      Timed([&] { return RunWrite(Parse(args), sim::MakeSimDriverFactory(board.boards)); });
+  run.write_accesses = board.Accesses() - before;
+  run.write_seconds = written.wall;
+  run.sent = board.boards.lpt1.TrapCommands().size();
+  before = board.Accesses();
+  const Timing read_back = Timed([&] {
+    return RunWrite(Parse({"--simulate", "--size", size, "verify", kImagePath}),
+                    sim::MakeSimDriverFactory(board.boards));
+  });
+  run.read_back_accesses = board.Accesses() - before;
+  run.read_back_seconds = read_back.wall;
+  run.status = written.status != cli::kExitDone ? written.status : read_back.status;
+  return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string size = argc > 1 ? argv[1] : "2M";
   const std::uint32_t bytes = size == "1M" ? 0x100000 : 0x200000;
-  {
-    std::FILE* image = std::fopen(kImagePath, "wb");
-    if (image == nullptr) return 1;
-    std::vector<std::uint8_t> chunk(kChunk);
-    for (std::uint32_t done = 0; done < bytes; done += kChunk) {
-      for (std::size_t i = 0; i < kChunk; ++i)
-        chunk[i] = static_cast<std::uint8_t>((done + i) * 37);
-      std::fwrite(chunk.data(), 1, chunk.size(), image);
-    }
-    std::fclose(image);
-  }
-  const cli::CliOptions write = Parse({"--simulate", "--size", size, "write", kImagePath});
+  if (!WriteImage(bytes, false)) return 1;
+  const cli::CliOptions write =
+      Parse({"--simulate", "--size", size, "--no-verify", "write", kImagePath});
 
   PreparedBoard timed_board(size);
   const std::uint64_t accesses_before = timed_board.Accesses();
@@ -235,7 +281,6 @@ int main(int argc, char** argv) {
   std::vector<bool> tdo;
   const int recorded = RunWrite(write, Only<RecordingDriver>(recorded_board.boards.lpt1, tdo));
   const Timing host = Timed([&] { return RunWrite(write, Only<ReplayDriver>(tdo)); });
-  std::remove(kImagePath);
 
   // What the protocol spent the accesses on, from the commands the board decoded: mailbox
   // words and status polls measured one by one, with the very values the write sent; the
@@ -289,5 +334,26 @@ int main(int argc, char** argv) {
               static_cast<double>(accesses) * kRealPortAccessSeconds, kRealPortAccessSeconds * 1e9);
   std::printf("host cost per access %8.2f ns  = %.2f %% of a real port access\n",
               host_per_access * 1e9, host_per_access / kRealPortAccessSeconds * kPercent);
-  return timed.status;
+
+  std::printf("\n--- the command line's write, read-back included (%s window)\n", size.c_str());
+  std::printf("%-12s %-8s %7s %12s %8s %12s %8s %9s\n", "image", "pieces", "sent", "write acc.",
+              "write s", "read-back", "rb s", "rb share");
+  int status = timed.status;
+  for (const bool half_erased : {false, true}) {
+    WriteImage(bytes, half_erased);
+    for (const bool skip : {true, false}) {
+      const SkipRun run = RunWithReadBack(size, skip);
+      if (run.status != cli::kExitDone) status = run.status;
+      const std::uint64_t all = run.write_accesses + run.read_back_accesses;
+      std::printf(
+          "%-12s %-8s %4zu/%-3u %12llu %8.2f %12llu %8.2f %8.1f%%\n",
+          half_erased ? "half 0xFF" : "random", skip ? "skipped" : "all sent", run.sent,
+          bytes / target::kTrapBufferSize, static_cast<unsigned long long>(run.write_accesses),
+          run.write_seconds, static_cast<unsigned long long>(run.read_back_accesses),
+          run.read_back_seconds,
+          kPercent * static_cast<double>(run.read_back_accesses) / static_cast<double>(all));
+    }
+  }
+  std::remove(kImagePath);
+  return status;
 }

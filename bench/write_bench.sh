@@ -28,7 +28,7 @@ report() {
     sed 's/^[[:space:]]*/  /'
 }
 
-echo "=== zelvok-jtag-cli --simulate --size 2M connect erase write IMAGE (3 JtagInit waits of 0.3 s)"
+echo "=== zelvok-jtag-cli --simulate --size 2M connect erase write IMAGE (read-back included; 4 JtagInit waits of 0.3 s)"
 /usr/bin/time -v "$cli" --simulate --size 2M connect erase write "$image" >/dev/null 2>"$timing"
 report
 echo "=== zelvok-jtag-cli --simulate --size 2M connect erase (the part before the write)"

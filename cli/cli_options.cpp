@@ -11,6 +11,7 @@ using Apply = bool (*)(CliOptions& options, std::string_view value);
 
 struct OptionEntry {
   const char* name;        // with its leading dashes
+  const char* short_name;  // "-v", or null
   const char* value_text;  // the values it takes, for the usage text; null for a flag
   bool sim_only;           // meaningful only together with --simulate
   const char* help;
@@ -33,34 +34,52 @@ bool ApplyBlock(CliOptions& options, std::string_view value) {
 }
 
 constexpr std::array kOptions = {
-    OptionEntry{"--simulate", nullptr, false,
+    OptionEntry{"--simulate", nullptr, nullptr, false,
                 "a simulated board on LPT1, nothing on LPT2, instead of the real ports",
                 [](CliOptions& o, std::string_view) {
                   o.simulate = true;
                   return true;
                 }},
-    OptionEntry{"--port", "lpt1|lpt2", false, "the port the cable is on (default lpt1)",
+    OptionEntry{"--port", nullptr, "lpt1|lpt2", false, "the port the cable is on (default lpt1)",
                 [](CliOptions& o, std::string_view v) {
                   if (v == "lpt1") o.port = PortChoice::kLpt1;
                   if (v == "lpt2") o.port = PortChoice::kLpt2;
                   return v == "lpt1" || v == "lpt2";
                 }},
-    OptionEntry{"--size", "1M|2M", false,
+    OptionEntry{"--size", nullptr, "1M|2M", false,
                 "flash capacity: 1M is 7FF00000..7FFFFFFF, 2M is 7FE00000..7FFFFFFF (default 1M)",
                 [](CliOptions& o, std::string_view v) {
                   if (v == "1M") o.capacity = CapacityChoice::k1Mb;
                   if (v == "2M") o.capacity = CapacityChoice::k2Mb;
                   return v == "1M" || v == "2M";
                 }},
-    OptionEntry{"--trap", "PATH", false,
+    OptionEntry{"--trap", nullptr, "PATH", false,
                 "load the trap handler from PATH instead of searching for trap.bin",
                 [](CliOptions& o, std::string_view v) {
                   o.trap_path = std::string(v);
                   return !v.empty();
                 }},
-    OptionEntry{"--sim-block", "256|252|64|4", true,
+    OptionEntry{"--no-verify", nullptr, nullptr, false,
+                "after write, leave out reading the flash back and comparing it",
+                [](CliOptions& o, std::string_view) {
+                  o.read_back = false;
+                  return true;
+                }},
+    OptionEntry{"--no-skip", nullptr, nullptr, false,
+                "write also the 4096-byte pieces that are all 0xFF",
+                [](CliOptions& o, std::string_view) {
+                  o.skip_erased_pieces = false;
+                  return true;
+                }},
+    OptionEntry{"--verbose", "-v", nullptr, false,
+                "say on stderr which trap image and which way to the port were taken",
+                [](CliOptions& o, std::string_view) {
+                  o.verbose = true;
+                  return true;
+                }},
+    OptionEntry{"--sim-block", nullptr, "256|252|64|4", true,
                 "bytes the board answers each block read with (default 256)", &ApplyBlock},
-    OptionEntry{"--sim-fault", "stuck0|stuck1", true,
+    OptionEntry{"--sim-fault", nullptr, "stuck0|stuck1", true,
                 "TDO stuck low (no board on the cable) or stuck high",
                 [](CliOptions& o, std::string_view v) {
                   if (v == "stuck0") o.sim.fault = SimFault::kStuck0;
@@ -71,7 +90,8 @@ constexpr std::array kOptions = {
 
 const OptionEntry* FindOption(std::string_view name) {
   for (const OptionEntry& entry : kOptions)
-    if (name == entry.name) return &entry;
+    if (name == entry.name || (entry.short_name != nullptr && name == entry.short_name))
+      return &entry;
   return nullptr;
 }
 
@@ -181,6 +201,7 @@ std::string UsageText() {
     for (const OptionEntry& entry : kOptions) {
       if (entry.sim_only != sim_only) continue;
       std::string left = entry.name;
+      if (entry.short_name != nullptr) left = std::string(entry.short_name) + ", " + left;
       if (entry.value_text != nullptr) left += std::string(" ") + entry.value_text;
       row(left, entry.help);
     }
@@ -195,9 +216,10 @@ std::string UsageText() {
       "\ntrap.bin is looked for beside this program, then in $XDG_DATA_HOME/zelvok-jtag/\n"
       "(default ~/.local/share/zelvok-jtag/), then in each of $XDG_DATA_DIRS + /zelvok-jtag/\n"
       "(default /usr/local/share and /usr/share). --simulate brings its own stand-in.\n"
-      "\nExit status: 0 when every command ran to its end; 1 when the port cannot be had or a\n"
-      "command failed on the board or on a file (the log says which; later commands do not\n"
-      "run); 2 for a usage error.\n";
+      "\nExit status: 0 when every command ran to its end; 1 when the port or trap.bin cannot\n"
+      "be had or a command failed on the board or on a file (one line on stderr says why;\n"
+      "later commands do not run); 2 for a usage error; 128 + n when signal n stopped it\n"
+      "at a safe point (Ctrl-C: 130).\n";
   return text;
 }
 

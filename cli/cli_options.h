@@ -43,6 +43,9 @@ struct CliOptions {
   PortChoice port = PortChoice::kLpt1;
   CapacityChoice capacity = CapacityChoice::k1Mb;
   std::optional<std::string> trap_path;  // --trap: this file instead of the search for trap.bin
+  bool read_back = true;                 // write reads the range back and compares it
+  bool skip_erased_pieces = true;        // write leaves out pieces that are all 0xFF
+  bool verbose = false;                  // the trap image and the way to the port on stderr
   SimOptions sim;                        // only with simulate
   std::vector<CommandCall> commands;     // never empty in a kRun result
 };

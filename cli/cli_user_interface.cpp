@@ -1,24 +1,17 @@
 #include "cli/cli_user_interface.h"
 
-#include <sys/stat.h>
-
-#include <charconv>
 #include <chrono>
 
 namespace cli {
-namespace {
-
-constexpr int kHexBase = 16;  // the address display shows hex8
-
-}  // namespace
 
 CliUserInterface::CliUserInterface(const CliOptions& options, std::FILE* out, std::FILE* err,
-                                   bool show_progress, Clock clock)
+                                   bool show_progress, Clock clock, StopSource& stop)
     : options_(options),
       out_(out),
       err_(err),
       show_progress_(show_progress),
       clock_(std::move(clock)),
+      stop_(stop),
       progress_(err) {}
 
 double CliUserInterface::SteadySeconds() {
@@ -27,30 +20,21 @@ double CliUserInterface::SteadySeconds() {
       .count();
 }
 
-void CliUserInterface::BeginCommand(const CommandCall& call) {
-  file_.reset();
-  if (!call.arguments.empty()) file_ = call.arguments.front();
-  address_.reset();
-  window_ = target::ReadCapacityChoice(*this);
-  std::uint64_t total = 0;
-  switch (call.command->progress) {
-    case ProgressTotal::kNone:
-      break;
-    case ProgressTotal::kWindow:
-      total = window_.FlashSize;
-      break;
-    case ProgressTotal::kFile: {
-      struct stat seen {};
-      if (file_ && ::stat(file_->c_str(), &seen) == 0)
-        total = static_cast<std::uint64_t>(seen.st_size);
-      break;
-    }
-  }
-  progress_.Start(total);
+void CliUserInterface::BeginCommand() {
+  in_command_ = true;
+  total_.reset();
+  done_ = 0;
 }
 
 void CliUserInterface::EndCommand() {
   progress_.Finish();
+  in_command_ = false;
+}
+
+void CliUserInterface::PrintReason(const std::string& text) {
+  progress_.Finish();
+  std::fprintf(err_, "%s: %s\n", kProgramName, text.c_str());
+  std::fflush(err_);
 }
 
 void CliUserInterface::AppendLog(const std::string& line) {
@@ -61,27 +45,15 @@ void CliUserInterface::AppendLog(const std::string& line) {
   std::fflush(out_);
 }
 
-void CliUserInterface::SetAddressDisplay(const std::string& text) {
-  std::uint32_t address = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), address, kHexBase);
-  if (error == std::errc() && end == text.data() + text.size()) address_ = address;
-}
-
-void CliUserInterface::ProcessPendingEvents() {
-  if (!show_progress_ || !address_) return;
-  // The display shows the address just past the bytes done.
-  const std::uint32_t done = *address_ >= window_.FlashBase ? *address_ - window_.FlashBase : 0;
+void CliUserInterface::ReportProgress(std::uint64_t done, std::uint64_t total) {
+  if (!show_progress_) return;
+  // A write's read-back counts from 0 again: a line of its own.
+  if (!total_ || *total_ != total || done < done_) {
+    progress_.Start(total);
+    total_ = total;
+  }
+  done_ = done;
   progress_.Update(done, clock_());
-  address_.reset();
-}
-
-std::optional<std::string> CliUserInterface::ChooseSaveFile(const target::FileDialogDescription&) {
-  return file_;
-}
-
-std::optional<std::string> CliUserInterface::ChooseOpenFile(const target::FileDialogDescription&) {
-  return file_;
 }
 
 void CliUserInterface::ShowError(const std::string& message) {
@@ -92,9 +64,8 @@ void CliUserInterface::ShowError(const std::string& message) {
 }
 
 void CliUserInterface::ReportSystemError(const std::string& reason) {
-  progress_.Finish();
-  std::fprintf(err_, "%s: %s\n", kProgramName, reason.c_str());
-  std::fflush(err_);
+  if (in_command_) return;
+  PrintReason(reason);
 }
 
 }  // namespace cli

@@ -1,7 +1,8 @@
 // The window's user interface on a terminal: the log on standard output, the dialogs' texts
-// on standard error, the choices and the file names from the command line.
+// and every reason on standard error, the choices from the command line, the progress line.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -9,7 +10,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/progress_line.h"
-#include "target/choices.h"
+#include "cli/stop_source.h"
 #include "target/user_interface.h"
 
 namespace cli {
@@ -19,35 +20,48 @@ class CliUserInterface final : public target::UserInterface {
   // Seconds of a steady clock, for the progress line's rate.
   using Clock = std::function<double()>;
 
-  // `out` takes the log, `err` the error dialogs and, with show_progress, the progress line.
-  // `options` must outlive the interface.
+  // `out` takes the log, `err` the error dialogs, the reasons and, with show_progress, the
+  // progress line. A stop is asked of `stop`. `options` and `stop` must outlive the interface.
   CliUserInterface(const CliOptions& options, std::FILE* out, std::FILE* err, bool show_progress,
-                   Clock clock = SteadySeconds);
+                   Clock clock = SteadySeconds, StopSource& stop = NoStopSource());
 
-  // Before each command: its file dialogs answer with its first argument, or are cancelled
-  // when it has none.
-  void BeginCommand(const CommandCall& call);
-  // After each command: ends the progress line, when one was drawn.
+  // Around each command: what the system reports in between is carried by the command's
+  // outcome instead, so that a failed command has exactly one reason on stderr.
+  void BeginCommand();
+  // Ends the progress line, when one was drawn.
   void EndCommand();
+
+  // "zelvok-jtag-cli: " and `text`, on a line of its own on `err`.
+  void PrintReason(const std::string& text);
+  // The signal that asked the program to stop, or 0.
+  int StopSignal() { return stop_.StopSignal(); }
 
   // Each line as the window shows it, on a line of its own, flushed at once.
   void AppendLog(const std::string& line) override;
   // The terminal keeps what was printed: nothing to clear.
   void ClearLog() override {}
-  // Only remembered; the progress line shows it at the next ProcessPendingEvents.
-  void SetAddressDisplay(const std::string& text) override;
-  // Redraws the progress line; there is nothing else to process.
-  void ProcessPendingEvents() override;
-  std::optional<std::string> ChooseSaveFile(const target::FileDialogDescription& dialog) override;
-  std::optional<std::string> ChooseOpenFile(const target::FileDialogDescription& dialog) override;
+  // The progress line shows how far a command came; the address display has no place here.
+  void SetAddressDisplay(const std::string&) override {}
+  void ProcessPendingEvents() override {}
+  // The command line has no dialogs: every command gets its file as an argument.
+  std::optional<std::string> ChooseSaveFile(const target::FileDialogDescription&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> ChooseOpenFile(const target::FileDialogDescription&) override {
+    return std::nullopt;
+  }
   // The dialog's text on a line of its own on `err`.
   void ShowError(const std::string& message) override;
-  // "zelvok-jtag-cli: " and the reason, on a line of its own on `err`.
+  // Outside a command (start-up): "zelvok-jtag-cli: " and the reason on `err`.
   void ReportSystemError(const std::string& reason) override;
   bool Capacity1MbChecked() override { return options_.capacity == CapacityChoice::k1Mb; }
   bool Capacity2MbChecked() override { return options_.capacity == CapacityChoice::k2Mb; }
   bool Lpt1Checked() override { return options_.port == PortChoice::kLpt1; }
   bool Lpt2Checked() override { return options_.port == PortChoice::kLpt2; }
+  bool StopRequested() override { return stop_.StopSignal() != 0; }
+  // Redraws the progress line; a new total, or a count that went back, starts a new line.
+  void ReportProgress(std::uint64_t done, std::uint64_t total) override;
+  void HoldTemporaryFile(const std::string& path) override { stop_.HoldTemporaryFile(path); }
 
   static double SteadySeconds();
 
@@ -57,10 +71,11 @@ class CliUserInterface final : public target::UserInterface {
   std::FILE* err_;
   bool show_progress_;
   Clock clock_;
+  StopSource& stop_;
   ProgressLine progress_;
-  target::FlashWindow window_;
-  std::optional<std::string> file_;
-  std::optional<std::uint32_t> address_;  // shown since the last ProcessPendingEvents
+  bool in_command_ = false;
+  std::optional<std::uint64_t> total_;  // of the progress line drawn now
+  std::uint64_t done_ = 0;
 };
 
 }  // namespace cli

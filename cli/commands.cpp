@@ -12,21 +12,42 @@
 namespace cli {
 namespace {
 
+using target::Outcome;
+using target::ProgramState;
+using target::UserInterface;
+
+template <Outcome (*Command)(ProgramState&, UserInterface&, const target::CommandArgs&)>
+Ran Plain(ProgramState& state, UserInterface& ui, const RunArgs& run) {
+  return {Command(state, ui, run.args), false};
+}
+
+// NOR programming only clears bits: over flash that was not erased, every piece completes and
+// the chip still holds neither the old content nor the image. Only reading it back proves it.
+Ran WriteAndReadBack(ProgramState& state, UserInterface& ui, const RunArgs& run) {
+  const Outcome written = flash::WriteFlash(state, ui, run.args);
+  if (!written.Done() || !run.read_back) return {written, false};
+  Outcome proved = flash::VerifyFlash(state, ui, run.args);
+  proved.pieces = written.pieces;
+  proved.pieces_skipped = written.pieces_skipped;
+  return {proved, true};
+}
+
 // A new command is one more row here; the parser and the usage text follow the table.
 constexpr std::array kCommands = {
     CommandEntry{"connect", 0, "",
                  "halt the CPU, load trap.bin and start the trap handler (before erase, write)",
-                 &target::Connect, ProgressTotal::kNone},
+                 &Plain<&target::Connect>},
     CommandEntry{"erase", 0, "", "erase the flash window through the trap handler",
-                 &flash::EraseFlash, ProgressTotal::kNone},
-    CommandEntry{"write", 1, "FILE", "program FILE into the flash from the window's base",
-                 &flash::WriteFlash, ProgressTotal::kFile},
-    CommandEntry{"read", 1, "FILE", "read the whole flash window into FILE", &flash::ReadFlash,
-                 ProgressTotal::kWindow},
+                 &Plain<&flash::EraseFlash>},
+    CommandEntry{"write", 1, "FILE",
+                 "program FILE into the flash from the window's base, then read it back",
+                 &WriteAndReadBack},
+    CommandEntry{"read", 1, "FILE", "read the whole flash window into FILE",
+                 &Plain<&flash::ReadFlash>},
     CommandEntry{"verify", 1, "FILE", "compare the flash from the window's base with FILE",
-                 &flash::VerifyFlash, ProgressTotal::kFile},
+                 &Plain<&flash::VerifyFlash>},
     CommandEntry{"blank-check", 0, "", "check that the whole flash window reads 0xFF",
-                 &flash::BlankCheckFlash, ProgressTotal::kWindow},
+                 &Plain<&flash::BlankCheckFlash>},
 };
 
 }  // namespace

@@ -4,15 +4,21 @@
 
 #include <span>
 
+#include "target/command.h"
 #include "target/program_state.h"
 
 namespace cli {
 
-// What the progress line of a command counts its bytes against.
-enum class ProgressTotal {
-  kNone,    // the command shows no progress
-  kWindow,  // the flash window of the chosen capacity
-  kFile,    // the size of the command's file
+// What the command line gives a command.
+struct RunArgs {
+  target::CommandArgs args;
+  bool read_back = true;  // write: read the range back and compare it with the file
+};
+
+// How a command ran: its outcome, and whether that is the write's read-back.
+struct Ran {
+  target::Outcome outcome;
+  bool read_back = false;
 };
 
 struct CommandEntry {
@@ -20,9 +26,7 @@ struct CommandEntry {
   int argument_count;         // words taken after the name
   const char* argument_name;  // for the usage text, e.g. "FILE"; empty when none
   const char* summary;        // one line for the usage text
-  // The command as the window runs it; the file it asks for is the first argument.
-  target::CommandResult (*run)(target::ProgramState& state, target::UserInterface& ui);
-  ProgressTotal progress;
+  Ran (*run)(target::ProgramState& state, target::UserInterface& ui, const RunArgs& args);
 };
 
 // Every command, in the order the usage text lists them.

@@ -2,11 +2,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "cli/failure_reasons.h"
 #include "cli/sim_setup.h"
+#include "cli/stop_signals.h"
+#include "target/command_guard.h"
 #include "target/program_state.h"
+#include "target/trap_interface.h"
 
 namespace cli {
 namespace {
+
+constexpr const char* kConnectCommand = "connect";
 
 // The port start-up obtains: the chosen one, and only that one, so that a PC whose only port
 // is LPT2, or two runs on two ports, work.
@@ -14,23 +23,97 @@ std::uint16_t ChosenPortBase(const CliOptions& options) {
   return options.port == PortChoice::kLpt2 ? port::kLpt2Base : port::kLpt1Base;
 }
 
+bool Connects(const CliOptions& options) {
+  return std::any_of(options.commands.begin(), options.commands.end(),
+                     [](const CommandCall& call) { return call.command->name == kConnectCommand; });
+}
+
+// A missing or unusable trap image is found before the port is opened: connect would
+// otherwise halt the CPU and clear its RAM before it even looked for the file.
+bool PreloadTrapImage(target::TrapImageSource& source, CliUserInterface& ui, bool verbose) {
+  const std::string path = source.locate(source.name);
+  target::TrapImageRead read = target::ReadTrapImage(path);
+  if (!read.ok) {
+    ui.PrintReason(std::string(kConnectCommand) + ": " +
+                   target::TrapImageProblem(source, source.name, path, read.error) +
+                   "; the board was not touched");
+    return false;
+  }
+  if (verbose)
+    ui.PrintReason("trap image " + path + ", " + std::to_string(read.bytes.size()) + " bytes");
+  source.preloaded = std::make_shared<const std::vector<std::uint8_t>>(std::move(read.bytes));
+  return true;
+}
+
+RunArgs ArgsFor(const CommandCall& call, const CliOptions& options) {
+  RunArgs run;
+  if (!call.arguments.empty()) run.args.file = call.arguments.front();
+  run.args.skip_erased_pieces = options.skip_erased_pieces;
+  run.read_back = options.read_back;
+  return run;
+}
+
+ReasonContext ContextFor(const CommandCall& call, const CliOptions& options, bool read_back,
+                         int signal) {
+  ReasonContext context;
+  context.command = call.command->name;
+  context.port = options.port == PortChoice::kLpt2 ? "LPT2" : "LPT1";
+  context.port_base = ChosenPortBase(options);
+  context.poll_limit = target::TrapPollLimit;
+  context.after_write = read_back;
+  context.signal = signal;
+  return context;
+}
+
+// Pieces that were all 0xFF and never sent: worth knowing when the flash was not erased.
+std::string SkippedNote(const target::Outcome& outcome) {
+  if (outcome.pieces_skipped == 0) return {};
+  return std::to_string(outcome.pieces_skipped) + " of " + std::to_string(outcome.pieces) +
+         " pieces were all 0xFF and not sent (--no-skip sends them)";
+}
+
 }  // namespace
 
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
                 jtag::TickSource& ticks, CliUserInterface& ui, target::TrapImageSource trap) {
+  if (Connects(options) && !PreloadTrapImage(trap, ui, options.verbose)) return kExitFailed;
   target::ProgramState state(std::move(drivers), ticks);
   state.trap_image = std::move(trap);
   if (!target::StartUp(state, ui, ChosenPortBase(options))) return kExitFailed;
 
   int status = kExitDone;
   for (const CommandCall& call : options.commands) {
-    ui.BeginCommand(call);
-    const target::CommandResult result = call.command->run(state, ui);
-    ui.EndCommand();
-    if (result != target::CommandResult::kDone) {
-      status = kExitFailed;
+    const std::string name = call.command->name;
+    // Connect and erase have no safe point inside: a stop asked during them takes effect here.
+    if (const int signal = ui.StopSignal()) {
+      ui.PrintReason(name + ": stopped by " + SignalName(signal) +
+                     " before it started; it and the commands after it did not run");
+      status = kSignalExitBase + signal;
       break;
     }
+    const RunArgs run = ArgsFor(call, options);
+    Ran ran;
+    ui.BeginCommand();
+    ran.outcome = target::RunGuarded(ui, [&] {
+      ran = call.command->run(state, ui, run);
+      return ran.outcome;
+    });
+    ui.EndCommand();
+    const target::Outcome& outcome = ran.outcome;
+    if (outcome.Done()) {
+      if (const std::string note = SkippedNote(outcome); !note.empty())
+        ui.PrintReason(name + ": " + note);
+      continue;
+    }
+    const int signal = ui.StopSignal();
+    std::string reason = FailureReason(outcome, ContextFor(call, options, ran.read_back, signal));
+    if (ran.read_back && outcome.failure == target::Failure::kVerifyMismatch &&
+        outcome.pieces_skipped > 0)
+      reason += " (" + SkippedNote(outcome) + ")";
+    ui.PrintReason(name + ": " + reason);
+    status =
+        outcome.result == target::CommandResult::kStopped ? kSignalExitBase + signal : kExitFailed;
+    break;
   }
   target::ShutDown(state);
   return status;
@@ -58,7 +141,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   }
 
   const CliOptions& options = line.options;
-  CliUserInterface ui(options, out, err, ::isatty(::fileno(err)) == 1);
+  CliUserInterface ui(options, out, err, ::isatty(::fileno(err)) == 1,
+                      CliUserInterface::SteadySeconds, InstallStopSignals());
   jtag::SteadyTickSource ticks;
   if (!options.simulate) {
     return RunCommands(

@@ -17,13 +17,16 @@
 namespace cli {
 
 constexpr int kExitDone = 0;    // every command ran to its end
-constexpr int kExitFailed = 1;  // no port at start-up, or a command failed (the log says why)
+constexpr int kExitFailed = 1;  // no port or trap image, or a command failed (stderr says why)
 constexpr int kExitUsage = 2;   // the command line was wrong; nothing ran
+// After a stop asked by signal n: kSignalExitBase + n (stop_signals.h).
 
-// Starts up on `drivers` with access to the chosen port only (a failure shows the start-up
-// dialog's text: kExitFailed), runs the commands in order until one does not end kDone
-// (kExitFailed; the rest do not run), and shuts down in every case that got past start-up.
-// Connect loads its image from `trap`.
+// When connect is among the commands, reads its image from `trap` first (failure: the reason
+// with every place searched, kExitFailed, no port touched). Then starts up on `drivers` with
+// access to the chosen port only (a failure shows the start-up dialog's text: kExitFailed),
+// runs the commands in order until one does not end kDone (the rest do not run), and shuts
+// down in every case that got past start-up. A command that failed makes one reason line on
+// stderr and kExitFailed; one stopped by signal n, 128 + n.
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
                 jtag::TickSource& ticks, CliUserInterface& ui,
                 target::TrapImageSource trap = target::SearchedTrapImage());
@@ -40,7 +43,8 @@ target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimBo
 // The whole program on the words after its name: --help (usage on `out`, kExitDone),
 // --version (on `out`, kExitDone), a usage error (the reason and where to find help on `err`,
 // kExitUsage), or the commands on the simulated board (with the stand-in trap image, unless
-// --trap names one) or on the real ports, with the progress line when `err` is a terminal.
+// --trap names one) or on the real ports, with the progress line when `err` is a terminal and
+// SIGINT, SIGTERM and SIGHUP asking the commands to stop.
 int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 }  // namespace cli

@@ -16,13 +16,20 @@ constexpr std::uint32_t kImageSpare = 255;
 // stops the loop.
 using BlockCheck = std::function<bool(std::uint32_t offset, std::uint32_t length)>;
 
+enum class ReadEnd {
+  kComplete,  // `length` bytes or more were read, or the check stopped the loop
+  kFailed,    // a block read failed
+  kStopped,   // the user asked to stop; no block read was cut short
+};
+
 // Reads from `base` block after block, each straight into buffer + offset, until `length`
 // bytes or more were read (`buffer` has room for length + kImageSpare). After every block
 // read, also a failed one, the display shows base + offset and events are let in whenever the
-// offset is divisible by 15, so the window repaints every 60 bytes. Returns false when a block
-// read failed; `offset` is then the number of bytes read whole.
-bool ReadBlocks(target::ProgramState& state, target::UserInterface& ui, std::uint32_t base,
-                std::uint32_t length, std::uint8_t* buffer, std::uint32_t& offset,
-                const BlockCheck& check = {});
+// offset is divisible by 15, so the window repaints every 60 bytes; the progress is reported
+// after every block read whole. Before each block the user may stop the loop. `offset` is the
+// number of bytes read whole when the loop ends.
+ReadEnd ReadBlocks(target::ProgramState& state, target::UserInterface& ui, std::uint32_t base,
+                   std::uint32_t length, std::uint8_t* buffer, std::uint32_t& offset,
+                   const BlockCheck& check = {});
 
 }  // namespace flash

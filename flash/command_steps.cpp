@@ -4,12 +4,13 @@
 
 namespace flash {
 
-using target::CommandResult;
+using target::Failed;
+using target::Failure;
+using target::Outcome;
 
-bool BeginFlashCommand(target::ProgramState& state, target::UserInterface& ui,
-                       CommandResult& result) {
+bool BeginFlashCommand(target::ProgramState& state, target::UserInterface& ui, Outcome& result) {
   if (!target::CommonPreamble(state, ui)) {
-    result = CommandResult::kNotStarted;
+    result = target::NotStarted();
     return false;
   }
   state.tap.JtagInit(ui);
@@ -17,14 +18,14 @@ bool BeginFlashCommand(target::ProgramState& state, target::UserInterface& ui,
   std::uint32_t ignored = 0;
   if (!state.link.PeekWord(kCpuCheckAddress, ignored)) {
     ui.AppendLog(kLogCpuMissing);
-    result = EndWith(ui, CommandResult::kFailed);
+    result = EndWith(ui, Failed(Failure::kNoCpu));
     return false;
   }
   ui.AppendLog(kLogCpuOk);
   return true;
 }
 
-CommandResult EndWith(target::UserInterface& ui, CommandResult result) {
+Outcome EndWith(target::UserInterface& ui, Outcome result) {
   ui.AppendLog(target::kLogSeparator);
   return result;
 }
@@ -37,6 +38,13 @@ target::FileDialogDescription ImageFileDialog() {
   return dialog;
 }
 
+std::optional<std::string> ChooseImageFile(target::UserInterface& ui,
+                                           const target::CommandArgs& args, FileUse use) {
+  if (args.file) return args.file;
+  return use == FileUse::kSave ? ui.ChooseSaveFile(ImageFileDialog())
+                               : ui.ChooseOpenFile(ImageFileDialog());
+}
+
 std::string ReadFailLine(std::uint32_t address) {
   return "ADR Okunamadi[" + jtag::Hex8(address) + "]";
 }
@@ -47,20 +55,41 @@ std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint
          "] > Flash LEN[" + jtag::Hex8(size) + "]";
 }
 
-void ReportUnreadable(target::UserInterface& ui, const std::string& name,
-                      const target::ImageInput& input) {
-  ui.ReportSystemError("cannot read " + name + ": " + input.Error());
+Outcome ReportFileFailure(target::UserInterface& ui, Failure kind, const std::string& name,
+                          const std::string& error) {
+  const char* verb = kind == Failure::kDumpUnwritable ? "cannot write " : "cannot read ";
+  ui.ReportSystemError(verb + name + ": " + error);
   ui.AppendLog(target::FileFailLine(name));
+  Outcome why = Failed(kind);
+  why.file = name;
+  why.detail = error;
+  return why;
+}
+
+Outcome ReportUnreadable(target::UserInterface& ui, const std::string& name,
+                         const target::ImageInput& input) {
+  return ReportFileFailure(ui, Failure::kImageUnreadable, name, input.Error());
+}
+
+Outcome ReportReadFailed(target::UserInterface& ui, std::uint32_t address) {
+  ui.AppendLog(ReadFailLine(address));
+  Outcome why = Failed(Failure::kReadFailed);
+  why.address = address;
+  return why;
 }
 
 bool OpenImageWithin(target::UserInterface& ui, const std::string& name, std::uint32_t flash_size,
-                     target::ImageInput& input) {
+                     target::ImageInput& input, Outcome& why) {
   if (!input.Open(name) || !input.LockAgainstWriters()) {
-    ReportUnreadable(ui, name, input);
+    why = ReportUnreadable(ui, name, input);
     return false;
   }
   if (input.Length() > flash_size) {
     ui.AppendLog(TooLongLine(name, input.Length(), flash_size));
+    why = Failed(Failure::kImageTooLong);
+    why.file = name;
+    why.count = input.Length();
+    why.value = flash_size;
     return false;
   }
   return true;

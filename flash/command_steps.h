@@ -1,8 +1,9 @@
 // What the flash commands (erase, write, read, verify, blank check) share: their first steps,
-// their last line, their file dialog and the lines they report files and blocks with.
+// their last line, their file choice and the lines they report files and blocks with.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "target/image_input.h"
@@ -17,13 +18,19 @@ constexpr std::uint32_t kCpuCheckAddress = 0x3000;  // any answer proves a live 
 // The preamble, the JTAG start, the debug register and the CPU check with its line ("CPU OK",
 // or "CPU Yok " and the separator). False when the command must end; `result` then says how.
 bool BeginFlashCommand(target::ProgramState& state, target::UserInterface& ui,
-                       target::CommandResult& result);
+                       target::Outcome& result);
 
 // Logs the separator and returns `result`.
-target::CommandResult EndWith(target::UserInterface& ui, target::CommandResult result);
+target::Outcome EndWith(target::UserInterface& ui, target::Outcome result);
 
 // Raw images, in the directory of the tool's executable, with "bin" added to a bare name.
 target::FileDialogDescription ImageFileDialog();
+
+// The command's file: the one it was given, else the user's choice in the save or open
+// dialog; nothing when the user cancelled.
+enum class FileUse { kSave, kOpen };
+std::optional<std::string> ChooseImageFile(target::UserInterface& ui,
+                                           const target::CommandArgs& args, FileUse use);
 
 // "ADR Okunamadi[" + hex8(address) + "]": a block read failed at address.
 std::string ReadFailLine(std::uint32_t address);
@@ -34,12 +41,20 @@ std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint
 
 // Opens the image `name` for the write or verify command and refuses one longer than
 // `flash_size`: beyond the window its bytes would go to the trap's own RAM. False with the
-// line that says why (and the system's reason for a file that cannot be opened).
+// line that says why (and the system's reason for a file that cannot be opened) and `why`.
 bool OpenImageWithin(target::UserInterface& ui, const std::string& name, std::uint32_t flash_size,
-                     target::ImageInput& input);
+                     target::ImageInput& input, target::Outcome& why);
 
-// A file that could not be read: the system's reason, then FileFailLine.
-void ReportUnreadable(target::UserInterface& ui, const std::string& name,
-                      const target::ImageInput& input);
+// A file that could not be read (kImageUnreadable) or written (kDumpUnwritable): the system's
+// reason `error`, then FileFailLine. Returns the failure.
+target::Outcome ReportFileFailure(target::UserInterface& ui, target::Failure kind,
+                                  const std::string& name, const std::string& error);
+
+// ReportFileFailure of an image that could not be read.
+target::Outcome ReportUnreadable(target::UserInterface& ui, const std::string& name,
+                                 const target::ImageInput& input);
+
+// A block read failed at `address`: its line, and the failure.
+target::Outcome ReportReadFailed(target::UserInterface& ui, std::uint32_t address);
 
 }  // namespace flash

@@ -7,31 +7,53 @@
 #include "target/trap_interface.h"
 
 namespace flash {
+namespace {
 
-using target::CommandResult;
+using target::Failed;
+using target::Failure;
+using target::Outcome;
 using target::TrapMailbox;
 
-bool TrapErase(target::ProgramState& state, std::uint32_t address) {
-  const std::uint32_t wptr = state.trap.TrapWptr;
-  if (!state.link.PokeWord(wptr + TrapMailbox::Base, address)) return false;
-  if (!state.link.PokeWord(wptr + TrapMailbox::Command, target::TrapCmdErase)) return false;
-  std::uint32_t status = 0;
-  return target::WaitTrapCompletion(state.link, wptr, status);
+Outcome MailboxWriteFailed(std::uint32_t address) {
+  Outcome why = Failed(Failure::kMailboxWrite);
+  why.address = address;
+  return why;
 }
 
-CommandResult EraseFlash(target::ProgramState& state, target::UserInterface& ui) {
-  CommandResult result{};
+}  // namespace
+
+bool TrapErase(target::ProgramState& state, std::uint32_t address, Outcome& why) {
+  const std::uint32_t wptr = state.trap.TrapWptr;
+  if (!state.link.PokeWord(wptr + TrapMailbox::Base, address)) {
+    why = MailboxWriteFailed(wptr + TrapMailbox::Base);
+    return false;
+  }
+  if (!state.link.PokeWord(wptr + TrapMailbox::Command, target::TrapCmdErase)) {
+    why = MailboxWriteFailed(wptr + TrapMailbox::Command);
+    return false;
+  }
+  std::uint32_t status = 0;
+  if (target::WaitTrapCompletion(state.link, wptr, status)) return true;
+  why = Failed(Failure::kTrapTimeout);
+  why.address = address;
+  why.value = status;
+  return false;
+}
+
+Outcome EraseFlash(target::ProgramState& state, target::UserInterface& ui,
+                   const target::CommandArgs& /*args*/) {
+  Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
-  if (!ReadTrapWorkspace(state, ui)) {
+  if (!ReadTrapWorkspace(state, ui, result)) {
     ui.AppendLog(kLogTrapNoAnswer);
-    return EndWith(ui, CommandResult::kFailed);
+    return EndWith(ui, result);
   }
   const std::uint32_t address = target::ReadCapacityChoice(ui).FlashBase;
   ui.AppendLog("ADRyi Sil[" + jtag::Hex8(address) + "] : Bekleyiniz!...");
-  const bool done = TrapErase(state, address);
+  const bool done = TrapErase(state, address, result);
   ui.AppendLog(done ? kLogEraseDone : kLogTrapNoAnswer);
-  return EndWith(ui, done ? CommandResult::kDone : CommandResult::kFailed);
+  return EndWith(ui, result);
 }
 
 }  // namespace flash

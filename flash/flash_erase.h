@@ -12,11 +12,12 @@ inline constexpr const char* kLogTrapNoAnswer = "Yok ";
 
 // Button6Click's work: the CPU check, the workspace, "ADRyi Sil[...]", the erase command and
 // its outcome. It lets no events in, does not clear the log and leaves TRST high. kDone only
-// when the trap signalled completion.
-target::CommandResult EraseFlash(target::ProgramState& state, target::UserInterface& ui);
+// when the trap signalled completion. Takes no arguments.
+target::Outcome EraseFlash(target::ProgramState& state, target::UserInterface& ui,
+                           const target::CommandArgs& args = {});
 
 // Base, then the erase command, then the completion wait, at the TrapWptr in state. False as
-// soon as a mailbox write fails, or when the wait does.
-bool TrapErase(target::ProgramState& state, std::uint32_t address);
+// soon as a mailbox write fails, or when the wait does; `why` then says which.
+bool TrapErase(target::ProgramState& state, std::uint32_t address, target::Outcome& why);
 
 }  // namespace flash

@@ -9,41 +9,62 @@
 #include "target/choices.h"
 
 namespace flash {
+namespace {
 
 using jtag::Hex8;
-using target::CommandResult;
+using target::Failure;
+using target::Outcome;
 
-CommandResult ReadFlash(target::ProgramState& state, target::UserInterface& ui) {
-  CommandResult result{};
+// Tells the front end which temporary file the read holds, for as long as it holds one.
+class HeldTemporary {
+ public:
+  HeldTemporary(target::UserInterface& ui, const std::string& path) : ui_(ui) {
+    ui_.HoldTemporaryFile(path);
+  }
+  ~HeldTemporary() { ui_.HoldTemporaryFile({}); }
+  HeldTemporary(const HeldTemporary&) = delete;
+  HeldTemporary& operator=(const HeldTemporary&) = delete;
+
+ private:
+  target::UserInterface& ui_;
+};
+
+Outcome DumpFailed(target::UserInterface& ui, const std::string& file, const DumpFile& dump) {
+  return ReportFileFailure(ui, Failure::kDumpUnwritable, file, dump.Error());
+}
+
+}  // namespace
+
+Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
+                  const target::CommandArgs& args) {
+  Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
-  const auto file = ui.ChooseSaveFile(ImageFileDialog());
-  if (!file) return EndWith(ui, CommandResult::kCancelled);
+  const auto file = ChooseImageFile(ui, args, FileUse::kSave);
+  if (!file) return EndWith(ui, target::Cancelled());
 
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
   DumpFile dump;
-  if (!dump.Prepare(*file)) {
-    ui.ReportSystemError("cannot write " + *file + ": " + dump.Error());
-    ui.AppendLog(target::FileFailLine(*file));
-    return EndWith(ui, CommandResult::kFailed);
-  }
+  if (!dump.Prepare(*file)) return EndWith(ui, DumpFailed(ui, *file, dump));
+  const HeldTemporary held(ui, dump.TemporaryPath());
   std::vector<std::uint8_t> image(std::size_t{window.FlashSize} + kImageSpare, 0);
   ui.AppendLog("ADR Oku [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(window.FlashSize) + "]");
   ui.ProcessPendingEvents();
 
   std::uint32_t offset = 0;
-  if (!ReadBlocks(state, ui, window.FlashBase, window.FlashSize, image.data(), offset)) {
-    // offset counts the bytes read whole; the dump is not written at all.
-    ui.AppendLog(ReadFailLine(window.FlashBase + offset));
-    return EndWith(ui, CommandResult::kFailed);
+  switch (ReadBlocks(state, ui, window.FlashBase, window.FlashSize, image.data(), offset)) {
+    case ReadEnd::kComplete:
+      break;
+    case ReadEnd::kStopped:
+      // The dump is not written: a part of an image must never pass for the whole.
+      return EndWith(ui, target::Stopped(window.FlashBase + offset, offset));
+    case ReadEnd::kFailed:
+      // offset counts the bytes read whole; the dump is not written at all.
+      return EndWith(ui, ReportReadFailed(ui, window.FlashBase + offset));
   }
-  if (!dump.Commit(image.data(), window.FlashSize)) {
-    ui.ReportSystemError("cannot write " + *file + ": " + dump.Error());
-    ui.AppendLog(target::FileFailLine(*file));
-    return EndWith(ui, CommandResult::kFailed);
-  }
+  if (!dump.Commit(image.data(), window.FlashSize)) return EndWith(ui, DumpFailed(ui, *file, dump));
   ui.AppendLog(kLogReadDone);
-  return EndWith(ui, CommandResult::kDone);
+  return EndWith(ui, result);
 }
 
 }  // namespace flash

@@ -10,6 +10,8 @@ inline constexpr const char* kLogReadDone = "ADR Okundu";
 // Button8Click's work. The destination is checked before the board is read (a 2 MB read takes
 // minutes on a real port), and the file is written only when every block was read, and only
 // whole: an image with a zero-filled tail, written back to a board later, would brick it.
-target::CommandResult ReadFlash(target::ProgramState& state, target::UserInterface& ui);
+// Stops between two block reads when the user asks, leaving the file as it was.
+target::Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
+                          const target::CommandArgs& args = {});
 
 }  // namespace flash

@@ -12,50 +12,70 @@
 namespace flash {
 
 using jtag::Hex8;
-using target::CommandResult;
+using target::Failed;
+using target::Failure;
+using target::Outcome;
 
-CommandResult VerifyFlash(target::ProgramState& state, target::UserInterface& ui) {
-  CommandResult result{};
+namespace {
+
+// How a read-back loop ended, as the command's outcome; nothing when it completed.
+std::optional<Outcome> UnlessComplete(target::UserInterface& ui, ReadEnd end, std::uint32_t base,
+                                      std::uint32_t offset) {
+  switch (end) {
+    case ReadEnd::kComplete:
+      return std::nullopt;
+    case ReadEnd::kStopped:
+      return target::Stopped(base + offset, offset);
+    case ReadEnd::kFailed:
+      break;
+  }
+  return ReportReadFailed(ui, base + offset);
+}
+
+}  // namespace
+
+Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
+                    const target::CommandArgs& args) {
+  Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
-  const auto file = ui.ChooseOpenFile(ImageFileDialog());
-  if (!file) return EndWith(ui, CommandResult::kCancelled);
+  const auto file = ChooseImageFile(ui, args, FileUse::kOpen);
+  if (!file) return EndWith(ui, target::Cancelled());
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
 
   target::ImageInput input;
-  if (!OpenImageWithin(ui, *file, window.FlashSize, input))
-    return EndWith(ui, CommandResult::kFailed);
+  if (!OpenImageWithin(ui, *file, window.FlashSize, input, result)) return EndWith(ui, result);
   const auto length = static_cast<std::uint32_t>(input.Length());
   // At most the window: the image and the flash side by side are a few megabytes.
   std::vector<std::uint8_t> expected(length);
-  if (!input.ReadNext(expected.data(), length)) {
-    ReportUnreadable(ui, *file, input);
-    return EndWith(ui, CommandResult::kFailed);
-  }
+  if (!input.ReadNext(expected.data(), length))
+    return EndWith(ui, ReportUnreadable(ui, *file, input));
   ui.AppendLog("Verify [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(length) + "]");
   ui.ProcessPendingEvents();
 
   std::vector<std::uint8_t> flash(std::size_t{length} + kImageSpare, 0);
   std::uint32_t offset = 0;
-  if (!ReadBlocks(state, ui, window.FlashBase, length, flash.data(), offset)) {
-    ui.AppendLog(ReadFailLine(window.FlashBase + offset));
-    return EndWith(ui, CommandResult::kFailed);
-  }
+  const ReadEnd end = ReadBlocks(state, ui, window.FlashBase, length, flash.data(), offset);
+  if (auto ended = UnlessComplete(ui, end, window.FlashBase, offset)) return EndWith(ui, *ended);
   const auto first = std::mismatch(expected.begin(), expected.end(), flash.begin()).first;
   if (first == expected.end()) {
     ui.AppendLog(kLogVerifyOk);
-    return EndWith(ui, CommandResult::kDone);
+    return EndWith(ui, result);
   }
   std::size_t differing = 0;
   for (std::uint32_t i = 0; i < length; ++i) differing += expected[i] != flash[i] ? 1 : 0;
   const auto first_offset = static_cast<std::uint32_t>(first - expected.begin());
   ui.AppendLog("Verify Fail [" + Hex8(window.FlashBase + first_offset) + "] " +
                std::to_string(differing) + " bytes differ");
-  return EndWith(ui, CommandResult::kFailed);
+  result = Failed(Failure::kVerifyMismatch);
+  result.address = window.FlashBase + first_offset;
+  result.count = differing;
+  return EndWith(ui, result);
 }
 
-CommandResult BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui) {
-  CommandResult result{};
+Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
+                        const target::CommandArgs& /*args*/) {
+  Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
@@ -76,16 +96,17 @@ CommandResult BlankCheckFlash(target::ProgramState& state, target::UserInterface
     }
     return true;
   };
-  if (!ReadBlocks(state, ui, window.FlashBase, window.FlashSize, flash.data(), offset, check)) {
-    ui.AppendLog(ReadFailLine(window.FlashBase + offset));
-    return EndWith(ui, CommandResult::kFailed);
-  }
+  const ReadEnd end =
+      ReadBlocks(state, ui, window.FlashBase, window.FlashSize, flash.data(), offset, check);
+  if (auto ended = UnlessComplete(ui, end, window.FlashBase, offset)) return EndWith(ui, *ended);
   if (not_blank) {
     ui.AppendLog("Blank Fail [" + Hex8(window.FlashBase + *not_blank) + "]");
-    return EndWith(ui, CommandResult::kFailed);
+    result = Failed(Failure::kNotBlank);
+    result.address = window.FlashBase + *not_blank;
+    return EndWith(ui, result);
   }
   ui.AppendLog(kLogBlankOk);
-  return EndWith(ui, CommandResult::kDone);
+  return EndWith(ui, result);
 }
 
 }  // namespace flash

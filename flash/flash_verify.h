@@ -14,11 +14,14 @@ constexpr std::uint8_t kErasedByte = 0xFF;  // what an erased NOR flash cell rea
 // compares: "Verify OK", or "Verify Fail [" + hex8(first differing address) + "] " + the
 // number of differing bytes in decimal + " bytes differ". A failed block read ends it with
 // the read's "ADR Okunamadi[...]" line; a file longer than the window is refused with the
-// write's line. kDone only after "Verify OK".
-target::CommandResult VerifyFlash(target::ProgramState& state, target::UserInterface& ui);
+// write's line. kDone only after "Verify OK". Both commands stop between two block reads when
+// the user asks.
+target::Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
+                            const target::CommandArgs& args = {});
 
 // Reads the whole window until the first byte that is not 0xFF: "Blank OK", or
 // "Blank Fail [" + hex8(its address) + "]". kDone only after "Blank OK".
-target::CommandResult BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui);
+target::Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
+                                const target::CommandArgs& args = {});
 
 }  // namespace flash

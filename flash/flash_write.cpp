@@ -1,8 +1,10 @@
 #include "flash/flash_write.h"
 
+#include <algorithm>
 #include <array>
 
 #include "flash/command_steps.h"
+#include "flash/flash_verify.h"
 #include "flash/trap_workspace.h"
 #include "jtag/hex8.h"
 #include "target/choices.h"
@@ -12,7 +14,9 @@ namespace flash {
 namespace {
 
 using jtag::Hex8;
-using target::CommandResult;
+using target::Failed;
+using target::Failure;
+using target::Outcome;
 using target::TrapMailbox;
 
 // Copies `length` bytes into the mailbox buffer in block writes of at most 252 bytes. False
@@ -38,7 +42,7 @@ struct MailboxWord {
 // the trap must never start with this piece's parameters half set, and the wait must never
 // see the previous piece's done bit. Logs that write.
 bool CommandPiece(target::ProgramState& state, target::UserInterface& ui, std::uint32_t dest,
-                  std::uint32_t length, std::uint32_t flash_base) {
+                  std::uint32_t length, std::uint32_t flash_base, Outcome& why) {
   const std::uint32_t wptr = state.trap.TrapWptr;
   const std::array<MailboxWord, 5> words{{
       {TrapMailbox::Dest, dest},
@@ -50,32 +54,38 @@ bool CommandPiece(target::ProgramState& state, target::UserInterface& ui, std::u
   for (const MailboxWord& word : words) {
     if (!state.link.PokeWord(wptr + word.offset, word.value)) {
       ui.AppendLog("ADR YAZILAMADI[" + Hex8(wptr + word.offset) + "]=" + Hex8(word.value));
+      why = Failed(Failure::kMailboxWrite);
+      why.address = wptr + word.offset;
       return false;
     }
   }
   return true;
 }
 
-// One piece: read from the file, staged, shown, commanded and awaited. False at the first
-// failure, after its line.
-bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const std::string& file,
-                target::ImageInput& input, std::uint8_t* piece, std::uint32_t length,
-                std::uint32_t dest, std::uint32_t flash_base) {
-  // Zeros must never be programmed in place of data the file no longer has.
-  if (!input.ReadNext(piece, length)) {
-    ReportUnreadable(ui, file, input);
-    return false;
-  }
+// Programming 0xFF changes no bit of NOR flash: such a piece need not be sent at all.
+bool AllErased(const std::uint8_t* piece, std::uint32_t length) {
+  return std::all_of(piece, piece + length, [](std::uint8_t b) { return b == kErasedByte; });
+}
+
+// One piece, already read from the file: staged, shown, commanded and awaited. False at the
+// first failure, after its line.
+bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const std::uint8_t* piece,
+                std::uint32_t length, std::uint32_t dest, std::uint32_t flash_base, Outcome& why) {
   if (!StagePiece(state, state.trap.TrapWptr + TrapMailbox::Buffer, piece, length)) {
     ui.AppendLog(kLogStagingFailed);
+    why = Failed(Failure::kStagingFailed);
+    why.address = dest;
     return false;
   }
   ui.SetAddressDisplay(Hex8(dest));
   ui.ProcessPendingEvents();
-  if (!CommandPiece(state, ui, dest, length, flash_base)) return false;
+  if (!CommandPiece(state, ui, dest, length, flash_base, why)) return false;
   std::uint32_t status = 0;
   if (!target::WaitTrapCompletion(state.link, state.trap.TrapWptr, status)) {
     ui.AppendLog("Flash Adres Yazma Hatasi       " + Hex8(dest) + " ACK = " + Hex8(status));
+    why = Failed(Failure::kTrapTimeout);
+    why.address = dest;
+    why.value = status;
     return false;
   }
   return true;
@@ -83,18 +93,18 @@ bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const st
 
 }  // namespace
 
-CommandResult WriteFlash(target::ProgramState& state, target::UserInterface& ui) {
-  CommandResult result{};
+Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
+                   const target::CommandArgs& args) {
+  Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
-  if (!ReadTrapWorkspace(state, ui)) return EndWith(ui, CommandResult::kFailed);
+  if (!ReadTrapWorkspace(state, ui, result)) return EndWith(ui, result);
 
-  const auto file = ui.ChooseOpenFile(ImageFileDialog());
-  if (!file) return EndWith(ui, CommandResult::kCancelled);
+  const auto file = ChooseImageFile(ui, args, FileUse::kOpen);
+  if (!file) return EndWith(ui, target::Cancelled());
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
 
   target::ImageInput input;
-  if (!OpenImageWithin(ui, *file, window.FlashSize, input))
-    return EndWith(ui, CommandResult::kFailed);
+  if (!OpenImageWithin(ui, *file, window.FlashSize, input, result)) return EndWith(ui, result);
   const auto length = static_cast<std::uint32_t>(input.Length());
   ui.AppendLog("ADR Flasha Yaz [" + Hex8(window.FlashBase) + "] LEN[" + Hex8(length) +
                "] : Bekleyiniz!...");
@@ -103,14 +113,24 @@ CommandResult WriteFlash(target::ProgramState& state, target::UserInterface& ui)
   std::array<std::uint8_t, target::kTrapBufferSize> piece{};
   std::uint32_t dest = window.FlashBase;
   for (std::uint32_t remaining = length; remaining > 0;) {
+    // Between pieces the trap is idle and the link quiet: the one safe place to stop.
+    if (ui.StopRequested()) return EndWith(ui, target::Stopped(dest, length - remaining));
     const std::uint32_t piece_length = std::min(remaining, target::kTrapBufferSize);
-    if (!WritePiece(state, ui, *file, input, piece.data(), piece_length, dest, window.FlashBase))
-      return EndWith(ui, CommandResult::kFailed);
+    // Zeros must never be programmed in place of data the file no longer has.
+    if (!input.ReadNext(piece.data(), piece_length))
+      return EndWith(ui, ReportUnreadable(ui, *file, input));
+    ++result.pieces;
+    if (args.skip_erased_pieces && AllErased(piece.data(), piece_length)) {
+      ++result.pieces_skipped;
+    } else if (!WritePiece(state, ui, piece.data(), piece_length, dest, window.FlashBase, result)) {
+      return EndWith(ui, result);
+    }
     remaining -= piece_length;
     dest += target::kTrapBufferSize;
+    ui.ReportProgress(length - remaining, length);
   }
   ui.AppendLog(kLogWriteDone);
-  return EndWith(ui, CommandResult::kDone);
+  return EndWith(ui, result);
 }
 
 }  // namespace flash

@@ -14,10 +14,14 @@ inline constexpr const char* kLogStagingFailed = "RAM Yukleme Basarisiz";
 
 // Button7Click's work. The file is read one piece at a time into one buffer, never whole.
 // Each piece is staged, its Dest shown, the mailbox filled and the completion awaited; the
-// first failure ends the write with its line. "Flash Yazildi  " only when every piece was
+// first failure ends the write with its line. "Flash Yazildi  " only when every piece sent was
 // programmed. Refused before any target traffic: a file that cannot be opened, and one longer
 // than the chosen window (its tail would go to the trap's own RAM). kDone only after
-// "Flash Yazildi  ".
-target::CommandResult WriteFlash(target::ProgramState& state, target::UserInterface& ui);
+// "Flash Yazildi  ". With args.skip_erased_pieces a piece whose bytes are all 0xFF is read but
+// not sent; the outcome counts the pieces and those skipped. Stops between two pieces when the
+// user asks (a piece whose command went out is awaited first): the flash then holds the pieces
+// below the outcome's address.
+target::Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
+                           const target::CommandArgs& args = {});
 
 }  // namespace flash

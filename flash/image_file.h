@@ -38,6 +38,9 @@ class DumpFile {
   // temporary file is gone and Error() says why. Only after a successful Prepare.
   bool Commit(const std::uint8_t* data, std::size_t size);
 
+  // The temporary file Prepare created, until Commit renames it or it is removed; else empty.
+  const std::string& TemporaryPath() const { return temporary_; }
+
   // The system's reason for the last failure, e.g. "Permission denied".
   const std::string& Error() const { return error_; }
 

@@ -5,15 +5,19 @@
 
 namespace flash {
 
-bool ReadTrapWorkspace(target::ProgramState& state, target::UserInterface& ui) {
+bool ReadTrapWorkspace(target::ProgramState& state, target::UserInterface& ui,
+                       target::Outcome& why) {
   std::uint32_t& wptr = state.trap.TrapWptr;
   if (!state.link.PeekWord(target::kTrapWptrAddress, wptr)) {
     ui.AppendLog(kLogWptrUnreadable);
+    why = target::Failed(target::Failure::kTrapWptrUnreadable);
     return false;
   }
   ui.AppendLog("Trap_Wptr : " + jtag::Hex8(wptr));
   if (!target::TrapWptrPlausible(wptr)) {
     ui.AppendLog(kLogWptrImplausible);
+    why = target::Failed(target::Failure::kTrapWptrImplausible);
+    why.value = wptr;
     return false;
   }
   return true;

@@ -12,7 +12,8 @@ inline constexpr const char* kLogWptrImplausible = "Trap_Wptr Gecersiz";
 // Reads TrapWptr from 0x80000048 and logs "Trap_Wptr : " + hex8. False, and nothing may be
 // sent to the mailbox, when the read failed ("Trap_Wptr Okunamadi" in place of that line) or
 // when no connect can have set the value ("Trap_Wptr Gecersiz" after it): the mailbox writes
-// would go to addresses that no trap handler watches, from 0 upward.
-bool ReadTrapWorkspace(target::ProgramState& state, target::UserInterface& ui);
+// would go to addresses that no trap handler watches, from 0 upward. `why` then says which.
+bool ReadTrapWorkspace(target::ProgramState& state, target::UserInterface& ui,
+                       target::Outcome& why);
 
 }  // namespace flash

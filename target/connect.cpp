@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "jtag/hex8.h"
@@ -50,59 +51,74 @@ constexpr std::array<RegisterWrite, 13> kStartSequence{{
     {kCpuControlAddress, 0x00000000},
 }};
 
-CommandResult EndEarly(ProgramState& state) {
+Outcome EndEarly(ProgramState& state, Outcome why) {
   // Let the CPU run free of the debugger; the user starts over with a fresh connect.
   state.tap.JtagRelease();
-  return CommandResult::kFailed;
+  return why;
 }
 
-bool ClearTrapArea(ProgramState& state, UserInterface& ui) {
+bool ClearTrapArea(ProgramState& state, UserInterface& ui, Outcome& why) {
   ui.AppendLog(kLogClearTrap);
   for (std::uint32_t k = 0; k < kTrapAreaWords; ++k) {
     const std::uint32_t address = kTrapAreaBase + kWordBytes * k;
     if (!state.link.PokeWord(address, kTrapAreaFill)) {
       ui.AppendLog("ADR Yazilamadi[" + Hex8(address) + "]=" + Hex8(kTrapAreaFill));
+      why = Failed(Failure::kTrapAreaWrite);
+      why.address = address;
       return false;
     }
   }
   return true;
 }
 
+// The image as the trap source gives it: its preloaded bytes, or the file it locates, read
+// whole. False, after the file's line and the system's reason, when there is none to load.
+bool TakeTrapImage(ProgramState& state, UserInterface& ui, const std::string& name,
+                   std::shared_ptr<const std::vector<std::uint8_t>>& image, Outcome& why) {
+  const TrapImageSource& source = state.trap_image;
+  if (source.preloaded) {
+    state.trap.TrapLength = static_cast<std::uint32_t>(source.preloaded->size());
+    image = source.preloaded;
+    return true;
+  }
+  const std::string path = source.locate(name);
+  TrapImageRead read = ReadTrapImage(path);
+  // An image the 32-bit link cannot address keeps the old length, as one never opened does.
+  if (read.opened && read.length <= std::numeric_limits<std::uint32_t>::max())
+    state.trap.TrapLength = static_cast<std::uint32_t>(read.length);
+  if (!read.ok) {
+    ui.ReportSystemError(TrapImageProblem(source, name, path, read.error));
+    // A file that opened but could not be read whole is a failed load, like a short read:
+    // bytes it did not deliver must never run on the CPU.
+    ui.AppendLog(read.opened ? kLogLoadFailed : FileFailLine(name));
+    why = Failed(Failure::kTrapImageUnreadable);
+    why.file = path;
+    why.detail = read.error;
+    return false;
+  }
+  image = std::make_shared<const std::vector<std::uint8_t>>(std::move(read.bytes));
+  return true;
+}
+
 }  // namespace
 
 bool LoadTrapFile(ProgramState& state, UserInterface& ui, std::uint32_t address,
-                  const std::string& name) {
-  const std::string path = state.trap_image.locate(name);
-  std::vector<std::uint8_t> image;
-  std::uint32_t size = 0;
-  bool read_ok = false;
-  {  // the file is closed before the transfer
-    ImageInput input;
-    if (!input.Open(path)) {
-      ui.ReportSystemError("cannot read " + path + ": " + input.Error());
-      ui.AppendLog(FileFailLine(name));
-      return false;
-    }
-    // An image the 32-bit link cannot address is as unloadable as one that cannot be read.
-    const bool size_ok = input.Length() <= std::numeric_limits<std::uint32_t>::max();
-    if (size_ok) state.trap.TrapLength = size = static_cast<std::uint32_t>(input.Length());
-    image.assign(std::size_t{size} + 1, 0);
-    // Bytes the file did not deliver would stay 0: a padded image must never run on the CPU.
-    read_ok = size_ok && input.ReadNext(image.data(), size);
-    if (!read_ok)
-      ui.ReportSystemError("cannot read " + path + ": " + (size_ok ? input.Error() : "too large"));
-  }
-
+                  const std::string& name, Outcome& why) {
+  std::shared_ptr<const std::vector<std::uint8_t>> image;
+  if (!TakeTrapImage(state, ui, name, image, why)) return false;
+  const auto size = static_cast<std::uint32_t>(image->size());
   std::uint32_t sent = 0;
   std::uint32_t last = 1;
-  while (read_ok && sent < size && last != 0) {
+  while (sent < size && last != 0) {
     const std::uint32_t piece = std::min<std::uint32_t>(size - sent, debuglink::kMaxPokeLength);
-    last =
-        state.link.PokeBlock(address + sent, image.data() + sent, static_cast<std::uint8_t>(piece));
+    last = state.link.PokeBlock(address + sent, image->data() + sent,
+                                static_cast<std::uint8_t>(piece));
     sent += last;
   }
-  if (!read_ok || sent < size) {
+  if (sent < size) {
     ui.AppendLog(kLogLoadFailed);
+    why = Failed(Failure::kTrapImageLoad);
+    why.address = address + sent;
     return false;
   }
   ui.AppendLog(kLogLoadOk);
@@ -130,13 +146,14 @@ void PokeWordLogged(ProgramState& state, UserInterface& ui, std::uint32_t addres
     ui.AppendLog("ADR YAZILAMADI[" + Hex8(address) + "]=" + Hex8(value));
 }
 
-CommandResult Connect(ProgramState& state, UserInterface& ui) {
-  if (!CommonPreamble(state, ui)) return CommandResult::kNotStarted;
+Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*args*/) {
+  if (!CommonPreamble(state, ui)) return NotStarted();
   ui.ClearLog();
   state.tap.JtagInit(ui);
   state.tap.EnterDebugDR();
   // The name decides nothing: an unknown CPU only leaves out its line.
-  state.tap.IdentifyCpu(state.tap.ReadIdcode(), ui);
+  const std::uint32_t idcode = state.tap.ReadIdcode();
+  state.tap.IdentifyCpu(idcode, ui);
 
   debuglink::DebugLink& link = state.link;
   // A stop that was not acknowledged may still have stopped the CPU: the read-back decides.
@@ -144,25 +161,30 @@ CommandResult Connect(ProgramState& state, UserInterface& ui) {
   std::uint32_t control = 0;
   if (!link.PeekWord(kCpuControlAddress, control)) {
     ui.AppendLog(kLogCpuMissing);
-    return EndEarly(state);
+    Outcome why = Failed(Failure::kConnectNoCpu);
+    why.value = idcode;
+    return EndEarly(state, why);
   }
   if (control != kCpuControlHalt) {
     ui.AppendLog(kLogHaltNotConfirmed);
-    return EndEarly(state);
+    Outcome why = Failed(Failure::kHaltNotConfirmed);
+    why.value = control;
+    return EndEarly(state, why);
   }
 
-  if (!ClearTrapArea(state, ui)) return EndEarly(state);
+  Outcome why;
+  if (!ClearTrapArea(state, ui, why)) return EndEarly(state, why);
 
   ui.AppendLog(kLogLoadTrap);
-  if (!LoadTrapFile(state, ui, TrapLoadAddress, state.trap_image.name)) {
+  if (!LoadTrapFile(state, ui, TrapLoadAddress, state.trap_image.name, why)) {
     ui.AppendLog(kLogTrapFailed);
-    return EndEarly(state);
+    return EndEarly(state, why);
   }
 
   ui.AppendLog(kLogInitTrap);
   if (!SetTrapPointers(state, ui, TrapLoadAddress)) {
     ui.AppendLog("Fail Trap adr set Trap_Iptr:" + Hex8(state.trap.TrapIptr));
-    return EndEarly(state);
+    return EndEarly(state, Failed(Failure::kTrapPointers));
   }
 
   // From here on a failed write is logged and the sequence goes on: the JTiptr check decides.
@@ -175,15 +197,17 @@ CommandResult Connect(ProgramState& state, UserInterface& ui) {
   if (ui.Capacity1MbChecked()) PokeWordLogged(state, ui, kEmiConfigAddress, kEmiConfigValue);
   if (ui.Capacity2MbChecked()) PokeWordLogged(state, ui, kEmiConfigAddress, kEmiConfigValue);
 
-  CommandResult result = CommandResult::kFailed;
+  Outcome result;
   std::uint32_t jtiptr = 0;
   if (!link.PeekWord(kJtiptrAddress, jtiptr)) {
     ui.AppendLog(kLogJtiptrUnreadable);
+    result = Failed(Failure::kJtiptrUnreadable);
   } else if (jtiptr > kJtiptrAbove && jtiptr < kJtiptrBelow) {
     ui.AppendLog(kLogInitOk);
-    result = CommandResult::kDone;
   } else {
     ui.AppendLog("Init Fail JTiptr : " + Hex8(jtiptr));
+    result = Failed(Failure::kTrapNotStarted);
+    result.value = jtiptr;
   }
   // The target stays attached whatever JTiptr showed: a running trap must keep running.
   ui.AppendLog(kLogSeparator);

@@ -24,14 +24,16 @@ inline constexpr const char* kLogInitOk = "Init OK :)";
 
 // Button5Click's work: the preamble, a fresh log, the JTAG start, the CPU's name, then the
 // bring-up. kDone only when the trap was seen running ("Init OK :)"); kFailed for every early
-// end and both "Init Fail" lines. The early ends release the target and log no separator.
-CommandResult Connect(ProgramState& state, UserInterface& ui);
+// end and both "Init Fail" lines, with the failure that ended it. The early ends release the
+// target and log no separator. Takes no arguments.
+Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& args = {});
 
-// Loads the image named `name` (found through state.trap_image) to `address` in block writes
-// of at most 252 bytes. TrapLength is its size once the file is open. False, with its log line,
-// when the file cannot be opened, delivers fewer bytes than its size, or a block write fails.
+// Loads the image named `name` (state.trap_image's preloaded bytes, else the file it locates)
+// to `address` in block writes of at most 252 bytes. TrapLength is its size once the file is
+// open. False, with its log line and `why` filled in, when the file cannot be opened, is larger
+// than kTrapImageLimit, delivers fewer bytes than its size, or a block write fails.
 bool LoadTrapFile(ProgramState& state, UserInterface& ui, std::uint32_t address,
-                  const std::string& name);
+                  const std::string& name, Outcome& why);
 
 // Reads both trap pointers, writes the start pointers for an image of TrapLength bytes at
 // `address` and reads both back, stopping at the first failed transfer; then logs both

@@ -9,6 +9,7 @@
 #include "jtag/jtag_tap.h"
 #include "link/debug_link.h"
 #include "port/lpt_port.h"
+#include "target/command.h"
 #include "target/trap_image.h"
 #include "target/user_interface.h"
 
@@ -20,14 +21,6 @@ inline constexpr const char* kLogSeparator = "---------------------";
 
 // "File " + name + "  fail": a file that could not be opened, read or written.
 std::string FileFailLine(const std::string& name);
-
-// How a command ended, for front ends that report an exit status.
-enum class CommandResult {
-  kNotStarted,  // the preamble stopped it (no port); nothing was logged
-  kCancelled,   // the user cancelled its file choice
-  kFailed,      // it stopped on a failure that the log names
-  kDone,        // it ran to its end
-};
 
 // The trap handler's pointers and image size as the last connect left them.
 struct TrapState {

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <new>
 
+#include "target/image_input.h"
 #include "target/program_state.h"
 
 namespace target {
@@ -83,7 +85,49 @@ TrapImageSource SearchedTrapImage() {
   source.locate = [](const std::string& name) {
     return FindTrapImage(name, SystemTrapSearchEnvironment());
   };
+  source.places = [](const std::string& name) {
+    return TrapImageCandidates(name, SystemTrapSearchEnvironment());
+  };
   return source;
+}
+
+TrapImageRead ReadTrapImage(const std::string& path) {
+  TrapImageRead read;
+  ImageInput input;
+  if (!input.Open(path)) {
+    read.error = input.Error();
+    return read;
+  }
+  read.opened = true;
+  read.length = input.Length();
+  if (read.length > kTrapImageLimit) {
+    read.error = "larger than 1 MiB, which no trap handler is";
+    return read;
+  }
+  try {
+    read.bytes.resize(static_cast<std::size_t>(read.length));
+  } catch (const std::bad_alloc&) {
+    read.error = "not enough memory to hold it";
+    return read;
+  }
+  read.ok = input.ReadNext(read.bytes.data(), read.bytes.size());
+  if (!read.ok) {
+    read.error = input.Error();
+    read.bytes.clear();
+  }
+  return read;
+}
+
+std::string TrapImageProblem(const TrapImageSource& source, const std::string& name,
+                             const std::string& path, const std::string& reason) {
+  std::string text = "cannot read " + path + ": " + reason;
+  if (!source.places) return text;
+  const char* separator = "; searched, in order: ";
+  for (const std::string& place : source.places(name)) {
+    text += separator + place;
+    separator = ", ";
+  }
+  return text;
 }
 
 TrapImageSource TrapImageAt(const std::string& path) {

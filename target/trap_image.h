@@ -3,7 +3,9 @@
 // the system's data directories (XDG base directories), under "zelvok-jtag/".
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,13 +14,39 @@ namespace target {
 
 inline constexpr const char* kTrapFileName = "trap.bin";
 inline constexpr const char* kDataSubdirectory = "zelvok-jtag/";
+// Trap handlers are a few kilobytes; a file larger than this is not one, and reading it whole
+// would only risk the memory of the machine.
+constexpr std::uint64_t kTrapImageLimit = std::uint64_t{1} << 20;
 
 // What connect loads: the name its log lines show, and the file it opens for that name.
 struct TrapImageSource {
   std::string name = kTrapFileName;
   // The path to open for `name`. Never empty.
   std::function<std::string(const std::string& name)> locate;
+  // Every place a search looks at for `name`, in order, for the message when none serves;
+  // not set for a source that names one file.
+  std::function<std::vector<std::string>(const std::string& name)> places;
+  // The image, read before the board was touched: connect loads these bytes and opens nothing.
+  std::shared_ptr<const std::vector<std::uint8_t>> preloaded;
 };
+
+// A trap image read whole, or why not.
+struct TrapImageRead {
+  bool opened = false;       // the file was opened; `length` is its size
+  std::uint64_t length = 0;  // as the file claimed when it was opened
+  bool ok = false;           // `bytes` holds all of it
+  std::vector<std::uint8_t> bytes;
+  std::string error;  // when not ok: the system's reason, or that it is too large
+};
+
+// Reads the regular file at `path` whole. Not ok when it cannot be opened, is larger than
+// kTrapImageLimit (nothing is allocated for it then), or delivers fewer bytes than its length.
+TrapImageRead ReadTrapImage(const std::string& path);
+
+// Why the image of `source` named `name` could not be had, for stderr: "cannot read PATH:
+// REASON", and for a search "; searched, in order: A, B, C" with every place it looked at.
+std::string TrapImageProblem(const TrapImageSource& source, const std::string& name,
+                             const std::string& path, const std::string& reason);
 
 // What the search looks at, so that tests can give it a world of their own.
 struct TrapSearchEnvironment {

@@ -2,6 +2,7 @@
 // command-line front end and the tests each implement it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,15 @@ class UserInterface : public jtag::LogSink {
   virtual bool Capacity2MbChecked() = 0;
   virtual bool Lpt1Checked() = 0;
   virtual bool Lpt2Checked() = 0;
+
+  // Asked by the long commands at their safe points (between blocks of a read, between
+  // pieces of a write): true makes the command stop there. The window never asks to stop.
+  virtual bool StopRequested() = 0;
+  // `done` of `total` bytes of the command's transfer are through.
+  virtual void ReportProgress(std::uint64_t done, std::uint64_t total) = 0;
+  // The command now holds the temporary file at `path` (empty: none any more), which must
+  // not outlive the program if it ends at once.
+  virtual void HoldTemporaryFile(const std::string& path) = 0;
 };
 
 }  // namespace target

@@ -30,6 +30,12 @@ class CapturedStream {
   CapturedStream& operator=(const CapturedStream&) = delete;
 
   std::FILE* file() { return file_; }
+  // Forgets what was written.
+  void Clear() {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::fflush(file_);
+  }
   // Everything written so far.
   std::string Text() {
     std::fflush(file_);

@@ -163,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageErrorCase{"NoArgumentsAtAll", {}, "no command"},
         UsageErrorCase{"OptionsButNoCommand", {"--simulate", "--size", "2M"}, "no command"},
-        UsageErrorCase{"UnknownOption", {"--verbose", "read", "a"}, "unknown option --verbose"},
-        UsageErrorCase{"UnknownShortOption", {"-v", "read", "a"}, "unknown option -v"},
+        UsageErrorCase{"UnknownOption", {"--loud", "read", "a"}, "unknown option --loud"},
+        UsageErrorCase{"UnknownShortOption", {"-x", "read", "a"}, "unknown option -x"},
         UsageErrorCase{"UnknownCommand", {"erase-all"}, "unknown command 'erase-all'"},
         UsageErrorCase{"PortOutOfRange", {"--port", "lpt3", "read", "a"}, "'lpt3' for --port"},
         UsageErrorCase{"PortInCapitals", {"--port", "LPT1", "read", "a"}, "'LPT1' for --port"},

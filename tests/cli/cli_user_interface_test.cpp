@@ -21,7 +21,6 @@ class CliUiTest : public ::testing::Test {
     return cli::CliUserInterface(options, out.file(), err.file(), show_progress,
                                  [this] { return now; });
   }
-  cli::CommandCall ReadOf(const std::string& file) { return {cli::FindCommand("read"), {file}}; }
 
   cli::CliOptions options;
   double now = 0;
@@ -76,101 +75,74 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CliUiTest, FileDialogsAnswerWithTheCurrentCommandsFileAndNeverAsk) {
+TEST_F(CliUiTest, TheCommandLineHasNoDialogsEveryCommandGetsItsFileAsAnArgument) {
   auto ui = MakeUi(false);
   const target::FileDialogDescription dialog;
-  ui.BeginCommand(ReadOf("first.bin"));
-  EXPECT_EQ(ui.ChooseSaveFile(dialog), "first.bin");
-  EXPECT_EQ(ui.ChooseOpenFile(dialog), "first.bin");
-  ui.EndCommand();
-  ui.BeginCommand(ReadOf("second.bin"));
-  EXPECT_EQ(ui.ChooseSaveFile(dialog), "second.bin");
-  ui.EndCommand();
-  // A command without a file: the dialog counts as cancelled.
-  ui.BeginCommand({cli::FindCommand("read"), {}});
+  ui.BeginCommand();
   EXPECT_EQ(ui.ChooseSaveFile(dialog), std::nullopt);
+  EXPECT_EQ(ui.ChooseOpenFile(dialog), std::nullopt);
   EXPECT_EQ(out.Text() + err.Text(), "");
 }
 
 struct ProgressCase {
   const char* name;
-  CapacityChoice capacity;
-  const char* address;
+  std::uint64_t done;
+  std::uint64_t total;
   const char* drawn;
 };
 
 class CliUiProgress : public CliUiTest, public ::testing::WithParamInterface<ProgressCase> {};
 
-TEST_P(CliUiProgress, CountsBytesDoneFromFlashBaseOfTheChosenCapacity) {
+TEST_P(CliUiProgress, DrawsTheBytesTheCommandReportsAgainstItsTotal) {
   const ProgressCase& c = GetParam();
-  options.capacity = c.capacity;
   auto ui = MakeUi(true);
-  ui.BeginCommand(ReadOf("x.bin"));
-  ui.SetAddressDisplay(c.address);
-  ui.ProcessPendingEvents();
+  ui.BeginCommand();
+  ui.ReportProgress(c.done, c.total);
   EXPECT_EQ(err.Text(), std::string("\r") + c.drawn);
   EXPECT_EQ(out.Text(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, CliUiProgress,
-    ::testing::Values(ProgressCase{"FirstDisplayOf1Mb", CapacityChoice::k1Mb, "7FF00F00",
-                                   "3840 of 1048576 bytes (0%)"},
-                      ProgressCase{"FirstDisplayOf2Mb", CapacityChoice::k2Mb, "7FE00F00",
-                                   "3840 of 2097152 bytes (0%)"},
-                      ProgressCase{"LastDisplayOf2Mb", CapacityChoice::k2Mb, "7FFFFE00",
-                                   "2096640 of 2097152 bytes (99%)"},
-                      ProgressCase{"AFailedFirstBlockShowsFlashBase", CapacityChoice::k1Mb,
-                                   "7FF00000", "0 of 1048576 bytes (0%)"}),
+    ::testing::Values(
+        ProgressCase{"FirstBlocksOf1Mb", 3840, 0x100000, "3840 of 1048576 bytes (0%)"},
+        ProgressCase{"FirstBlocksOf2Mb", 3840, 0x200000, "3840 of 2097152 bytes (0%)"},
+        ProgressCase{"APieceOfAnImage", 4096, 10000, "4096 of 10000 bytes (40%)"},
+        ProgressCase{"AllOfIt", 0x200000, 0x200000, "2097152 of 2097152 bytes (100%)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CliUiTest, WriteAndVerifyCountAgainstTheirFileBlankCheckAgainstTheWindow) {
-  testing_support::ScratchDir dir("zelvok-cli-ui");
-  const std::string file = dir.Path("img.bin");
-  std::ofstream(file, std::ios::binary) << std::string(10000, 'x');
-  struct Case {
-    cli::CommandCall call;
-    const char* drawn;
-  } cases[] = {{{cli::FindCommand("write"), {file}}, "\r4096 of 10000 bytes (40%)"},
-               {{cli::FindCommand("verify"), {file}}, "\r4096 of 10000 bytes (40%)"},
-               {{cli::FindCommand("blank-check"), {}}, "\r4096 of 1048576 bytes (0%)"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.call.command->name);
-    cli_testing::CapturedStream progress;
-    cli::CliUserInterface ui(options, out.file(), progress.file(), true, [] { return 0.0; });
-    ui.BeginCommand(c.call);
-    ui.SetAddressDisplay("7FF01000");
-    ui.ProcessPendingEvents();
-    EXPECT_EQ(progress.Text(), c.drawn);
-  }
+TEST_F(CliUiTest, AWritesReadBackCountingFromZeroAgainGetsALineOfItsOwn) {
+  auto ui = MakeUi(true);
+  ui.BeginCommand();
+  ui.ReportProgress(10000, 10000);  // the write's last piece
+  ui.ReportProgress(256, 10000);    // the read-back's first block
+  EXPECT_EQ(err.Text(), "\r10000 of 10000 bytes (100%)\n\r256 of 10000 bytes (2%)");
 }
 
-TEST_F(CliUiTest, ASystemReasonGoesToStderrWithTheProgramsName) {
+TEST_F(CliUiTest, ASystemReasonGoesToStderrWithTheProgramsNameOutsideACommandOnly) {
   auto ui = MakeUi(false);
+  ui.ReportSystemError("cannot open /dev/parport0: Permission denied");
+  EXPECT_EQ(err.Text(), "zelvok-jtag-cli: cannot open /dev/parport0: Permission denied\n");
+  // Inside a command the outcome carries the reason into the command's one line.
+  ui.BeginCommand();
   ui.ReportSystemError("cannot write /x/dump.bin: Permission denied");
-  EXPECT_EQ(err.Text(), "zelvok-jtag-cli: cannot write /x/dump.bin: Permission denied\n");
+  ui.EndCommand();
+  EXPECT_EQ(err.Text(), "zelvok-jtag-cli: cannot open /dev/parport0: Permission denied\n");
   EXPECT_EQ(out.Text(), "");
 }
 
 TEST_F(CliUiTest, NoProgressLineWhenStderrIsNoTerminal) {
   auto ui = MakeUi(false);
-  ui.BeginCommand(ReadOf("x.bin"));
-  ui.SetAddressDisplay("7FF00F00");
-  ui.ProcessPendingEvents();
+  ui.BeginCommand();
+  ui.ReportProgress(3840, 0x100000);
   ui.EndCommand();
   EXPECT_EQ(err.Text(), "");
 }
 
-TEST_F(CliUiTest, OnlyANewAddressIsDrawnAndALogLineEndsTheProgressLineFirst) {
+TEST_F(CliUiTest, ALogLineEndsTheProgressLineFirst) {
   auto ui = MakeUi(true);
-  ui.BeginCommand(ReadOf("x.bin"));
-  ui.ProcessPendingEvents();  // after "ADR Oku": nothing shown yet
-  EXPECT_EQ(err.Text(), "");
-  ui.SetAddressDisplay("7FF00F00");
-  ui.ProcessPendingEvents();
-  now = 1.0;
-  ui.ProcessPendingEvents();  // no new address: no redraw
-  EXPECT_EQ(err.Text(), "\r3840 of 1048576 bytes (0%)");
+  ui.BeginCommand();
+  ui.ReportProgress(3840, 0x100000);
   ui.AppendLog("ADR Okundu");
   EXPECT_EQ(err.Text(), "\r3840 of 1048576 bytes (0%)\n");
   ui.EndCommand();  // already ended: no second newline

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -48,7 +50,10 @@ class EndToEnd : public ::testing::Test {
 
   // Runs the program with stdout and stderr in files: stderr is no terminal, so no progress
   // line is drawn.
-  Outcome Run(std::vector<std::string> args) {
+  Outcome Run(std::vector<std::string> args) { return Wait(Start(std::move(args))); }
+
+  // Starts the program as Run does and returns its pid (0 when it could not be started).
+  pid_t Start(std::vector<std::string> args) {
     args.insert(args.begin(), ZELVOK_CLI_PATH);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -60,12 +65,16 @@ class EndToEnd : public ::testing::Test {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Path("stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Outcome outcome;
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(spawned, 0) << argv[0];
-    if (spawned != 0) return outcome;
+    return spawned == 0 ? pid : 0;
+  }
+
+  Outcome Wait(pid_t pid) {
+    Outcome outcome;
+    if (pid == 0) return outcome;
     int wait_status = 0;
     EXPECT_EQ(::waitpid(pid, &wait_status, 0), pid);
     EXPECT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
@@ -73,6 +82,15 @@ class EndToEnd : public ::testing::Test {
     outcome.out = ReadText(Path("stdout")).value_or("");
     outcome.err = ReadText(Path("stderr")).value_or("");
     return outcome;
+  }
+
+  // The dump's temporary files in the test's directory.
+  std::vector<std::string> Temporaries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().filename().string().rfind(".zj-", 0) == 0)
+        names.push_back(entry.path().filename().string());
+    return names;
   }
 
   testing_support::ScratchDir dir{"zelvok-cli-e2e"};
@@ -129,6 +147,28 @@ TEST_F(EndToEnd, TheSimulationDoesTheWholeJobOutOfTheBox) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Init OK :)"), lines.end());
   EXPECT_EQ(lines.end()[-2], "Verify OK");
   EXPECT_EQ(run.err, "");
+}
+
+// Ctrl-C in the middle of a dump: once asks for the stop at the next block, twice ends at
+// once; either way the old file stays as it was and no temporary is left beside it.
+TEST_F(EndToEnd, AnInterruptedReadExits130AndLeavesTheOldDumpAndNoTemporary) {
+  for (const int signals : {1, 2}) {
+    SCOPED_TRACE(std::to_string(signals) + " SIGINT");
+    std::ofstream(Path("dump.bin"), std::ios::binary) << "old dump";
+    const pid_t pid = Start({"--simulate", "--size", "2M", "read", Path("dump.bin")});
+    ASSERT_NE(pid, 0);
+    // The temporary exists from before the first block read until the dump is whole.
+    for (int tries = 0; Temporaries().empty() && tries < 10000; ++tries) ::usleep(1000);
+    ASSERT_FALSE(Temporaries().empty()) << "the read never began";
+    for (int i = 0; i < signals; ++i) ::kill(pid, SIGINT);
+    const Outcome run = Wait(pid);
+    EXPECT_EQ(run.status, 128 + SIGINT);
+    EXPECT_EQ(ReadText(Path("dump.bin")), "old dump");
+    EXPECT_TRUE(Temporaries().empty());
+    if (signals == 1) {
+      EXPECT_NE(run.err.find("read: stopped by SIGINT at 7F"), std::string::npos) << run.err;
+    }
+  }
 }
 
 TEST_F(EndToEnd, HelpPrintsTheUsageOnStdoutAndExits0) {

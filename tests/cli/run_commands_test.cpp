@@ -2,7 +2,11 @@
 // commands in order on one link until the first failure, shut-down, and the exit status.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include "cli/sim_setup.h"
 #include "sim/sim_port_driver.h"
 #include "tests/cli/captured_stream.h"
+#include "tests/cli/fake_stop.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/scratch_dir.h"
 
@@ -52,10 +57,13 @@ class RunCommandsTest : public ::testing::Test {
     EXPECT_EQ(line.kind, cli::ParsedLine::Kind::kRun) << line.error;
     options = line.options;
     cli::ConfigureSimBoards(options.sim, boards);
-    cli::CliUserInterface ui(options, out.file(), err.file(), false);
+    cli::CliUserInterface ui(options, out.file(), err.file(), false,
+                             cli::CliUserInterface::SteadySeconds, stop);
     return cli::RunCommands(options, sim::MakeSimDriverFactory(boards), ticks, ui,
                             cli::SimulatedTrapImage(options, boards, stand_in));
   }
+  // The lines on stderr so far.
+  Lines ErrLines() { return SplitLines(err.Text()); }
   std::string File(const char* name, const Bytes& content) {
     std::ofstream(Path(name), std::ios::binary)
         .write(reinterpret_cast<const char*>(content.data()), static_cast<long>(content.size()));
@@ -63,6 +71,7 @@ class RunCommandsTest : public ::testing::Test {
   }
 
   testing_support::ScratchDir dir{"zelvok-cli-run"};
+  cli_testing::FakeStop stop;
   sim::SimBoards boards;
   const sim::SimTrapImage stand_in;
   testing_support::FakeTicks ticks;
@@ -176,7 +185,8 @@ TEST_F(RunCommandsTest, TheWholeJobOnOneLineExits0AndLeavesTheImageInTheFlash) {
                            "Verify OK", "ADR Okundu"})
     EXPECT_TRUE(has(line)) << line;
   EXPECT_TRUE(has("ADR Flasha Yaz [7FE00000] LEN[000493E0] : Bekleyiniz!..."));
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), kSeparator), 6);
+  // Six commands, and the write's read-back.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), kSeparator), 7);
   EXPECT_EQ(err.Text(), "");
   const auto back = ReadFile(Path("back.bin"));
   ASSERT_TRUE(back);
@@ -189,65 +199,332 @@ TEST_F(RunCommandsTest, TheWholeJobOnOneLineExits0AndLeavesTheImageInTheFlash) {
 struct FaultCase {
   const char* name;
   std::function<void(sim::Board&)> fault;
-  std::vector<std::string> commands;  // after connect; "IMG" stands for the image file
-  const char* failure_line;           // the last line before the separator
+  // Placeholders: IMG the image file, BIG one longer than the window, OUT a dump to write.
+  std::vector<std::string> args;
+  const char* failure_line;  // the last log line before the separator ("" for none)
+  const char* reason;        // the one line on stderr, after "zelvok-jtag-cli: "
 };
 
-class RunCommandsFails : public RunCommandsTest, public ::testing::WithParamInterface<FaultCase> {};
-
-TEST_P(RunCommandsFails, Exits1WithTheLineThatSaysWhyAndRunsNothingAfter) {
-  const FaultCase& c = GetParam();
-  const std::string file = File("img.bin", Image(10000));
-  GetParam().fault(boards.lpt1);
-  std::vector<std::string> args = {"--simulate", "connect"};
-  for (std::string word : c.commands) {
-    if (word.rfind("IMG", 0) == 0) word.replace(0, 3, file);
-    args.push_back(word);
+class RunCommandsFails : public RunCommandsTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  std::string Expand(std::string text) {
+    const std::pair<const char*, std::string> names[] = {
+        {"IMG", Path("img.bin")}, {"BIG", Path("big.bin")}, {"OUT", Path("no-dir/out.bin")}};
+    for (const auto& [placeholder, path] : names) {
+      for (std::size_t at; (at = text.find(placeholder)) != std::string::npos;)
+        text.replace(at, 3, path);
+    }
+    return text;
   }
+};
+
+// Every way a command makes the program exit 1: the log says it in the window's words, and
+// stderr in exactly one line that names the command, what failed and what to do.
+TEST_P(RunCommandsFails, Exits1WithTheLogsLineAndOneReasonOnStderrAndRunsNothingAfter) {
+  const FaultCase& c = GetParam();
+  File("img.bin", Image(10000));
+  File("big.bin", Bytes(0x100001, 0xFF));
+  GetParam().fault(boards.lpt1);
+  std::vector<std::string> args = {"--simulate"};
+  for (const std::string& word : c.args) args.push_back(Expand(word));
   args.push_back("read");
   args.push_back(Path("never.bin"));
   EXPECT_EQ(Run(args), cli::kExitFailed);
   const Lines lines = SplitLines(out.Text());
   ASSERT_GE(lines.size(), 2u);
-  std::string expected = c.failure_line;
-  const std::size_t at = expected.find("IMG");
-  if (at != std::string::npos) expected.replace(at, 3, file);
   // Connect's early ends log no separator; every other failure ends with one.
-  EXPECT_EQ(lines.back() == kSeparator ? lines.end()[-2] : lines.back(), expected);
+  EXPECT_EQ(lines.back() == kSeparator ? lines.end()[-2] : lines.back(), Expand(c.failure_line));
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: " + Expand(c.reason)});
   EXPECT_FALSE(ReadFile(Path("never.bin")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RunCommandsFails,
-    ::testing::Values(FaultCase{"TrapNotRunning",
-                                [](sim::Board& b) { b.SetJtiptrReadFault(0); },
-                                {"erase"},
-                                "Init Fail JTiptr : 00000000"},
-                      FaultCase{"HaltNotConfirmed",
-                                [](sim::Board& b) { b.SetCpuControlReadFault(0); },
-                                {"erase"},
-                                "Yok  CPU Kontrol, Cihazi yeniden acin            "},
-                      FaultCase{"EraseNeverDone",
-                                [](sim::Board& b) { b.SetTrapCompletionRead(std::nullopt); },
-                                {"erase"},
-                                "Yok "},
-                      FaultCase{"WriteNeverDone",
-                                [](sim::Board& b) { b.SetTrapCompletionRead(std::nullopt); },
-                                {"write", "IMG"},
-                                "Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100"},
-                      FaultCase{"VerifyOnTheFactoryFlash",
-                                [](sim::Board&) {},
-                                {"verify", "IMG"},
-                                "Verify Fail [7FF00000] 9961 bytes differ"},
-                      FaultCase{"BlankCheckOnTheFactoryFlash",
-                                [](sim::Board&) {},
-                                {"blank-check"},
-                                "Blank Fail [7FF00000]"},
-                      FaultCase{"WriteOfAMissingFile",
-                                [](sim::Board&) {},
-                                {"write", "IMG.missing"},
-                                "File IMG.missing  fail"}),
+    ::testing::Values(
+        FaultCase{"NoBoardOnTheCable",
+                  [](sim::Board&) {},
+                  {"--sim-fault", "stuck0", "connect"},
+                  "CPU Yok , Cihazi yeniden acin            ",
+                  "connect: no CPU on LPT1 (0x378): IDCODE 00000000 means TDO is stuck: the "
+                  "cable is not connected, the board is not powered, or this is the wrong port "
+                  "(--port)"},
+        FaultCase{"TrapNotRunning",
+                  [](sim::Board& b) { b.SetJtiptrReadFault(0); },
+                  {"connect", "erase"},
+                  "Init Fail JTiptr : 00000000",
+                  "connect: the trap handler did not start (JTiptr 00000000, not between "
+                  "80000101 and 800002FF): power-cycle the board, then connect again; check "
+                  "that trap.bin belongs to this board"},
+        FaultCase{"HaltNotConfirmed",
+                  [](sim::Board& b) { b.SetCpuControlReadFault(0); },
+                  {"connect", "erase"},
+                  "Yok  CPU Kontrol, Cihazi yeniden acin            ",
+                  "connect: the CPU did not confirm the halt (control word 00000000, not "
+                  "80000000): power-cycle the board, then connect again; check that trap.bin "
+                  "belongs to this board"},
+        FaultCase{"EraseWithoutConnect",
+                  [](sim::Board&) {},
+                  {"erase"},
+                  "Yok ",
+                  "erase: Trap_Wptr 00000000 is no workspace a connect sets: the trap handler "
+                  "is not running: put connect before erase on the same command line (once per "
+                  "power cycle of the board)"},
+        FaultCase{"EraseNeverDone",
+                  [](sim::Board& b) { b.SetTrapCompletionRead(std::nullopt); },
+                  {"connect", "erase"},
+                  "Yok ",
+                  "erase: the trap handler did not confirm the erase of 7FF00000 within 1000 "
+                  "status reads (last status 00000400): connect and erase again"},
+        FaultCase{"WriteNeverDone",
+                  [](sim::Board& b) { b.SetTrapCompletionRead(std::nullopt); },
+                  {"connect", "write", "IMG"},
+                  "Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100",
+                  "write: the trap handler did not confirm the piece at 7FF00000 within 1000 "
+                  "status reads (last status 00000100): the flash holds part of the image: "
+                  "erase and write again"},
+        // NOR programming only clears bits: on flash never erased every piece completes, and
+        // only the bytes where the old content already had the image's zeros come out right.
+        FaultCase{"WriteOnFlashNeverErased",
+                  [](sim::Board&) {},
+                  {"connect", "write", "IMG"},
+                  "Verify Fail [7FF00001] 8983 bytes differ",
+                  "write: the read-back differs from the image from 7FF00001 on (8983 bytes "
+                  "differ): the flash was probably not erased; erase and write again"},
+        FaultCase{"WriteOfAMissingFile",
+                  [](sim::Board&) {},
+                  {"connect", "write", "IMG.missing"},
+                  "File IMG.missing  fail",
+                  "write: cannot read IMG.missing: No such file or directory; nothing was "
+                  "written"},
+        FaultCase{"WriteOfAFileLongerThanTheWindow",
+                  [](sim::Board&) {},
+                  {"connect", "write", "BIG"},
+                  "File BIG LEN[00100001] > Flash LEN[00100000]",
+                  "write: BIG is 1048577 bytes, longer than the 1048576-byte flash window "
+                  "(--size); nothing was sent to the board"},
+        FaultCase{"VerifyOnTheFactoryFlash",
+                  [](sim::Board&) {},
+                  {"verify", "IMG"},
+                  "Verify Fail [7FF00000] 9961 bytes differ",
+                  "verify: the flash differs from the file from 7FF00000 on (9961 bytes "
+                  "differ)"},
+        FaultCase{"BlankCheckOnTheFactoryFlash",
+                  [](sim::Board&) {},
+                  {"blank-check"},
+                  "Blank Fail [7FF00000]",
+                  "blank-check: the flash is not erased: 7FF00000 reads other than FF; erase "
+                  "it first"},
+        FaultCase{"ReadWithNoCpu",
+                  [](sim::Board&) {},
+                  {"--sim-fault", "stuck0", "read", "IMG.dump"},
+                  "CPU Yok ",
+                  "read: no CPU answers on LPT1 (0x378): check the cable, the board's power and "
+                  "--port; after an earlier run broke off, power-cycle the board"},
+        // Five bytes per block read: byte 50 is the command byte of the tenth flash block.
+        FaultCase{"ReadThatLosesTheLink",
+                  [](sim::Board& b) { b.DropAckAt(50); },
+                  {"read", "IMG.dump"},
+                  "ADR Okunamadi[7FF00900]",
+                  "read: the block read at 7FF00900 failed: the link dropped; the dump file was "
+                  "not changed"},
+        FaultCase{"ReadIntoADirectoryThatIsNotThere",
+                  [](sim::Board&) {},
+                  {"read", "OUT"},
+                  "File OUT  fail",
+                  "read: cannot write OUT: No such file or directory; it was not changed"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+std::size_t ProgramCommands(const sim::Board& board) {
+  return static_cast<std::size_t>(
+      std::count_if(board.TrapCommands().begin(), board.TrapCommands().end(),
+                    [](const sim::TrapCommandRecord& c) { return c.command == 0x100; }));
+}
+
+TEST_F(RunCommandsTest, AWriteIsReadBackAndOnlyAMatchExits0) {
+  const std::string file = File("img.bin", Image(10000));
+  EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", file}), cli::kExitDone);
+  const Lines lines = SplitLines(out.Text());
+  const Lines tail(lines.end() - 7, lines.end());
+  EXPECT_EQ(tail, (Lines{"Flash Yazildi  ", kSeparator, "Init JTAG", "CPU OK",
+                         "Verify [7FF00000]:LEN[00002710]", "Verify OK", kSeparator}));
+  EXPECT_EQ(err.Text(), "");
+}
+
+TEST_F(RunCommandsTest, NoVerifyLeavesTheReadBackOutAndTrustsThePieces) {
+  const std::string file = File("img.bin", Image(10000));
+  // Flash never erased: without the read-back nothing notices.
+  EXPECT_EQ(Run({"--simulate", "--no-verify", "connect", "write", file}), cli::kExitDone);
+  const Lines lines = SplitLines(out.Text());
+  EXPECT_EQ(lines.end()[-2], "Flash Yazildi  ");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Init JTAG"), 2);  // connect, write: no more
+}
+
+struct SkipRunCase {
+  const char* name;
+  std::vector<std::string> options;
+  Bytes image;
+  std::size_t programs;  // program commands the trap is given
+  const char* note;      // on stderr, "" for none
+};
+
+class RunCommandsSkips : public RunCommandsTest,
+                         public ::testing::WithParamInterface<SkipRunCase> {};
+
+TEST_P(RunCommandsSkips, ErasedPiecesAndSaysHowManyThenProvesTheWholeImage) {
+  const SkipRunCase& c = GetParam();
+  const std::string file = File("img.bin", c.image);
+  std::vector<std::string> args = {"--simulate"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.insert(args.end(), {"connect", "erase", "write", file});
+  EXPECT_EQ(Run(args), cli::kExitDone) << err.Text();
+  EXPECT_EQ(ProgramCommands(boards.lpt1), c.programs);
+  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Verify OK");
+  EXPECT_EQ(err.Text(), std::string(c.note));
+}
+
+Bytes HalfErased() {
+  Bytes image = Image(4 * 4096);
+  std::fill(image.begin() + 4096, image.begin() + 3 * 4096, 0xFF);
+  return image;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, RunCommandsSkips,
+    ::testing::Values(SkipRunCase{"HalfErased",
+                                  {},
+                                  HalfErased(),
+                                  2,
+                                  "zelvok-jtag-cli: write: 2 of 4 pieces were all 0xFF and not "
+                                  "sent (--no-skip sends them)\n"},
+                      SkipRunCase{"HalfErasedNoSkip", {"--no-skip"}, HalfErased(), 4, ""},
+                      // No piece at all goes out; the read-back still proves the flash.
+                      SkipRunCase{"AllErased",
+                                  {},
+                                  Bytes(3 * 4096, 0xFF),
+                                  0,
+                                  "zelvok-jtag-cli: write: 3 of 3 pieces were all 0xFF and not "
+                                  "sent (--no-skip sends them)\n"},
+                      SkipRunCase{"NothingErased", {}, Image(4096), 1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunCommandsTest, SkippedPiecesOverFlashNeverErasedAreNamedInTheReason) {
+  const std::string file = File("img.bin", HalfErased());
+  EXPECT_EQ(Run({"--simulate", "connect", "write", file}), cli::kExitFailed);
+  ASSERT_EQ(ErrLines().size(), 1u);
+  EXPECT_NE(ErrLines()[0].find("probably not erased; erase and write again (2 of 4 pieces were "
+                               "all 0xFF and not sent (--no-skip sends them))"),
+            std::string::npos)
+      << ErrLines()[0];
+}
+
+// Connect would halt the CPU and clear its RAM before it looked for the file: a trap image
+// that cannot be had is found before the port is opened at all.
+struct TrapImageCase {
+  const char* name;
+  const char* file;     // under the test's directory; "" for none made
+  bool directory;       // make a directory of that name instead
+  std::uint64_t size;   // of the file made
+  const char* problem;  // what the reason says after the path
+};
+
+class RunCommandsNeedsATrapImage : public RunCommandsTest,
+                                   public ::testing::WithParamInterface<TrapImageCase> {};
+
+TEST_P(RunCommandsNeedsATrapImage, BeforeTheBoardIsTouchedAndSaysEveryPlaceSearched) {
+  const TrapImageCase& c = GetParam();
+  const std::string found = Path("b/trap.bin");
+  ASSERT_EQ(::mkdir(Path("b").c_str(), 0700), 0);
+  if (c.directory) {
+    ASSERT_EQ(::mkdir(found.c_str(), 0700), 0);
+  } else if (c.size > 0) {
+    std::ofstream(found, std::ios::binary).put('x');
+    ASSERT_EQ(::truncate(found.c_str(), static_cast<off_t>(c.size)), 0);
+  }
+  const std::vector<std::string> places = {Path("a/trap.bin"), found};
+  target::TrapImageSource search;
+  search.locate = [&](const std::string&) {
+    return c.directory || c.size > 0 ? found : places.front();
+  };
+  search.places = [&](const std::string&) { return places; };
+
+  const cli::ParsedLine line = cli::ParseCommandLine({"connect", "erase"});
+  cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
+  EXPECT_EQ(cli::RunCommands(line.options, sim::MakeSimDriverFactory(boards), ticks, ui, search),
+            cli::kExitFailed);
+  const std::string tried = c.directory || c.size > 0 ? found : places.front();
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: connect: cannot read " + tried + ": " + c.problem +
+                              "; searched, in order: " + places[0] + ", " + places[1] +
+                              "; the board was not touched"});
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(boards.lpt1.Counters().data_writes, 0u);
+  EXPECT_EQ(boards.lpt1.Counters().status_reads, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, RunCommandsNeedsATrapImage,
+    ::testing::Values(TrapImageCase{"Nowhere", "", false, 0, "No such file or directory"},
+                      TrapImageCase{"ADirectory", "b/trap.bin", true, 0, "not a regular file"},
+                      TrapImageCase{"LargerThanAMebibyte", "b/trap.bin", false, (1u << 20) + 1,
+                                    "larger than 1 MiB, which no trap handler is"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunCommandsTest, VerboseNamesTheTrapImageAndItsSize) {
+  const std::string own = File("own.img", Image(600));
+  EXPECT_EQ(Run({"--simulate", "-v", "--trap", own, "connect"}), cli::kExitDone);
+  ASSERT_FALSE(ErrLines().empty());
+  EXPECT_EQ(ErrLines()[0], "zelvok-jtag-cli: trap image " + own + ", 600 bytes");
+}
+
+TEST_F(RunCommandsTest, AReadAskedToStopExitsWith128PlusTheSignalAndLeavesTheDumpAlone) {
+  const std::string dump = File("dump.bin", Bytes{'o', 'l', 'd'});
+  // The first ask comes before the command; then one before every block read.
+  stop.signal = [this] { return stop.asks > 20 ? SIGINT : 0; };
+  EXPECT_EQ(Run({"--simulate", "read", dump, "read", Path("never.bin")}), 128 + SIGINT);
+  EXPECT_EQ(ReadFile(dump), (Bytes{'o', 'l', 'd'}));
+  EXPECT_FALSE(ReadFile(Path("never.bin")));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"dump.bin"});  // no temporary left
+  ASSERT_EQ(stop.held.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(stop.held[0]).parent_path(), dir.path());
+  EXPECT_EQ(stop.held[1], "");
+  EXPECT_EQ(SplitLines(out.Text()).back(), kSeparator);
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: read: stopped by SIGINT at 7FF01300 (4864 bytes "
+                              "read): the dump file was not changed"});
+  EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);  // released as ever
+}
+
+TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsTheBoard) {
+  const Bytes image = Image(5 * 4096);
+  const std::string file = File("img.bin", image);
+  stop.signal = [this] { return ProgramCommands(boards.lpt1) == 2 ? SIGTERM : 0; };
+  EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", file}), 128 + SIGTERM);
+  EXPECT_EQ(ProgramCommands(boards.lpt1), 2u);
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: write: stopped by SIGTERM after 7FF01FFF (8192 "
+                              "bytes written): the flash holds part of the image: erase and "
+                              "write again"});
+  EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);
+
+  stop.signal = nullptr;
+  out.Clear();
+  err.Clear();
+  EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", file}), cli::kExitDone) << err.Text();
+  EXPECT_EQ(FlashWindow(boards.lpt1, 0x7FF00000, static_cast<std::uint32_t>(image.size())), image);
+  EXPECT_TRUE(std::none_of(
+      boards.lpt1.Violations().begin(), boards.lpt1.Violations().end(),
+      [](const sim::Violation& v) { return v.kind != sim::ViolationKind::kProgramNotErased; }));
+}
+
+TEST_F(RunCommandsTest, AStopDuringACommandWithoutSafePointsTakesEffectBeforeTheNext) {
+  // Connect asks nothing; the ask before erase is the second.
+  stop.signal = [this] { return stop.asks >= 2 ? SIGHUP : 0; };
+  EXPECT_EQ(Run({"--simulate", "connect", "erase"}), 128 + SIGHUP);
+  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Init OK :)");
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: erase: stopped by SIGHUP before it started; it "
+                              "and the commands after it did not run"});
+  EXPECT_TRUE(boards.lpt1.TrapCommands().empty());
+}
 
 TEST_F(RunCommandsTest, AnImageLongerThanTheWindowIsRefusedAndExits1) {
   const std::string file = File("big.bin", Bytes(0x100001, 0xFF));
@@ -261,14 +538,18 @@ TEST_F(RunCommandsTest, ADumpThatCannotBeWrittenSaysWhyOnStderrBeforeTheBoardIsR
   EXPECT_EQ(Run({"--simulate", "read", name}), cli::kExitFailed);
   EXPECT_EQ(SplitLines(out.Text()),
             (Lines{"Init JTAG", "CPU OK", "File " + name + "  fail", kSeparator}));
-  EXPECT_EQ(err.Text(), "zelvok-jtag-cli: cannot write " + name + ": No such file or directory\n");
+  EXPECT_EQ(err.Text(), "zelvok-jtag-cli: read: cannot write " + name +
+                            ": No such file or directory; it was not changed\n");
 }
 
 TEST_F(RunCommandsTest, ATrapFileGivenOnTheLineIsLoadedAndNamedByItsPath) {
+  // One that is missing is found so before the board is touched.
   const std::string missing = Path("handlers/trap.img");
   EXPECT_EQ(Run({"--simulate", "--trap", missing, "connect"}), cli::kExitFailed);
-  EXPECT_EQ(SplitLines(out.Text()).back(), "Trap :(");
-  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "File " + missing + "  fail");
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(err.Text(), "zelvok-jtag-cli: connect: cannot read " + missing +
+                            ": No such file or directory; the board was not touched\n");
+  EXPECT_EQ(boards.lpt1.Counters().data_writes, 0u);
 
   // Any image of our own is loaded whole and the board starts a trap from it.
   const Bytes own = Image(600);

@@ -28,7 +28,7 @@ struct ConnectedRig : testing_support::SimRig {
   explicit ConnectedRig(const sim::BoardConfig& config = ErasedBoard()) : SimRig(config) {
     board().ExpectTrapImage(stand_in.Bytes());
     state.trap_image = target::TrapImageAs(target::kTrapFileName, stand_in.Path());
-    EXPECT_EQ(target::Connect(state, ui), target::CommandResult::kDone) << ui.log.back();
+    EXPECT_EQ(target::Connect(state, ui).result, target::CommandResult::kDone) << ui.log.back();
     EXPECT_EQ(state.trap.TrapWptr, kWptr);
     ui.log.clear();
     ui.clears = 0;

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "flash/flash_read.h"
+#include "flash/flash_verify.h"
 #include "jtag/hex8.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sim_rig.h"
@@ -60,7 +61,7 @@ TEST_P(ReadImage, FileIsTheFlashByteForByte) {
   rig.ui.save_choice = out.string();
   rig.board().ClearRecords();
 
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
 
   const std::uint32_t base = c.two_mb ? 0x7FE00000 : 0x7FF00000;
   const std::uint32_t size = c.two_mb ? 0x200000 : 0x100000;
@@ -107,7 +108,7 @@ TEST_F(ReadTest, AsksForABinFileInTheExecutablesDirectory) {
 
 TEST_F(ReadTest, CancelledDialogLogsOnlyTheCheckAndTheSeparator) {
   SimRig rig;
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kCancelled);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kCancelled);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "---------------------"}));
   EXPECT_TRUE(rig.ui.address_history.empty());
 }
@@ -116,7 +117,7 @@ TEST_F(ReadTest, NoCpuEndsBeforeTheDialog) {
   SimRig rig;
   rig.board().SetTdoFault(sim::TdoFault::kStuckLow);
   rig.ui.save_choice = out.string();
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU Yok ", "---------------------"}));
   EXPECT_TRUE(rig.ui.save_dialogs.empty());
   EXPECT_FALSE(fs::exists(out));
@@ -125,7 +126,7 @@ TEST_F(ReadTest, NoCpuEndsBeforeTheDialog) {
 TEST_F(ReadTest, WithoutPortShowsTheDialogAndLogsNothing) {
   SimRig rig;
   rig.state.lpt.PortReady = false;
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kNotStarted);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kNotStarted);
   EXPECT_TRUE(rig.ui.log.empty());
   EXPECT_EQ(rig.ui.errors, Lines{"LPT Baglanamadi!...                  "});
 }
@@ -155,7 +156,7 @@ TEST_P(ReadThatStops, NamesTheAddressAndLeavesAnExistingFileAlone) {
   rig.ui.on_events = [&] {
     if (rig.ui.events_processed == c.events_before_fault) rig.board().CutReplyAfter(100);
   };
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "ADR Oku [7FF00000]:LEN[00100000]",
                                c.failure_line, "---------------------"}));
   if (c.last_display) {
@@ -175,6 +176,61 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"HalfWay", 11, "ADR Okunamadi[7FF09600]", "7FF09600"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct StopAskedCase {
+  const char* name;
+  target::Outcome (*command)(target::ProgramState&, target::UserInterface&,
+                             const target::CommandArgs&);
+  const char* start_line;
+};
+
+class AReadLoopAskedToStop : public ReadTest,
+                             public ::testing::WithParamInterface<StopAskedCase> {};
+
+// Between two block reads the link is idle: the loop ends there, never inside a reply.
+TEST_P(AReadLoopAskedToStop, EndsBetweenBlocksAndLeavesTheFileAlone) {
+  const StopAskedCase& c = GetParam();
+  { std::ofstream(out, std::ios::binary) << "old image"; }
+  SimRig rig;
+  rig.board().SetFlashImage(Bytes(0x200000, 0xFF));  // verify and blank check find no fault
+  constexpr std::size_t kBlocksBeforeStop = 10;
+  rig.ui.stop = [&rig] { return rig.ui.progress.size() == kBlocksBeforeStop; };
+  target::CommandArgs args;
+  args.file = out.string();
+  const target::Outcome outcome = c.command(rig.state, rig.ui, args);
+  EXPECT_EQ(outcome.result, target::CommandResult::kStopped);
+  EXPECT_EQ(outcome.address, 0x7FF00000 + kBlocksBeforeStop * 256);
+  EXPECT_EQ(outcome.count, kBlocksBeforeStop * 256);
+  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", c.start_line, "---------------------"}));
+  EXPECT_EQ(rig.BlockReads(), 1 + static_cast<int>(kBlocksBeforeStop));  // the CPU check first
+  EXPECT_EQ(ReadFile(out), (Bytes{'o', 'l', 'd', ' ', 'i', 'm', 'a', 'g', 'e'}));
+  EXPECT_EQ(DirectoryContents(), std::vector<fs::path>{"dump.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, AReadLoopAskedToStop,
+                         ::testing::Values(StopAskedCase{"Read", &flash::ReadFlash,
+                                                         "ADR Oku [7FF00000]:LEN[00100000]"},
+                                           StopAskedCase{"BlankCheck", &flash::BlankCheckFlash,
+                                                         "Blank [7FF00000]:LEN[00100000]"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadTest, TellsTheFrontEndWhichTemporaryFileItHoldsForAsLongAsItHoldsIt) {
+  SimRig rig;
+  rig.ui.save_choice = out.string();
+  std::vector<fs::path> seen_while_held;
+  rig.ui.on_events = [&] {
+    if (!rig.ui.temporary_files.empty() && !rig.ui.temporary_files.back().empty() &&
+        seen_while_held.empty())
+      seen_while_held = DirectoryContents();
+  };
+  EXPECT_TRUE(flash::ReadFlash(rig.state, rig.ui).Done());
+  ASSERT_EQ(rig.ui.temporary_files.size(), 2u);
+  const fs::path held = rig.ui.temporary_files[0];
+  EXPECT_EQ(held.parent_path(), dir);
+  EXPECT_EQ(held.filename().string().rfind(".zj-", 0), 0u);
+  EXPECT_EQ(seen_while_held, std::vector<fs::path>{held.filename()});
+  EXPECT_EQ(rig.ui.temporary_files[1], "");
+}
+
 // A destination that cannot take the dump is found before the board is read: a 2 MB read
 // takes minutes on a real port. A name that is not a regular file never receives a dump.
 TEST_F(ReadTest, ADestinationThatCannotTakeTheDumpFailsBeforeAnyFlashRead) {
@@ -193,7 +249,7 @@ TEST_F(ReadTest, ADestinationThatCannotTakeTheDumpFailsBeforeAnyFlashRead) {
     SimRig rig;
     const std::string name = (dir / c.name).string();
     rig.ui.save_choice = name;
-    EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+    EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
     EXPECT_EQ(rig.ui.log,
               (Lines{"Init JTAG", "CPU OK", "File " + name + "  fail", "---------------------"}));
     EXPECT_EQ(rig.BlockReads(), 1);  // the CPU check only
@@ -209,7 +265,7 @@ TEST_F(ReadTest, NewFileGetsTheModeTheUmaskGives) {
   const mode_t old_mask = ::umask(027);
   SimRig rig;
   rig.ui.save_choice = out.string();
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
   ::umask(old_mask);
   EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -220,7 +276,7 @@ TEST_F(ReadTest, ExistingFileIsReplacedByTheFullImage) {
   fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   SimRig rig;
   rig.ui.save_choice = out.string();
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
   EXPECT_EQ(fs::file_size(out), 0x100000u);
   EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -238,7 +294,7 @@ TEST_F(ReadTest, CapacityIsTakenAfterTheDialog) {
     }
   } ui;
   ui.save_choice = out.string();
-  EXPECT_EQ(flash::ReadFlash(rig.state, ui), target::CommandResult::kDone);
+  EXPECT_EQ(flash::ReadFlash(rig.state, ui).result, target::CommandResult::kDone);
   EXPECT_EQ(fs::file_size(out), 0x200000u);
 }
 
@@ -250,7 +306,7 @@ TEST_F(ReadTest, DisplayRefreshesEverySixtyBytesAndLetsTheWindowBreathe) {
   rig.state.link.ReceiveWaitLimit = 16;
   rig.board().SetFlashImage(Bytes(0x200000, 0x5A));
   rig.ui.save_choice = out.string();
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
   // 4-byte blocks: every 15th block, 0x100000 / 60 refreshes, plus the one after the start line.
   EXPECT_EQ(rig.ui.address_history.size(), 0x100000u / 60);
   EXPECT_EQ(rig.ui.events_processed, static_cast<int>(0x100000u / 60) + 1);

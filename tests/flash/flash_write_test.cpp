@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "flash/flash_read.h"
+#include "flash/flash_verify.h"
 #include "flash/flash_write.h"
 #include "jtag/hex8.h"
 #include "tests/flash/connected_rig.h"
@@ -87,7 +88,7 @@ TEST_P(WritePrograms, TheFileInPiecesOf4096StagedInBlocksOf252) {
   const Bytes image = Image(c.size);
   rig.ui.open_choice = File(image);
 
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
 
   EXPECT_EQ(rig.ui.log,
             Joined(Start(static_cast<std::uint32_t>(c.size)), {"Flash Yazildi  ", kSeparator}));
@@ -140,10 +141,10 @@ TEST_F(WriteTest, TwoMegabytesWrittenReadBackEqual) {
   rig.ui.f2 = true;
   const Bytes image = Image(0x200000, 11);
   rig.ui.open_choice = File(image);
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
   EXPECT_EQ(rig.ui.log.end()[-2], "Flash Yazildi  ");
   rig.ui.save_choice = dir.Path("back.bin");
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
   EXPECT_TRUE(ReadFile(dir.Path("back.bin")) == image);
   EXPECT_TRUE(rig.board().Violations().empty());
 }
@@ -152,7 +153,7 @@ TEST_F(WriteTest, AFileOfExactlyTheWindowIsWritten) {
   ConnectedRig rig;
   const Bytes image = Image(kSize1Mb);
   rig.ui.open_choice = File(image);
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
   EXPECT_EQ(rig.board().TrapCommands().back().dest, 0x7FFFF000u);
   EXPECT_EQ(Window(rig, kSize1Mb), image);
 }
@@ -164,12 +165,131 @@ TEST_F(WriteTest, AFileLongerThanTheWindowIsRefusedBeforeAnyTargetTraffic) {
   rig.ui.on_log = [&rig](const std::string& line) {
     if (line == "Trap_Wptr : 80000530") rig.board().ClearRecords();
   };
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log,
             (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : 80000530",
                    "File " + file + " LEN[00100001] > Flash LEN[00100000]", kSeparator}));
   EXPECT_TRUE(rig.board().Commands().empty());
 }
+
+// An image of `pieces`, each 4096 bytes but the last of `last` bytes: true pieces are all
+// 0xFF, the others data.
+Bytes PiecedImage(const std::vector<bool>& erased, std::size_t last) {
+  Bytes image;
+  for (std::size_t i = 0; i < erased.size(); ++i) {
+    const std::size_t size = i + 1 == erased.size() ? last : kBufferSize;
+    const Bytes piece = erased[i] ? Bytes(size, 0xFF) : Image(size, static_cast<unsigned>(i));
+    image.insert(image.end(), piece.begin(), piece.end());
+  }
+  return image;
+}
+
+struct SkipCase {
+  const char* name;
+  std::vector<bool> erased;         // per piece
+  std::size_t last;                 // length of the last piece
+  std::vector<std::uint32_t> sent;  // the pieces the trap is given, by index
+};
+
+class WriteSkips : public WriteTest, public ::testing::WithParamInterface<SkipCase> {};
+
+TEST_P(WriteSkips, PiecesThatAreAllErasedWhenAskedAndSendsTheOthersAsEver) {
+  const SkipCase& c = GetParam();
+  const Bytes image = PiecedImage(c.erased, c.last);
+  const std::string file = File(image);
+  for (const bool skip : {true, false}) {
+    SCOPED_TRACE(skip ? "skipping" : "sending every piece");
+    ConnectedRig rig;
+    target::CommandArgs args;
+    args.file = file;
+    args.skip_erased_pieces = skip;
+    const target::Outcome outcome = flash::WriteFlash(rig.state, rig.ui, args);
+    EXPECT_EQ(outcome.result, target::CommandResult::kDone);
+    EXPECT_EQ(rig.ui.log.end()[-2], "Flash Yazildi  ");
+    std::vector<std::uint32_t> sent;
+    for (const auto& command : rig.board().TrapCommands()) {
+      sent.push_back((command.dest - kBase1Mb) / kBufferSize);
+      EXPECT_EQ(command.length, (command.dest - kBase1Mb) / kBufferSize + 1 == c.erased.size()
+                                    ? c.last
+                                    : kBufferSize);
+    }
+    std::vector<std::uint32_t> every(c.erased.size());
+    for (std::uint32_t i = 0; i < every.size(); ++i) every[i] = i;
+    EXPECT_EQ(sent, skip ? c.sent : every);
+    EXPECT_EQ(outcome.pieces, c.erased.size());
+    EXPECT_EQ(outcome.pieces_skipped, skip ? c.erased.size() - c.sent.size() : 0u);
+    // On an erased chip the flash holds the image whether a piece of 0xFF went out or not.
+    EXPECT_EQ(Window(rig, image.size()), image);
+    EXPECT_TRUE(rig.board().Violations().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, WriteSkips,
+    ::testing::Values(SkipCase{"NoErasedPiece", {false, false}, 100, {0, 1}},
+                      SkipCase{"HalfErased", {false, true, false, true}, 4096, {0, 2}},
+                      SkipCase{"AShortErasedTail", {false, true}, 1000, {0}},
+                      SkipCase{"AllErased", {true, true, true}, 4096, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WriteTest, APieceWithOneByteThatIsNotFFIsSent) {
+  Bytes image(2 * kBufferSize, 0xFF);
+  image[kBufferSize + 4095] = 0xFE;
+  ConnectedRig rig;
+  target::CommandArgs args;
+  args.file = File(image);
+  args.skip_erased_pieces = true;
+  EXPECT_TRUE(flash::WriteFlash(rig.state, rig.ui, args).Done());
+  ASSERT_EQ(rig.board().TrapCommands().size(), 1u);
+  EXPECT_EQ(rig.board().TrapCommands()[0].dest, kBase1Mb + kBufferSize);
+}
+
+TEST_F(WriteTest, APieceCountsAsDoneWhenItsCompletionCame) {
+  ConnectedRig rig;
+  rig.ui.open_choice = File(Image(10000));
+  rig.ui.on_events = [&rig] {
+    // At each piece's display, before its command: the piece before it is reported, this not.
+    const std::size_t commanded = rig.board().TrapCommands().size();
+    EXPECT_EQ(rig.ui.progress.size(), commanded);
+  };
+  EXPECT_TRUE(flash::WriteFlash(rig.state, rig.ui).Done());
+  using Progress = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  EXPECT_EQ(rig.ui.progress, (Progress{{4096, 10000}, {8192, 10000}, {10000, 10000}}));
+}
+
+struct WriteStopCase {
+  const char* name;
+  std::size_t stop_after;  // pieces commanded when the stop is asked
+  std::uint32_t address;   // the first address the write did not reach
+};
+
+class WriteThatIsStopped : public WriteTest, public ::testing::WithParamInterface<WriteStopCase> {};
+
+TEST_P(WriteThatIsStopped, EndsBetweenPiecesAfterAwaitingTheOneItCommanded) {
+  const WriteStopCase& c = GetParam();
+  ConnectedRig rig;
+  const Bytes image = Image(3 * kBufferSize);
+  rig.ui.open_choice = File(image);
+  // Asked as soon as the piece is commanded: the trap is programming it, so it is awaited.
+  rig.ui.stop = [&rig, &c] { return rig.board().TrapCommands().size() >= c.stop_after; };
+  const target::Outcome outcome = flash::WriteFlash(rig.state, rig.ui);
+  EXPECT_EQ(outcome.result, target::CommandResult::kStopped);
+  EXPECT_EQ(outcome.address, c.address);
+  EXPECT_EQ(outcome.count, c.address - kBase1Mb);
+  EXPECT_EQ(rig.ui.log, Joined(Start(3 * kBufferSize), {kSeparator}));
+  EXPECT_EQ(rig.board().TrapCommands().size(), c.stop_after);
+  // Nothing of the next piece reached the board: not even its staging.
+  EXPECT_EQ(rig.WritesIn(kBuffer, kBuffer + kBufferSize).size(), 17 * c.stop_after);
+  const Bytes done = Window(rig, c.address - kBase1Mb);
+  EXPECT_TRUE(std::equal(done.begin(), done.end(), image.begin()));
+  EXPECT_TRUE(rig.board().Violations().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, WriteThatIsStopped,
+                         ::testing::Values(WriteStopCase{"BeforeTheFirst", 0, kBase1Mb},
+                                           WriteStopCase{"AfterTheFirst", 1, kBase1Mb + 0x1000},
+                                           WriteStopCase{"AfterTheSecond", 2, kBase1Mb + 0x2000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CompletionCase {
   const char* name;
@@ -183,7 +303,7 @@ TEST_P(WriteWaits, AtMostAThousandStatusReadsPerPiece) {
   ConnectedRig rig;
   rig.board().SetTrapCompletionRead(GetParam().done_at_read);
   rig.ui.open_choice = File(Image(100));
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui),
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result,
             GetParam().done ? target::CommandResult::kDone : target::CommandResult::kFailed);
   const Lines ending =
       GetParam().done ? Lines{"Flash Yazildi  ", kSeparator}
@@ -205,7 +325,7 @@ TEST_F(WriteTest, AFailedStatusReadEndsTheWaitAtOnceWithStatusZero) {
   rig.ui.on_events = [&rig] {
     if (rig.ui.events_processed == 2) rig.board().DropAckAt(5 * kWordWriteBytes);
   };
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(
       rig.ui.log,
       Joined(Start(100), {"Flash Adres Yazma Hatasi       7FF00000 ACK = 00000000", kSeparator}));
@@ -220,7 +340,7 @@ TEST_F(WriteTest, ThirdPieceNeverCompletingKeepsTheFirstTwoProgrammed) {
     // The start line's events, then one per piece: the fourth call comes with the third piece.
     if (rig.ui.events_processed == 4) rig.board().SetTrapCompletionRead(std::nullopt);
   };
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log,
             Joined(Start(3 * kBufferSize),
                    {"Flash Adres Yazma Hatasi       7FF02000 ACK = 00000100", kSeparator}));
@@ -234,7 +354,7 @@ TEST_F(WriteTest, AFailedStagingBlockGivesNoCommandForThatPiece) {
   rig.ui.open_choice = File(Image(2 * kBufferSize));
   // The first piece's first block write: its count byte.
   rig.DropAckAfter(Start(2 * kBufferSize).back(), 0);
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, Joined(Start(2 * kBufferSize), {"RAM Yukleme Basarisiz", kSeparator}));
   EXPECT_TRUE(rig.WritesIn(kWptr, kWptr + 20).empty());  // no mailbox word
   EXPECT_TRUE(rig.board().TrapCommands().empty());
@@ -256,7 +376,7 @@ TEST_P(WriteMailbox, AFailedWordEndsTheWriteWithNothingAfterIt) {
     if (rig.ui.events_processed == 2)
       rig.board().DropAckAt(static_cast<std::uint64_t>(GetParam().word * kWordWriteBytes));
   };
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, Joined(Start(2 * kBufferSize), {GetParam().line, kSeparator}));
   // No later mailbox word, and no wait that could take an old done bit for this piece.
   EXPECT_EQ(rig.WritesIn(kWptr, kWptr + 20).size(), static_cast<std::size_t>(GetParam().word + 1));
@@ -291,7 +411,7 @@ TEST_P(WriteNeedsAWorkspace, AndShowsNoDialogWithoutOne) {
   } else {
     rig.DropAckAfter("CPU OK", 0);
   }
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
   Lines expected{"Init JTAG", "CPU OK"};
   expected.insert(expected.end(), c.lines.begin(), c.lines.end());
   expected.push_back(kSeparator);
@@ -314,7 +434,7 @@ TEST_F(WriteTest, AFileThatCannotBeOpenedSendsNothingAfterTheWorkspaceRead) {
   rig.ui.on_log = [&rig](const std::string& line) {
     if (line == "Trap_Wptr : 80000530") rig.board().ClearRecords();
   };
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : 80000530",
                                "File " + missing + "  fail", kSeparator}));
   EXPECT_TRUE(rig.board().Commands().empty());
@@ -327,7 +447,7 @@ TEST_F(WriteTest, AFileThatDeliversLessThanItsLengthProgramsNothingForThatPiece)
   if (!probe) GTEST_SKIP() << kShortReadFile << " is not there to read short";
   ConnectedRig rig;
   rig.ui.open_choice = kShortReadFile;
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log.end()[-2], std::string("File ") + kShortReadFile + "  fail");
   EXPECT_TRUE(rig.WritesIn(kBuffer, kBuffer + kBufferSize).empty());
   EXPECT_TRUE(rig.board().TrapCommands().empty());
@@ -340,11 +460,25 @@ TEST_F(WriteTest, AFileAnotherProgramHoldsLockedForWritingIsNotRead) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
   rig.ui.open_choice = file;
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
   ::close(holder);
   EXPECT_EQ(rig.ui.log.end()[-2], "File " + file + "  fail");
   EXPECT_EQ(rig.ui.system_errors, Lines{"cannot read " + file + ": locked by another program"});
   EXPECT_TRUE(rig.board().TrapCommands().empty());
+}
+
+// Write and verify take a shared lock: a program that only reads the image is welcome.
+TEST_F(WriteTest, AFileAnotherProgramOnlyReadsIsWrittenAndVerified) {
+  ConnectedRig rig;
+  const std::string file = File(Image(100));
+  const int reader = ::open(file.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+  target::CommandArgs args;
+  args.file = file;
+  EXPECT_TRUE(flash::WriteFlash(rig.state, rig.ui, args).Done()) << rig.ui.log.end()[-2];
+  EXPECT_TRUE(flash::VerifyFlash(rig.state, rig.ui, args).Done()) << rig.ui.log.end()[-2];
+  ::close(reader);
 }
 
 TEST_F(WriteTest, ANameThatIsNoRegularFileIsNotOpenedAndNeverBlocks) {
@@ -353,7 +487,7 @@ TEST_F(WriteTest, ANameThatIsNoRegularFileIsNotOpenedAndNeverBlocks) {
     SCOPED_TRACE(name);
     ConnectedRig rig;
     rig.ui.open_choice = dir.Path(name);
-    EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kFailed);
+    EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
     EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path(name) + "  fail");
     EXPECT_TRUE(rig.board().TrapCommands().empty());
   }
@@ -361,7 +495,7 @@ TEST_F(WriteTest, ANameThatIsNoRegularFileIsNotOpenedAndNeverBlocks) {
 
 TEST_F(WriteTest, CancelledDialogLogsTheSeparatorOnly) {
   ConnectedRig rig;
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui), target::CommandResult::kCancelled);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kCancelled);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : 80000530", kSeparator}));
 }
 
@@ -375,7 +509,7 @@ TEST_F(WriteTest, AsksForABinFileInTheExecutablesDirectoryAndTakesTheBaseAfterIt
     }
   } ui;
   ui.open_choice = File(Image(10));
-  EXPECT_EQ(flash::WriteFlash(rig.state, ui), target::CommandResult::kDone);
+  EXPECT_EQ(flash::WriteFlash(rig.state, ui).result, target::CommandResult::kDone);
   ASSERT_EQ(ui.open_dialogs.size(), 1u);
   const auto& dialog = ui.open_dialogs[0];
   ASSERT_EQ(dialog.filters.size(), 2u);

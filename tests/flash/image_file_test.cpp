@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -136,6 +137,32 @@ TEST_F(DumpFileTest, AReplacedFileGetsItsOwnerAndModeBeforeTheDataIsSynced) {
   EXPECT_EQ(fs::status(dir.Path("dump.bin")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 }
+
+class AReplacedDump : public DumpFileTest, public ::testing::WithParamInterface<mode_t> {};
+
+// Every mode bit comes back, the set-id and sticky bits too: a change of owner clears the
+// set-id bits, so the mode must be put back after it, and whole.
+TEST_P(AReplacedDump, KeepsEveryBitOfTheOldMode) {
+  WriteFile(dir.Path("dump.bin"), kOld);
+  ASSERT_EQ(::chmod(dir.Path("dump.bin").c_str(), GetParam()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(dir.Path("dump.bin").c_str(), &before), 0);
+  flash::DumpFile dump;
+  ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
+  ASSERT_TRUE(dump.Commit(image.data(), image.size()));
+  struct stat after {};
+  ASSERT_EQ(::stat(dir.Path("dump.bin").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+  EXPECT_EQ(ReadFile(dir.Path("dump.bin")), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AReplacedDump, ::testing::Values(0640, 04755, 02750, 01644, 06775),
+                         [](const auto& info) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "Mode%04o",
+                                         static_cast<unsigned>(info.param));
+                           return std::string(name);
+                         });
 
 struct HalfWayCase {
   const char* name;

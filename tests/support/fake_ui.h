@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jtag/tick_source.h"
@@ -29,6 +30,10 @@ class FakeUi : public target::UserInterface {
   std::optional<std::string> open_choice;
   bool f1 = true, f2 = false, l1 = true, l2 = false;
   std::function<void()> on_events;  // runs inside ProcessPendingEvents
+  // Asked at every safe point; true stops the command there.
+  std::function<bool()> stop;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;  // (done, total), in order
+  std::vector<std::string> temporary_files;  // every HoldTemporaryFile, "" when let go
   // Runs after each line is appended: a test's way to change the board at a given step.
   std::function<void(const std::string& line)> on_log;
 
@@ -59,6 +64,11 @@ class FakeUi : public target::UserInterface {
   bool Capacity2MbChecked() override { return f2; }
   bool Lpt1Checked() override { return l1; }
   bool Lpt2Checked() override { return l2; }
+  bool StopRequested() override { return stop && stop(); }
+  void ReportProgress(std::uint64_t done, std::uint64_t total) override {
+    progress.emplace_back(done, total);
+  }
+  void HoldTemporaryFile(const std::string& path) override { temporary_files.push_back(path); }
 };
 
 // A tick counter that advances by `step` on every read: DelayMs returns at once in tests.

@@ -4,7 +4,10 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <memory>
 
 #include "jtag/hex8.h"
 #include "target/connect.h"
@@ -107,7 +110,7 @@ TEST_P(ConnectLoads, TheImageInPiecesOf252AndStartsTheTrapPastIt) {
   UseTrapFile(image);
   rig.ui.log = {"help text"};
 
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
 
   EXPECT_EQ(rig.ui.log, ConnectLines(c.wptr));
   EXPECT_EQ(rig.ui.clears, 1);
@@ -151,8 +154,12 @@ class ConnectChecksJtiptr : public ConnectTest, public ::testing::WithParamInter
 TEST_P(ConnectChecksJtiptr, StrictlyInsideTheTrapArea) {
   rig.board().SetJtiptrReadFault(GetParam().jtiptr);
   const bool ok = std::string(GetParam().line) == "Init OK :)";
-  EXPECT_EQ(target::Connect(rig.state, rig.ui),
-            ok ? target::CommandResult::kDone : target::CommandResult::kFailed);
+  const target::Outcome outcome = target::Connect(rig.state, rig.ui);
+  EXPECT_EQ(outcome.result, ok ? target::CommandResult::kDone : target::CommandResult::kFailed);
+  EXPECT_EQ(outcome.failure, ok ? target::Failure::kNone : target::Failure::kTrapNotStarted);
+  if (!ok) {
+    EXPECT_EQ(outcome.value, GetParam().jtiptr);
+  }
   EXPECT_EQ(rig.ui.log, ConnectLines(0x80000530, {GetParam().line, kSeparator}));
   EXPECT_EQ(rig.state.tap.TrstLevel, 1);  // not released after any outcome of the check
 }
@@ -168,14 +175,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConnectTest, AnUnreadableJtiptrFailsAndKeepsTheTargetAttached) {
   DropAckAfter("Load EMI : Bekleyiniz!...", kWordWriteBytes);  // the JTiptr read's command
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, ConnectLines(0x80000530, {"Init Fail (fail read JTiptr)", kSeparator}));
   EXPECT_EQ(rig.state.tap.TrstLevel, 1);
 }
 
 TEST_F(ConnectTest, AStopWriteNotAcknowledgedButReadBackHaltedGoesOnWithoutItsLine) {
   rig.board().DropAckAt(0);  // the stop's count byte: the board still takes the write
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
   Lines expected = ConnectLines(0x80000530);
   expected.erase(expected.begin() + 3);  // no "Stop CPU"
   EXPECT_EQ(rig.ui.log, expected);
@@ -186,7 +193,7 @@ TEST_F(ConnectTest, AFailedStartWriteIsLoggedAndTheOtherTwelveStillGo) {
   // The sixth write: 0x4C000000 to the control word.
   DropAckAfter("Start Trap  : Bekleyiniz!...", 5 * kWordWriteBytes);
   rig.board().ClearRecords();
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
   Lines expected = ConnectLines(0x80000530);
   expected.insert(expected.begin() + 11, "ADR YAZILAMADI[00003004]=4C000000");
   EXPECT_EQ(rig.ui.log, expected);
@@ -200,17 +207,17 @@ TEST_F(ConnectTest, MakesExactlyOneEmiWriteForEitherCapacity) {
     rig.ui.f1 = !two_mb;
     rig.ui.f2 = two_mb;
     rig.board().ClearRecords();
-    EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+    EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
     EXPECT_EQ(WritesTo(0x2030), 1);
     EXPECT_EQ(rig.board().ReadTargetWord(0x2030), 0x16D1u);
   }
 }
 
 TEST_F(ConnectTest, TwiceInARowRepeatsEverythingAndStartsTheTrapAgain) {
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
   rig.board().ClearRecords();
   rig.ui.log = {"from the first"};
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
   // The second reads the pointers the first left before it writes them again.
   EXPECT_EQ(rig.ui.log, ConnectLines(0x80000530));
   EXPECT_EQ(rig.board().TrapStarts(), 2u);
@@ -223,6 +230,7 @@ struct EarlyEndCase {
   const char* fault_after;  // the line after which the k-th link byte goes unacknowledged
   std::uint64_t k;
   Lines tail;  // the lines after the CPU line
+  target::Failure failure;
 };
 
 class ConnectEndsEarly : public ConnectTest, public ::testing::WithParamInterface<EarlyEndCase> {};
@@ -230,7 +238,9 @@ class ConnectEndsEarly : public ConnectTest, public ::testing::WithParamInterfac
 TEST_P(ConnectEndsEarly, WithItsLinesReleasedAndWithoutSeparator) {
   const EarlyEndCase& c = GetParam();
   DropAckAfter(c.fault_after, c.k);
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+  const target::Outcome outcome = target::Connect(rig.state, rig.ui);
+  EXPECT_EQ(outcome.result, target::CommandResult::kFailed);
+  EXPECT_EQ(outcome.failure, c.failure);
   Lines expected{"Init JTAG", "IDCODE : 10C01041", "CPU : STi5512"};
   expected.insert(expected.end(), c.tail.begin(), c.tail.end());
   EXPECT_EQ(rig.ui.log, expected);
@@ -245,19 +255,22 @@ INSTANTIATE_TEST_SUITE_P(
         EarlyEndCase{"ControlWordUnreadable",
                      "CPU : STi5512",
                      kWordWriteBytes,
-                     {"Stop CPU", "CPU Yok , Cihazi yeniden acin            "}},
+                     {"Stop CPU", "CPU Yok , Cihazi yeniden acin            "},
+                     target::Failure::kConnectNoCpu},
         // The third word of the trap area.
         EarlyEndCase{
             "ClearWriteFails",
             "Clear Trap : Bekleyiniz!...",
             2 * kWordWriteBytes,
-            {"Stop CPU", "Clear Trap : Bekleyiniz!...", "ADR Yazilamadi[80000008]=80000000"}},
+            {"Stop CPU", "Clear Trap : Bekleyiniz!...", "ADR Yazilamadi[80000008]=80000000"},
+            target::Failure::kTrapAreaWrite},
         // The second piece's count byte.
         EarlyEndCase{"PieceWriteFails",
                      "Load Trap -> Ram : Bekleyiniz!...",
                      257,
                      {"Stop CPU", "Clear Trap : Bekleyiniz!...",
-                      "Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("}},
+                      "Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("},
+                     target::Failure::kTrapImageLoad},
         // The first pointer write, after both reads: the lines show what was read, the
         // words the clear left there.
         EarlyEndCase{
@@ -266,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(
             2 * kWordReadBytes,
             {"Stop CPU", "Clear Trap : Bekleyiniz!...", "Load Trap -> Ram : Bekleyiniz!...",
              "Load Trap : LEN Ok", "Init Trap : Bekleyiniz!...", "Trap_Wptr 80000000",
-             "Trap_Iptr 80000000", "Fail Trap adr set Trap_Iptr:80000000"}},
+             "Trap_Iptr 80000000", "Fail Trap adr set Trap_Iptr:80000000"},
+            target::Failure::kTrapPointers},
         // The first pointer read: it leaves 0 in TrapWptr; TrapIptr is not read yet.
         EarlyEndCase{
             "PointerReadFails",
@@ -274,21 +288,88 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             {"Stop CPU", "Clear Trap : Bekleyiniz!...", "Load Trap -> Ram : Bekleyiniz!...",
              "Load Trap : LEN Ok", "Init Trap : Bekleyiniz!...", "Trap_Wptr 00000000",
-             "Trap_Iptr 00000000", "Fail Trap adr set Trap_Iptr:00000000"}}),
+             "Trap_Iptr 00000000", "Fail Trap adr set Trap_Iptr:00000000"},
+            target::Failure::kTrapPointers}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ConnectTest, AHaltThatIsNotConfirmedEndsEarly) {
-  rig.board().SetCpuControlReadFault(0x00000000);
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+struct HaltCase {
+  const char* name;
+  std::uint32_t control;  // what the control word reads back after the stop
+};
+
+class ConnectNeedsTheHalt : public ConnectTest, public ::testing::WithParamInterface<HaltCase> {};
+
+// Only the exact stop value proves the halt: a stuck or half-set word is no CPU that stopped.
+TEST_P(ConnectNeedsTheHalt, ConfirmedByExactlyTheStopValueOrItEndsEarly) {
+  rig.board().SetCpuControlReadFault(GetParam().control);
+  const target::Outcome outcome = target::Connect(rig.state, rig.ui);
+  EXPECT_EQ(outcome.result, target::CommandResult::kFailed);
+  EXPECT_EQ(outcome.failure, target::Failure::kHaltNotConfirmed);
+  EXPECT_EQ(outcome.value, GetParam().control);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "IDCODE : 10C01041", "CPU : STi5512", "Stop CPU",
                                "Yok  CPU Kontrol, Cihazi yeniden acin            "}));
+  EXPECT_TRUE(rig.WritesIn(0x80000000, kRamEnd).empty());  // nothing cleared or loaded
   ExpectReleasedWithoutSeparator();
+}
+
+INSTANTIATE_TEST_SUITE_P(ControlWords, ConnectNeedsTheHalt,
+                         ::testing::Values(HaltCase{"Running", 0x00000000},
+                                           HaltCase{"AllOnes", 0xFFFFFFFF},
+                                           HaltCase{"HaltAndAnotherBit", 0x80000001},
+                                           HaltCase{"EveryBitButTheHalt", 0x7FFFFFFF}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The CPU fetches the instruction pointer when it takes the workspace: the instruction pointer
+// goes first, the log shows the same either way.
+TEST_F(ConnectTest, WritesTheInstructionPointerBeforeTheWorkspacePointer) {
+  ASSERT_TRUE(target::Connect(rig.state, rig.ui).Done());
+  std::vector<std::uint32_t> pointer_writes;
+  for (const sim::DecodedCommand& command : rig.board().Commands())
+    if (command.kind == sim::CommandKind::kBlockWrite &&
+        (command.address == target::kTrapIptrAddress ||
+         command.address == target::kTrapWptrAddress))
+      pointer_writes.push_back(command.address);
+  // The clear of the trap area passes both words in address order; then the two pointers.
+  EXPECT_EQ(pointer_writes,
+            (std::vector<std::uint32_t>{target::kTrapWptrAddress, target::kTrapIptrAddress,
+                                        target::kTrapIptrAddress, target::kTrapWptrAddress}));
+}
+
+TEST_F(ConnectTest, ATrapImageLargerThanAMebibyteIsAFailedLoadNotACrash) {
+  const std::string huge = dir.Path("huge.bin");
+  { std::ofstream(huge, std::ios::binary).put('\0'); }
+  // Sparse: the size is what counts, not what the disk holds.
+  ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(target::kTrapImageLimit + 1)), 0);
+  rig.state.trap_image = target::TrapImageAt(huge);
+  const target::Outcome outcome = target::Connect(rig.state, rig.ui);
+  EXPECT_EQ(outcome.failure, target::Failure::kTrapImageUnreadable);
+  EXPECT_EQ(Lines(rig.ui.log.end() - 3, rig.ui.log.end()),
+            (Lines{"Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("}));
+  EXPECT_EQ(rig.state.trap.TrapLength, target::kTrapImageLimit + 1);
+  ASSERT_EQ(rig.ui.system_errors.size(), 1u);
+  EXPECT_NE(rig.ui.system_errors[0].find("larger than 1 MiB"), std::string::npos);
+  EXPECT_TRUE(ImageWrites().empty());
+  ExpectReleasedWithoutSeparator();
+}
+
+TEST_F(ConnectTest, APreloadedImageIsLoadedWithoutLookingForAFile) {
+  const Bytes image = Image(600);
+  rig.board().ExpectTrapImage(image);
+  rig.state.trap_image.locate = [](const std::string&) {
+    ADD_FAILURE() << "a file was looked for";
+    return std::string("/nowhere");
+  };
+  rig.state.trap_image.preloaded = std::make_shared<const Bytes>(image);
+  EXPECT_TRUE(target::Connect(rig.state, rig.ui).Done());
+  EXPECT_EQ(rig.ui.log, ConnectLines(0x80000140 + 600 + 8));
+  EXPECT_EQ(rig.state.trap.TrapLength, 600u);
+  EXPECT_TRUE(rig.board().TrapRunning());
 }
 
 TEST_F(ConnectTest, AMissingTrapFileEndsEarlyAndKeepsTheOldLength) {
   rig.state.trap.TrapLength = 77;
   rig.state.trap_image.locate = [this](const std::string&) { return dir.Path("nowhere.bin"); };
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(Lines(rig.ui.log.end() - 3, rig.ui.log.end()),
             (Lines{"Load Trap -> Ram : Bekleyiniz!...", "File trap.bin  fail", "Trap :("}));
   EXPECT_EQ(rig.state.trap.TrapLength, 77u);
@@ -296,6 +377,18 @@ TEST_F(ConnectTest, AMissingTrapFileEndsEarlyAndKeepsTheOldLength) {
   EXPECT_NE(rig.ui.system_errors[0].find("No such file or directory"), std::string::npos);
   EXPECT_TRUE(ImageWrites().empty());
   ExpectReleasedWithoutSeparator();
+}
+
+TEST_F(ConnectTest, ASearchThatFindsNoImageNamesEveryPlaceItLookedAt) {
+  rig.state.trap_image.locate = [this](const std::string&) { return dir.Path("a/trap.bin"); };
+  rig.state.trap_image.places = [this](const std::string&) {
+    return std::vector<std::string>{dir.Path("a/trap.bin"), dir.Path("b/trap.bin")};
+  };
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).failure, target::Failure::kTrapImageUnreadable);
+  EXPECT_EQ(rig.ui.system_errors, Lines{"cannot read " + dir.Path("a/trap.bin") +
+                                        ": No such file or directory; searched, in order: " +
+                                        dir.Path("a/trap.bin") + ", " + dir.Path("b/trap.bin")});
+  EXPECT_EQ(rig.ui.log.end()[-2], "File trap.bin  fail");
 }
 
 TEST_F(ConnectTest, ATrapFileGivenByPathIsNamedByThatPath) {
@@ -309,7 +402,7 @@ TEST_F(ConnectTest, ATrapPathThatIsNoRegularFileCannotBeOpenedAndNeverBlocks) {
   for (const char* name : {"fifo", "."}) {
     SCOPED_TRACE(name);
     rig.state.trap_image = target::TrapImageAt(dir.Path(name));
-    EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+    EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kFailed);
     EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path(name) + "  fail");
     EXPECT_TRUE(ImageWrites().empty());
   }
@@ -319,7 +412,7 @@ TEST_F(ConnectTest, AShortReadOfTheTrapFileSendsNothingAndEndsEarly) {
   rig.state.trap_image = target::TrapImageAt(kShortReadFile);
   std::ifstream probe(kShortReadFile);
   if (!probe) GTEST_SKIP() << kShortReadFile << " is not there to read short";
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(Lines(rig.ui.log.end() - 3, rig.ui.log.end()),
             (Lines{"Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("}));
   EXPECT_GT(rig.state.trap.TrapLength, 0u);  // the size it claimed, taken once it was open
@@ -332,7 +425,7 @@ TEST_F(ConnectTest, AnImageOtherThanTheOneTheBoardExpectsDoesNotStartTheTrap) {
   other[500] ^= 0xFF;
   UseTrapFile(other);
   rig.board().ExpectTrapImage(Image(1000));
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kFailed);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log.end()[-2], "Init Fail JTiptr : 00000000");
   EXPECT_FALSE(rig.board().TrapRunning());
   EXPECT_EQ(rig.board().TrapStartFailures(),
@@ -349,7 +442,7 @@ class ConnectIdentifies : public ConnectTest, public ::testing::WithParamInterfa
 
 TEST_P(ConnectIdentifies, TheBoardsIdcodeAndItsCpuAndGoesOnWhateverTheCpu) {
   rig.board().SetIdcode(GetParam().idcode);
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kDone);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
   Lines expected{"Init JTAG", "IDCODE : " + jtag::Hex8(GetParam().idcode)};
   if (GetParam().cpu_line) expected.push_back(GetParam().cpu_line);
   EXPECT_EQ(Head(rig.ui.log, expected.size()), expected);
@@ -376,7 +469,7 @@ TEST_F(ConnectTest, WithoutABoardTheControlWordCannotBeRead) {
     SCOPED_TRACE(c.tail[0]);
     SimRig fresh;
     fresh.board().SetTdoFault(c.fault);
-    EXPECT_EQ(target::Connect(fresh.state, fresh.ui), target::CommandResult::kFailed);
+    EXPECT_EQ(target::Connect(fresh.state, fresh.ui).result, target::CommandResult::kFailed);
     Lines expected{"Init JTAG"};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(fresh.ui.log, expected);
@@ -397,7 +490,7 @@ TEST_F(ConnectTest, OnLpt2FindsNothingThereAndNeverTouchesLpt1) {
 TEST_F(ConnectTest, WithoutPortShowsTheDialogAndLogsNothing) {
   rig.state.lpt.PortReady = false;
   rig.ui.log = {"help text"};
-  EXPECT_EQ(target::Connect(rig.state, rig.ui), target::CommandResult::kNotStarted);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kNotStarted);
   EXPECT_EQ(rig.ui.log, Lines{"help text"});
   EXPECT_EQ(rig.ui.errors, Lines{"LPT Baglanamadi!...                  "});
   EXPECT_EQ(rig.board().Counters().data_writes, 0u);

@@ -2,11 +2,16 @@
 // data directories, the first that has it; and what the trap interface relies on.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <map>
 #include <set>
 
 #include "target/trap_image.h"
 #include "target/trap_interface.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -88,6 +93,64 @@ INSTANTIATE_TEST_SUITE_P(
                     "/usr/share/zelvok-jtag/trap.bin"},
                    "/opt/zj/bin/trap.bin"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The search table above gives the search a world of its own; this is the real file system's
+// answer, which decides what an installed program loads.
+TEST(SystemTrapSearch, TakesOnlyRegularFilesFollowingLinks) {
+  testing_support::ScratchDir dir("zelvok-trap-search");
+  ASSERT_TRUE(dir.ok());
+  std::ofstream(dir.Path("file.bin")) << "image";
+  ASSERT_EQ(::mkdir(dir.Path("dir.bin").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(dir.Path("file.bin").c_str(), dir.Path("link.bin").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.Path("gone.bin").c_str(), dir.Path("dangling.bin").c_str()), 0);
+  const target::TrapSearchEnvironment env = target::SystemTrapSearchEnvironment();
+  const std::map<std::string, bool> expected = {{"file.bin", true},
+                                                {"dir.bin", false},
+                                                {"link.bin", true},
+                                                {"dangling.bin", false},
+                                                {"missing.bin", false}};
+  for (const auto& [name, is_file] : expected)
+    EXPECT_EQ(env.is_file(dir.Path(name.c_str())), is_file) << name;
+}
+
+TEST(TrapImageProblem, NamesThePathAndForASearchEveryPlaceInOrder) {
+  target::TrapImageSource searched;
+  searched.locate = [](const std::string&) { return std::string("/opt/zj/bin/trap.bin"); };
+  searched.places = [](const std::string&) {
+    return Paths{"/opt/zj/bin/trap.bin", "/home/u/.local/share/zelvok-jtag/trap.bin",
+                 "/usr/share/zelvok-jtag/trap.bin"};
+  };
+  EXPECT_EQ(target::TrapImageProblem(searched, "trap.bin", "/opt/zj/bin/trap.bin",
+                                     "No such file or directory"),
+            "cannot read /opt/zj/bin/trap.bin: No such file or directory; searched, in order: "
+            "/opt/zj/bin/trap.bin, /home/u/.local/share/zelvok-jtag/trap.bin, "
+            "/usr/share/zelvok-jtag/trap.bin");
+  EXPECT_EQ(
+      target::TrapImageProblem(target::TrapImageAt("x.img"), "x.img", "x.img", "Permission denied"),
+      "cannot read x.img: Permission denied");
+}
+
+TEST(ReadTrapImage, TakesTheWholeFileAndRefusesWhatNoTrapHandlerIs) {
+  testing_support::ScratchDir dir("zelvok-trap-read");
+  ASSERT_TRUE(dir.ok());
+  std::ofstream(dir.Path("trap.bin"), std::ios::binary) << "ST20";
+  const target::TrapImageRead good = target::ReadTrapImage(dir.Path("trap.bin"));
+  EXPECT_TRUE(good.ok);
+  EXPECT_EQ(good.bytes, (std::vector<std::uint8_t>{'S', 'T', '2', '0'}));
+
+  std::ofstream(dir.Path("huge.bin")).put('x');
+  ASSERT_EQ(::truncate(dir.Path("huge.bin").c_str(), 1 << 30), 0);  // sparse: 1 GiB
+  const target::TrapImageRead huge = target::ReadTrapImage(dir.Path("huge.bin"));
+  EXPECT_TRUE(huge.opened);
+  EXPECT_FALSE(huge.ok);
+  EXPECT_EQ(huge.length, 1u << 30);
+  EXPECT_TRUE(huge.bytes.empty());
+  EXPECT_EQ(huge.error, "larger than 1 MiB, which no trap handler is");
+
+  const target::TrapImageRead missing = target::ReadTrapImage(dir.Path("missing.bin"));
+  EXPECT_FALSE(missing.opened);
+  EXPECT_EQ(missing.error, "No such file or directory");
+}
 
 TEST(TrapImageAt, NamesAndOpensExactlyThatPath) {
   const target::TrapImageSource source = target::TrapImageAt("../boards/x.img");

@@ -1,0 +1,227 @@
+#include "cli/failure_reasons.h"
+
+#include <array>
+#include <cstring>
+
+#include "cli/stop_signals.h"
+#include "jtag/hex8.h"
+#include "jtag/jtag_tap.h"
+#include "port/failure_reason.h"
+
+namespace cli {
+namespace {
+
+using jtag::Hex8;
+using target::Failure;
+using target::Outcome;
+
+// What TDO reads as when nothing drives it: every IDCODE bit the same.
+constexpr std::uint32_t kIdcodeTdoLow = 0x00000000;
+constexpr std::uint32_t kIdcodeTdoHigh = 0xFFFFFFFF;
+
+constexpr const char* kPowerCycle =
+    "power-cycle the board, then connect again; check that trap.bin belongs to this board";
+constexpr const char* kLinkDropped = "the link dropped";
+
+using Reason = std::string (*)(const Outcome& outcome, const ReasonContext& context);
+
+struct ReasonEntry {
+  Failure failure;
+  Reason reason;
+};
+
+std::string Command(const ReasonContext& context) {
+  return context.command;
+}
+
+std::string Port(const ReasonContext& context) {
+  return std::string(context.port) + " (" + port::PortHex(context.port_base) + ")";
+}
+
+bool IsCommand(const ReasonContext& context, const char* name) {
+  return std::strcmp(context.command, name) == 0;
+}
+
+std::string NoTrapHandler(const ReasonContext& context) {
+  return "the trap handler is not running: put connect before " + Command(context) +
+         " on the same command line (once per power cycle of the board)";
+}
+
+constexpr const char* kPartOfTheImage = "the flash holds part of the image: erase and write again";
+
+std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
+  const std::string by = "stopped by " + SignalName(context.signal);
+  if (IsCommand(context, "write") && !context.after_write) {
+    if (outcome.count == 0) return by + " before the first piece: the flash was not changed";
+    return by + " after " + Hex8(outcome.address - 1) + " (" + std::to_string(outcome.count) +
+           " bytes written): the flash holds part of the image: erase and write again";
+  }
+  const std::string where =
+      " at " + Hex8(outcome.address) + " (" + std::to_string(outcome.count) + " bytes read)";
+  if (IsCommand(context, "read")) return by + where + ": the dump file was not changed";
+  if (context.after_write)
+    return by + where + " while reading the image back: the write was not proved; verify again";
+  if (outcome.address == 0 && outcome.count == 0)
+    return by + " before " + Command(context) + ": it did not run";
+  return by + where + ": nothing was changed, the check is incomplete";
+}
+
+std::string ConnectNoCpu(const Outcome& outcome, const ReasonContext& context) {
+  const std::uint32_t idcode = outcome.value;
+  const std::string seen = "IDCODE " + Hex8(idcode);
+  if (idcode == kIdcodeTdoLow || idcode == kIdcodeTdoHigh)
+    return "no CPU on " + Port(context) + ": " + seen +
+           " means TDO is stuck: the cable is not connected, the board is not powered, or "
+           "this is the wrong port (--port)";
+  if (!jtag::CpuLineFor(idcode))
+    return "no known CPU on " + Port(context) + " (" + seen + ", CPU field " +
+           Hex8((idcode >> jtag::kCpuFieldShift) & jtag::kCpuFieldMask).substr(5) +
+           ") and no answer on the debug link: check the cable and --port";
+  return "the CPU (" + seen + ") does not answer on the debug link, as after an earlier run " +
+         "broke off: " + kPowerCycle;
+}
+
+std::string TrapTimeout(const Outcome& outcome, const ReasonContext& context) {
+  const std::string within = " within " + std::to_string(context.poll_limit) +
+                             " status reads (last status " + Hex8(outcome.value) + ")";
+  if (IsCommand(context, "erase"))
+    return "the trap handler did not confirm the erase of " + Hex8(outcome.address) + within +
+           ": connect and erase again";
+  return "the trap handler did not confirm the piece at " + Hex8(outcome.address) + within + ": " +
+         kPartOfTheImage;
+}
+
+std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
+  const std::string at = "the block read at " + Hex8(outcome.address) + " failed: " + kLinkDropped;
+  if (IsCommand(context, "read")) return at + "; the dump file was not changed";
+  if (context.after_write) return at + " while reading the image back: the write was not proved";
+  return at + "; check the cable and run " + Command(context) + " again";
+}
+
+std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
+  const std::string differ =
+      " from " + Hex8(outcome.address) + " on (" + std::to_string(outcome.count) + " bytes differ)";
+  if (context.after_write)
+    return "the read-back differs from the image" + differ +
+           ": the flash was probably not erased; erase and write again";
+  return "the flash differs from the file" + differ;
+}
+
+constexpr std::array kReasons = {
+    ReasonEntry{Failure::kPortNotReady,
+                [](const Outcome&, const ReasonContext& c) {
+                  return "no access to " + Port(c) + ": see the reason above";
+                }},
+    ReasonEntry{
+        Failure::kCancelled,
+        [](const Outcome&, const ReasonContext&) { return std::string("no file was given"); }},
+    ReasonEntry{Failure::kStopped, &Stopped},
+    ReasonEntry{Failure::kOutOfMemory,
+                [](const Outcome& o, const ReasonContext&) {
+                  return "not enough memory (" + o.detail + "); the command stopped there";
+                }},
+    ReasonEntry{Failure::kInternalError,
+                [](const Outcome& o, const ReasonContext&) {
+                  return "internal error: " + o.detail + "; the command stopped there";
+                }},
+    ReasonEntry{Failure::kConnectNoCpu, &ConnectNoCpu},
+    ReasonEntry{Failure::kHaltNotConfirmed,
+                [](const Outcome& o, const ReasonContext&) {
+                  return "the CPU did not confirm the halt (control word " + Hex8(o.value) +
+                         ", not 80000000): " + kPowerCycle;
+                }},
+    ReasonEntry{Failure::kTrapAreaWrite,
+                [](const Outcome& o, const ReasonContext&) {
+                  return "clearing target RAM failed at " + Hex8(o.address) + ": " + kLinkDropped +
+                         "; " + kPowerCycle;
+                }},
+    ReasonEntry{Failure::kTrapImageUnreadable,
+                [](const Outcome& o, const ReasonContext&) {
+                  return "cannot read the trap image " + o.file + ": " + o.detail +
+                         "; the CPU was let go";
+                }},
+    ReasonEntry{Failure::kTrapImageLoad,
+                [](const Outcome& o, const ReasonContext&) {
+                  return "loading the trap image failed at " + Hex8(o.address) + ": " +
+                         kLinkDropped + "; " + kPowerCycle;
+                }},
+    ReasonEntry{Failure::kTrapPointers,
+                [](const Outcome&, const ReasonContext&) {
+                  return std::string("setting the trap pointers failed: ") + kLinkDropped + "; " +
+                         kPowerCycle;
+                }},
+    ReasonEntry{Failure::kJtiptrUnreadable,
+                [](const Outcome&, const ReasonContext&) {
+                  return std::string("JTiptr could not be read after the trap start: ") +
+                         kPowerCycle;
+                }},
+    ReasonEntry{Failure::kTrapNotStarted,
+                [](const Outcome& o, const ReasonContext&) {
+                  return "the trap handler did not start (JTiptr " + Hex8(o.value) +
+                         ", not between 80000101 and 800002FF): " + kPowerCycle;
+                }},
+    ReasonEntry{Failure::kNoCpu,
+                [](const Outcome&, const ReasonContext& c) {
+                  return "no CPU answers on " + Port(c) +
+                         ": check the cable, the board's power and --port; after an earlier "
+                         "run broke off, power-cycle the board";
+                }},
+    ReasonEntry{Failure::kTrapWptrUnreadable,
+                [](const Outcome&, const ReasonContext& c) {
+                  return "Trap_Wptr could not be read: " + NoTrapHandler(c);
+                }},
+    ReasonEntry{Failure::kTrapWptrImplausible,
+                [](const Outcome& o, const ReasonContext& c) {
+                  return "Trap_Wptr " + Hex8(o.value) +
+                         " is no workspace a connect sets: " + NoTrapHandler(c);
+                }},
+    ReasonEntry{Failure::kMailboxWrite,
+                [](const Outcome& o, const ReasonContext& c) {
+                  return "writing the trap's mailbox at " + Hex8(o.address) +
+                         " failed: " + kLinkDropped + "; power-cycle the board, then connect and " +
+                         Command(c) + " again";
+                }},
+    ReasonEntry{Failure::kTrapTimeout, &TrapTimeout},
+    ReasonEntry{Failure::kStagingFailed,
+                [](const Outcome& o, const ReasonContext&) {
+                  // The piece that failed was never commanded; only those before it were.
+                  return "staging the piece at " + Hex8(o.address) +
+                         " in target RAM failed: " + kLinkDropped + "; " +
+                         (o.pieces > 1 ? kPartOfTheImage : "the flash was not changed");
+                }},
+    ReasonEntry{Failure::kImageUnreadable,
+                [](const Outcome& o, const ReasonContext& c) {
+                  std::string text = "cannot read " + o.file + ": " + o.detail;
+                  if (IsCommand(c, "write"))
+                    text += o.pieces == 0 ? "; nothing was written"
+                                          : std::string("; ") + kPartOfTheImage;
+                  return text;
+                }},
+    ReasonEntry{Failure::kImageTooLong,
+                [](const Outcome& o, const ReasonContext&) {
+                  return o.file + " is " + std::to_string(o.count) + " bytes, longer than the " +
+                         std::to_string(o.value) +
+                         "-byte flash window (--size); nothing was sent to the board";
+                }},
+    ReasonEntry{Failure::kDumpUnwritable,
+                [](const Outcome& o, const ReasonContext&) {
+                  return "cannot write " + o.file + ": " + o.detail + "; it was not changed";
+                }},
+    ReasonEntry{Failure::kReadFailed, &ReadFailed},
+    ReasonEntry{Failure::kVerifyMismatch, &Mismatch},
+    ReasonEntry{Failure::kNotBlank,
+                [](const Outcome& o, const ReasonContext&) {
+                  return "the flash is not erased: " + Hex8(o.address) +
+                         " reads other than FF; erase it first";
+                }},
+};
+
+}  // namespace
+
+std::string FailureReason(const Outcome& outcome, const ReasonContext& context) {
+  for (const ReasonEntry& entry : kReasons)
+    if (entry.failure == outcome.failure) return entry.reason(outcome, context);
+  return {};
+}
+
+}  // namespace cli

@@ -1,0 +1,28 @@
+// The one line on stderr that says why a command made the program exit 1: what failed, in
+// plain English, and what to do. The log on stdout keeps the window's own words; this is the
+// reason for the person at the bench or the script that called us.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "target/command.h"
+
+namespace cli {
+
+// What a reason may name besides the outcome itself.
+struct ReasonContext {
+  const char* command = "";     // the command's word on the command line
+  const char* port = "LPT1";    // the port the cable is on
+  std::uint16_t port_base = 0;  // its data register
+  int poll_limit = 0;           // status reads a trap completion is given
+  bool after_write = false;     // the outcome is the read-back of a write
+  int signal = 0;               // for a stop: the signal that asked for it
+};
+
+// The reason for `outcome`, without the program's name and the command: e.g. "the trap handler
+// is not running (...): put connect before erase on the same command line". Empty for an
+// outcome that is no failure.
+std::string FailureReason(const target::Outcome& outcome, const ReasonContext& context);
+
+}  // namespace cli

@@ -1,0 +1,108 @@
+// What every command takes and gives back. The window runs a command with no arguments and
+// answers its questions through its dialogs; the command line gives the file up front. A
+// command reports how it ended as an outcome: the front end that prints reasons (the command
+// line) turns it into its own words, the window shows only the log.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace target {
+
+// How a command ended, for front ends that report an exit status.
+enum class CommandResult {
+  kNotStarted,  // the preamble stopped it (no port); nothing was logged
+  kCancelled,   // the user cancelled its file choice
+  kFailed,      // it stopped on a failure that the log names
+  kStopped,     // the user asked it to stop; it stopped at a safe point
+  kDone,        // it ran to its end
+};
+
+// What went wrong, with the fields of Outcome each kind fills in.
+enum class Failure : std::uint8_t {
+  kNone,
+  kPortNotReady,         // the preamble's port check refused the command
+  kCancelled,            // the file choice was cancelled
+  kStopped,              // address: the first address not done; count: the bytes done
+  kOutOfMemory,          // detail: what could not be had
+  kInternalError,        // detail: what the exception said
+  kConnectNoCpu,         // value: the IDCODE; the control word could not be read
+  kHaltNotConfirmed,     // value: the control word read back
+  kTrapAreaWrite,        // address: the trap-area word that could not be written
+  kTrapImageUnreadable,  // file, detail
+  kTrapImageLoad,        // address: where the block write of the image failed
+  kTrapPointers,         // a pointer read or write failed
+  kJtiptrUnreadable,     // JTiptr could not be read after the start
+  kTrapNotStarted,       // value: JTiptr, outside the trap handler's range
+  kNoCpu,                // the CPU check (a read of 0x3000) got no answer
+  kTrapWptrUnreadable,   // the workspace pointer could not be read
+  kTrapWptrImplausible,  // value: a workspace pointer no connect sets
+  kMailboxWrite,         // address: the mailbox word that could not be written
+  kTrapTimeout,          // address: erase base or piece Dest; value: the last status word
+  kStagingFailed,        // address: the Dest of the piece whose staging failed
+  kImageUnreadable,      // file, detail
+  kImageTooLong,         // file; count: its length; value: the window's size
+  kDumpUnwritable,       // file, detail
+  kReadFailed,           // address: where the block read failed
+  kVerifyMismatch,       // address: the first differing byte; count: how many differ
+  kNotBlank,             // address: the first byte that is not 0xFF
+};
+
+struct Outcome {
+  CommandResult result = CommandResult::kDone;
+  Failure failure = Failure::kNone;
+  std::uint32_t address = 0;
+  std::uint32_t value = 0;
+  std::uint64_t count = 0;
+  std::string file;
+  std::string detail;  // the system's reason, e.g. "Permission denied"
+  // The write: pieces in the image, and those of them not sent because they were all 0xFF.
+  std::uint32_t pieces = 0;
+  std::uint32_t pieces_skipped = 0;
+
+  bool Done() const { return result == CommandResult::kDone; }
+};
+
+// A failure outcome of `kind`; the caller fills in its fields.
+inline Outcome Failed(Failure kind) {
+  Outcome outcome;
+  outcome.result = CommandResult::kFailed;
+  outcome.failure = kind;
+  return outcome;
+}
+
+// The preamble refused the command: no port.
+inline Outcome NotStarted() {
+  Outcome outcome = Failed(Failure::kPortNotReady);
+  outcome.result = CommandResult::kNotStarted;
+  return outcome;
+}
+
+// The file choice was cancelled.
+inline Outcome Cancelled() {
+  Outcome outcome = Failed(Failure::kCancelled);
+  outcome.result = CommandResult::kCancelled;
+  return outcome;
+}
+
+// Stopped at a safe point: everything below `address` (`done` bytes) is through.
+inline Outcome Stopped(std::uint32_t address, std::uint64_t done) {
+  Outcome outcome = Failed(Failure::kStopped);
+  outcome.result = CommandResult::kStopped;
+  outcome.address = address;
+  outcome.count = done;
+  return outcome;
+}
+
+// What a command is given besides the program state and the user interface.
+struct CommandArgs {
+  // The file to write, read or compare. Given: no file dialog is shown. Not given: the
+  // command asks through the user interface, as the window's buttons do.
+  std::optional<std::string> file;
+  // The write leaves out a piece whose bytes are all 0xFF: programming them would change no
+  // bit of an erased NOR flash.
+  bool skip_erased_pieces = false;
+};
+
+}  // namespace target

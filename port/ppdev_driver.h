@@ -41,9 +41,13 @@ class PpdevDriver final : public PortDriver {
   // After an Open that found the device locked or the port claimed by another program.
   bool PortInUseElsewhere() const override { return in_use_elsewhere_; }
 
+  // "/dev/parport0 claimed, data through ppdev ioctls"; empty while nothing is claimed.
+  std::string Describe() const override;
+
  private:
   OsCalls& os_;
-  int fd_ = -1;  // the claimed device, or -1
+  int fd_ = -1;                   // the claimed device, or -1
+  const char* device_ = nullptr;  // its path, while claimed
   bool in_use_elsewhere_ = false;
 };
 

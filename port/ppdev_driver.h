@@ -1,6 +1,7 @@
 // Port access through the Linux ppdev driver: the port's /dev/parportN is opened and claimed,
 // and every register access is one ioctl on it. Needs membership of the `lp` group (or root)
-// and the ppdev module; no privilege for raw I/O.
+// and the ppdev module; no privilege for raw I/O. ClaimedPortDriver takes its claim from here,
+// and its data path too whenever direct I/O is refused.
 #pragma once
 
 #include <cstdint>

@@ -29,10 +29,8 @@ DirectIoDriver::~DirectIoDriver() {
 
 bool DirectIoDriver::Grant(Range range, std::string& why) {
   if (const int error = os_.Ioperm(range.from, range.count, true); error != 0) {
-    const std::uint16_t last = static_cast<std::uint16_t>(range.from + range.count - 1);
-    why =
-        FailureReason("cannot get direct I/O to ports " + PortHex(range.from) + "-" + PortHex(last),
-                      error, RemedyFor(error));
+    why = FailureReason("cannot get direct I/O to ports " + PortRangeHex(range.from, range.count),
+                        error, RemedyFor(error));
     return false;
   }
   granted_[granted_count_++] = range;
@@ -58,6 +56,12 @@ bool DirectIoDriver::Close() {
     dropped_all = os_.Ioperm(range.from, range.count, false) == 0 && dropped_all;
   }
   return dropped_all;
+}
+
+std::string DirectIoDriver::Describe() const {
+  if (granted_count_ == 0) return {};
+  return "direct I/O (inb/outb) on " + PortRangeHex(granted_[0].from, granted_[0].count) +
+         ", port not claimed through ppdev";
 }
 
 void DirectIoDriver::Out(std::uint16_t port, std::uint8_t value) {

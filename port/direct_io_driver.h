@@ -6,16 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "port/io_permission.h"
 #include "port/os_calls.h"
 #include "port/port_driver.h"
 
 namespace port {
 
-constexpr std::uint16_t kRegistersPerBlock = 3;  // data, status and control register
-// ioperm is asked only for ports below this address, the reach it has on every kernel. The
+// ioperm is asked only for ports below kIopermReach, the reach it has on every kernel. The
 // second register block of a port lies above it; nothing ever reads or writes that block, so
 // it stays ungranted rather than widening access with iopl.
-constexpr std::uint16_t kIopermReach = 0x400;
 
 class DirectIoDriver final : public PortDriver {
  public:
@@ -35,6 +34,9 @@ class DirectIoDriver final : public PortDriver {
   // One out or in instruction on a granted port.
   void Out(std::uint16_t port, std::uint8_t value) override;
   std::uint8_t In(std::uint16_t port) override;
+
+  // "direct I/O (inb/outb) on 0x378-0x37A, port not claimed through ppdev".
+  std::string Describe() const override;
 
  private:
   struct Range {

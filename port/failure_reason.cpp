@@ -15,4 +15,8 @@ std::string PortHex(std::uint16_t port) {
   return text;
 }
 
+std::string PortRangeHex(std::uint16_t from, std::uint16_t count) {
+  return PortHex(from) + "-" + PortHex(static_cast<std::uint16_t>(from + count - 1));
+}
+
 }  // namespace port

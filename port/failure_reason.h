@@ -13,4 +13,7 @@ std::string FailureReason(const std::string& what, int error, const std::string&
 // An I/O address as "0x" and at least three upper-case hex digits: "0x378".
 std::string PortHex(std::uint16_t port);
 
+// The `count` ports from `from` on, first and last: "0x378-0x37A". `count` is at least 1.
+std::string PortRangeHex(std::uint16_t from, std::uint16_t count);
+
 }  // namespace port

@@ -1,14 +1,14 @@
 #include "port/hardware_drivers.h"
 
+#include "port/claimed_port_driver.h"
 #include "port/direct_io_driver.h"
 #include "port/lpt_port.h"
-#include "port/ppdev_driver.h"
 
 namespace port {
 
 std::vector<std::unique_ptr<PortDriver>> MakeHardwareDrivers(OsCalls& os) {
   std::vector<std::unique_ptr<PortDriver>> drivers;
-  drivers.push_back(std::make_unique<PpdevDriver>(os));
+  drivers.push_back(std::make_unique<ClaimedPortDriver>(os));
   drivers.push_back(std::make_unique<DirectIoDriver>(os));
   return drivers;
 }

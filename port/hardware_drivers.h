@@ -10,8 +10,8 @@
 
 namespace port {
 
-// ppdev first (it needs no raw-I/O privilege), then direct I/O; both over `os`, which must
-// outlive them.
+// The claimed ppdev port first (it needs no raw-I/O privilege, and uses it for its data path
+// where it is granted), then direct I/O without ppdev; both over `os`, which must outlive them.
 std::vector<std::unique_ptr<PortDriver>> MakeHardwareDrivers(OsCalls& os);
 
 }  // namespace port

@@ -2,7 +2,6 @@
 
 #include <sys/utsname.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "port/failure_reason.h"
@@ -10,7 +9,6 @@
 namespace port {
 namespace {
 
-constexpr const char* kStderrPrefix = "zelvok-jtag: ";
 constexpr const char* kLinuxSysname = "Linux";  // uname's name of the Linux kernel
 
 // Stands in whenever no access is held, so that a stray PortIn/PortOut touches nothing.
@@ -28,10 +26,6 @@ class NoPortDriver final : public PortDriver {
 PortDriver& NoPort() {
   static NoPortDriver driver;
   return driver;
-}
-
-void WriteReason(const std::string& reason) {
-  std::fprintf(stderr, "%s%s\n", kStderrPrefix, reason.c_str());
 }
 
 }  // namespace
@@ -54,21 +48,23 @@ std::string LptPort::GetOsFamily() const {
 }
 
 std::unique_ptr<PortDriver> LptPort::OpenWithAnyDriver(std::uint16_t first, std::uint16_t second) {
-  std::vector<std::string> reasons;
   for (auto& driver : make_drivers_()) {
     std::string why;
-    if (driver->Open(first, second, why)) return std::move(driver);
-    reasons.push_back(why);
+    if (driver->Open(first, second, why)) {
+      last_open_failures_.clear();  // a driver tried before this one is no failure of the open
+      return std::move(driver);
+    }
+    last_open_failures_.push_back(why);
     if (driver->PortInUseElsewhere()) break;  // never drive a port someone else owns
   }
-  if (reasons.empty()) {
-    WriteReason("no port driver to try for the port at " + PortHex(first));
+  if (last_open_failures_.empty()) {
+    last_open_failures_.push_back("no port driver to try for the port at " + PortHex(first));
   }
-  for (const auto& why : reasons) WriteReason(why);
   return nullptr;
 }
 
 bool LptPort::OpenPortAccess(std::uint16_t first, std::uint16_t second) {
+  last_open_failures_.clear();
   // A second open of the port held would claim it twice; it is granted already.
   if (held_ && first == held_base_) return true;
   std::unique_ptr<PortDriver> opened = OpenWithAnyDriver(first, second);
@@ -76,7 +72,7 @@ bool LptPort::OpenPortAccess(std::uint16_t first, std::uint16_t second) {
   // The old access is given back only now that the new one is held.
   if (held_) held_->Close();
   held_ = std::move(opened);
-  active_ = held_.get();
+  active_ = &held_->Registers();
   held_base_ = first;
   return true;
 }
@@ -89,6 +85,10 @@ bool LptPort::ClosePortAccess(std::uint16_t /*first*/, std::uint16_t /*second*/)
   held_.reset();
   held_base_ = 0;
   return released;
+}
+
+std::string LptPort::AccessDescription() const {
+  return held_ ? held_->Describe() : std::string();
 }
 
 bool LptPort::FollowPortBase(std::uint16_t base) {

@@ -44,9 +44,14 @@ class LptPort {
   std::string GetOsFamily() const;
 
   // Grants access to first..first+2 and second..second+2 through the first driver that can.
-  // Returns false when none can; the reasons of every driver go to stderr. When `first` is
-  // the port held already, returns true and changes nothing.
+  // Returns false when none can, holding what it held; LastOpenFailures then has the reason of
+  // every driver tried. When `first` is the port held already, returns true and changes
+  // nothing. Writes nothing anywhere: the front ends report the reasons under their own name.
   bool OpenPortAccess(std::uint16_t first, std::uint16_t second);
+
+  // Why the last open failed, one line per driver tried, in order (or one line saying there
+  // was no driver to try); empty after an open that succeeded. Cleared at each open.
+  const std::vector<std::string>& LastOpenFailures() const { return last_open_failures_; }
 
   // Gives back what is held now, whatever port it was granted for. Returns false when nothing
   // was held or the release failed.
@@ -59,7 +64,12 @@ class LptPort {
   // The port whose access is held, or 0 when none.
   std::uint16_t HeldBase() const { return held_base_; }
 
-  // One byte in or out; only on a port whose access is held. No checks: the hot path.
+  // How the port held is reached, as its driver says it in one line (e.g. "/dev/parport0
+  // claimed, base 0x378 from ..., direct I/O (inb/outb, ioperm)"); empty when none is held.
+  std::string AccessDescription() const;
+
+  // One byte in or out; only on a port whose access is held. No checks: the hot path, one
+  // virtual call into the data path the held driver chose when it opened.
   std::uint8_t PortIn(std::uint16_t port) { return active_->In(port); }
   void PortOut(std::uint16_t port, std::uint8_t value) { active_->Out(port, value); }
 
@@ -68,14 +78,16 @@ class LptPort {
 
   DriverFactory make_drivers_;
   std::unique_ptr<PortDriver> held_;  // the driver whose access is held, or null
-  PortDriver* active_;                // never null: held_, or a driver that touches nothing
+  PortRegisters* active_;  // never null: held_'s Registers(), or a driver that touches nothing
   std::uint16_t held_base_ = 0;
+  std::vector<std::string> last_open_failures_;
 };
 
-// The drivers of a real PC, in the order they are tried: ppdev, then direct I/O.
+// The drivers of a real PC, in the order they are tried: the claimed ppdev port (with direct
+// I/O on its data path where permitted, ioctls otherwise), then direct I/O without ppdev.
 std::vector<std::unique_ptr<PortDriver>> MakeHardwareDrivers();
 
-// No drivers at all: every open fails and says so on stderr.
+// No drivers at all: every open fails, and LastOpenFailures says so.
 std::vector<std::unique_ptr<PortDriver>> MakeNoDrivers();
 
 }  // namespace port

@@ -6,8 +6,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
+#include "port/in_out_registers.h"
 #include "port/port_io.h"
 
 namespace port {
@@ -39,6 +41,36 @@ class SystemCalls final : public OsCalls {
     (void)turn_on;
     return ENOSYS;
 #endif
+  }
+  int Iopl(int level) override {
+#if ZELVOK_HAS_PORT_IO
+    return ErrnoOf(::iopl(level));
+#else
+    (void)level;
+    return ENOSYS;
+#endif
+  }
+  int ReadTextFile(const std::string& path, std::string& text) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    std::array<char, kTextFileLimit> buffer{};
+    std::size_t length = 0;
+    int error = 0;
+    while (length < buffer.size()) {
+      const ssize_t n = ::read(fd, buffer.data() + length, buffer.size() - length);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = errno;
+      if (n <= 0) break;
+      length += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (error != 0) return error;
+    text.assign(buffer.data(), length);
+    return 0;
+  }
+  std::unique_ptr<PortRegisters> MakeDirectRegisters(std::uint16_t data,
+                                                     std::uint16_t status) override {
+    return std::make_unique<InOutRegisters>(data, status);
   }
 };
 

@@ -1,12 +1,21 @@
 // The system calls with which port access is obtained and given back, behind one small seam so
 // that every error path of the drivers can be driven by a fake. The per-clock register reads and
-// writes do not go through here: they stay a single ioctl or I/O instruction.
+// writes do not go through here: they stay a single ioctl or I/O instruction. Only the object
+// that carries the direct data path is made here, once per open, so that a fake can stand in
+// for the instructions as well.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "port/port_registers.h"
+
 namespace port {
+
+// The most ReadTextFile returns: procfs values such as base-addr are a line of a few numbers.
+constexpr std::size_t kTextFileLimit = 256;
 
 // Each call returns 0 on success or the errno value of its failure; none throws.
 class OsCalls {
@@ -31,10 +40,22 @@ class OsCalls {
 
   // ioperm(from, count, turn_on) for the calling thread.
   virtual int Ioperm(std::uint16_t from, std::uint16_t count, bool turn_on) = 0;
+
+  // iopl(level) for the calling thread: 3 reaches every port, 0 none beyond ioperm's grants.
+  virtual int Iopl(int level) = 0;
+
+  // The first kTextFileLimit bytes of a small text file such as a procfs value. On failure
+  // `text` is untouched.
+  virtual int ReadTextFile(const std::string& path, std::string& text) = 0;
+
+  // The direct data path on the registers `data` and `status`: its Out and In are one out and
+  // one in instruction. Never null. Use it only while both registers are granted.
+  virtual std::unique_ptr<PortRegisters> MakeDirectRegisters(std::uint16_t data,
+                                                             std::uint16_t status) = 0;
 };
 
 // The real system calls of this machine. On a processor without port I/O instructions, Ioperm
-// returns ENOSYS.
+// and Iopl return ENOSYS.
 OsCalls& SystemOsCalls();
 
 }  // namespace port

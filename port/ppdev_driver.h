@@ -1,6 +1,7 @@
 // Port access through the Linux ppdev driver: the port's /dev/parportN is opened and claimed,
 // and every register access is one ioctl on it. Needs membership of the `lp` group (or root)
-// and the ppdev module; no privilege for raw I/O.
+// and the ppdev module; no privilege for raw I/O. ClaimedPortDriver takes its claim from here,
+// and its data path too whenever direct I/O is refused.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +42,13 @@ class PpdevDriver final : public PortDriver {
   // After an Open that found the device locked or the port claimed by another program.
   bool PortInUseElsewhere() const override { return in_use_elsewhere_; }
 
+  // "/dev/parport0 claimed, data through ppdev ioctls"; empty while nothing is claimed.
+  std::string Describe() const override;
+
  private:
   OsCalls& os_;
-  int fd_ = -1;  // the claimed device, or -1
+  int fd_ = -1;                   // the claimed device, or -1
+  const char* device_ = nullptr;  // its path, while claimed
   bool in_use_elsewhere_ = false;
 };
 

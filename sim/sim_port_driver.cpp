@@ -26,6 +26,10 @@ bool SimPortDriver::Open(std::uint16_t first, std::uint16_t /*second*/, std::str
   return false;
 }
 
+std::string SimPortDriver::Describe() const {
+  return "simulated board on " + PortName(base_);
+}
+
 port::LptPort::DriverFactory MakeSimDriverFactory(SimBoards& boards) {
   return [&boards] {
     std::vector<std::unique_ptr<port::PortDriver>> drivers;

@@ -23,6 +23,8 @@ class SimPortDriver final : public port::PortDriver {
   bool Open(std::uint16_t first, std::uint16_t second, std::string& why) override;
   // Always true: there is nothing to give back.
   bool Close() override { return true; }
+  // "simulated board on 0x378".
+  std::string Describe() const override;
 
   void Out(std::uint16_t port, std::uint8_t value) override {
     if (port == base_) {

@@ -13,6 +13,11 @@ void ShowPortError(UserInterface& ui) {
   ui.ShowError(kErrorPortNotReady);
 }
 
+// The port layer keeps its reasons; each front end reports them under its own name.
+void ReportOpenFailures(const port::LptPort& lpt, UserInterface& ui) {
+  for (const std::string& reason : lpt.LastOpenFailures()) ui.ReportSystemError(reason);
+}
+
 }  // namespace
 
 bool StartUp(ProgramState& state, UserInterface& ui, std::uint16_t first_port) {
@@ -23,6 +28,7 @@ bool StartUp(ProgramState& state, UserInterface& ui, std::uint16_t first_port) {
   if (port::AccessMustBeObtained(state.lpt.GetOsFamily()) &&
       !state.lpt.OpenPortAccess(state.lpt.PortBase,
                                 state.lpt.PortBase + port::kSecondBlockOffset)) {
+    ReportOpenFailures(state.lpt, ui);
     state.lpt.PortReady = false;
   }
   if (!state.lpt.PortReady) ui.ShowError(kErrorNoPortAtStart);
@@ -40,6 +46,7 @@ bool CommonPreamble(ProgramState& state, UserInterface& ui) {
   // Access follows the port choice: never touch a port that was not granted.
   if (port::AccessMustBeObtained(state.lpt.GetOsFamily()) &&
       !state.lpt.FollowPortBase(state.lpt.PortBase)) {
+    ReportOpenFailures(state.lpt, ui);
     ShowPortError(ui);
     return false;
   }

@@ -43,12 +43,14 @@ class ProgramState {
 };
 
 // Start values, then port access for `first_port` (LPT1 in the window) where it must be
-// obtained. When it cannot be had, shows "parelel port tanimlanamadi kontrol et" and returns
-// false (PortReady false). No other port is opened, locked or claimed.
+// obtained. When it cannot be had, passes each of the port layer's reasons to
+// ReportSystemError, shows "parelel port tanimlanamadi kontrol et" and returns false
+// (PortReady false). No other port is opened, locked or claimed.
 bool StartUp(ProgramState& state, UserInterface& ui, std::uint16_t first_port = port::kLpt1Base);
 
 // The first steps of every command: PortBase from the port choice, the port-ready check, and
-// access following the port choice. False (after the error dialog) when the command must end.
+// access following the port choice. False (after the error dialog) when the command must end;
+// when the chosen port could not be had, its reasons go to ReportSystemError before the dialog.
 bool CommonPreamble(ProgramState& state, UserInterface& ui);
 
 // Releases the target (TRST low) on the port whose access is held, then gives access back.

@@ -160,7 +160,9 @@ TEST_F(RunCommandsTest, NoPortAtStartUpShowsTheDialogTextExits1AndRunsNothing) {
   EXPECT_EQ(cli::RunCommands(
                 line.options, [] { return port::MakeNoDrivers(); }, ticks, ui),
             cli::kExitFailed);
-  EXPECT_EQ(err.Text(), "parelel port tanimlanamadi kontrol et\n");
+  EXPECT_EQ(err.Text(),
+            "zelvok-jtag-cli: no port driver to try for the port at 0x378\n"
+            "parelel port tanimlanamadi kontrol et\n");
   EXPECT_EQ(out.Text(), "");
   EXPECT_FALSE(ReadFile(Path("a.bin")));
 }

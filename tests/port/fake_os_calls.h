@@ -1,15 +1,20 @@
 // System calls for driver tests: every call is recorded as a line ("open /dev/parport0",
-// "claim 100", "ioperm 0x378 3 on"), each can be made to fail with a chosen errno, and what is
-// still open or granted is kept so that tests can see what a driver left behind.
+// "claim 100", "ioperm 0x378 3 on", "iopl 3", "read /proc/.../base-addr"), each can be made to
+// fail with a chosen errno, and what is still open or granted is kept so that tests can see what
+// a driver left behind. The direct data path it makes records each instruction instead of
+// running it, and notes any that this thread would not have been allowed to run.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "port/failure_reason.h"
+#include "port/io_permission.h"
 #include "port/os_calls.h"
 
 namespace port_testing {
@@ -24,10 +29,18 @@ class FakeOsCalls final : public port::OsCalls {
   int close_error = 0;
   std::map<std::uint16_t, int> grant_error;  // ioperm(from, ..., on) by `from`
   std::map<std::uint16_t, int> drop_error;   // ioperm(from, ..., off) by `from`
+  std::map<int, int> iopl_error;             // iopl(level) by `level`
+  // The text files there are, by path; reading any other path fails with ENOENT.
+  std::map<std::string, std::string> text_files;
+  std::uint8_t status_register = 0x78;  // what a direct status read returns
 
   std::vector<std::string> calls;
   std::set<int> open_fds;
   std::set<std::uint16_t> granted_ports;
+  int io_level = port::kIoplNone;
+  // The instructions of the direct data paths made here, in order: "outb 0xE800=5",
+  // "inb 0xE801"; one run without permission for its port ends in " NOT PERMITTED".
+  std::vector<std::string> instructions;
 
   int OpenReadWrite(const std::string& path, int& fd) override {
     calls.push_back("open " + path);
@@ -66,8 +79,52 @@ class FakeOsCalls final : public port::OsCalls {
     }
     return 0;
   }
+  int Iopl(int level) override {
+    calls.push_back("iopl " + std::to_string(level));
+    if (const int error = ErrorFor(iopl_error, level)) return error;
+    io_level = level;
+    return 0;
+  }
+  int ReadTextFile(const std::string& path, std::string& text) override {
+    calls.push_back("read " + path);
+    const auto found = text_files.find(path);
+    if (found == text_files.end()) return ENOENT;
+    text = found->second;
+    return 0;
+  }
+  std::unique_ptr<port::PortRegisters> MakeDirectRegisters(std::uint16_t data,
+                                                           std::uint16_t status) override {
+    return std::make_unique<RecordedInstructions>(*this, data, status);
+  }
+
+  // Whether this thread could reach `port` with an in or out instruction now.
+  bool Permitted(std::uint16_t port) const {
+    return io_level == port::kIoplAllPorts || granted_ports.count(port) != 0;
+  }
 
  private:
+  class RecordedInstructions final : public port::PortRegisters {
+   public:
+    RecordedInstructions(FakeOsCalls& os, std::uint16_t data, std::uint16_t status)
+        : os_(os), data_(data), status_(status) {}
+    void Out(std::uint16_t, std::uint8_t value) override {
+      Note("outb " + port::PortHex(data_) + "=" + std::to_string(value), data_);
+    }
+    std::uint8_t In(std::uint16_t) override {
+      Note("inb " + port::PortHex(status_), status_);
+      return os_.status_register;
+    }
+
+   private:
+    void Note(std::string line, std::uint16_t port) {
+      if (!os_.Permitted(port)) line += " NOT PERMITTED";
+      os_.instructions.push_back(std::move(line));
+    }
+    FakeOsCalls& os_;
+    std::uint16_t data_;
+    std::uint16_t status_;
+  };
+
   template <typename Key>
   static int ErrorFor(const std::map<Key, int>& errors, const Key& key) {
     const auto found = errors.find(key);

@@ -1,6 +1,7 @@
 // The port layer's own rules over scripted drivers: drivers are tried in order and the first
-// that opens is kept, reasons reach stderr only when none opens, Close gives back what is held,
-// and a change of port holds the new one before the old one is let go.
+// that opens is kept, the reasons are kept (never printed) when none opens, accesses go to the
+// data path the driver chose, Close gives back what is held, and a change of port holds the
+// new one before the old one is let go.
 #include "port/lpt_port.h"
 
 #include <gmock/gmock.h>
@@ -31,6 +32,7 @@ struct DriverPlan {
   std::string name;
   std::set<std::uint16_t> opens;  // the ports it can obtain
   bool close_ok = true;
+  bool own_data_path = false;  // Registers() is an object of its own, as a claimed port's is
 };
 
 // Everything the scripted drivers did, in order, across all driver sets.
@@ -61,13 +63,35 @@ class ScriptedDriver final : public port::PortDriver {
     Note("in " + port::PortHex(port));
     return kStatusAnswer;
   }
+  port::PortRegisters& Registers() override {
+    if (plan_.own_data_path) return data_path_;
+    return *this;
+  }
+  std::string Describe() const override { return name_ + " way"; }
 
  private:
+  // A data path apart from the driver: its accesses are noted as "<name>.path out ...".
+  class DataPath final : public port::PortRegisters {
+   public:
+    explicit DataPath(ScriptedDriver& driver) : driver_(driver) {}
+    void Out(std::uint16_t port, std::uint8_t value) override {
+      driver_.Note("path out " + port::PortHex(port) + "=" + std::to_string(value));
+    }
+    std::uint8_t In(std::uint16_t port) override {
+      driver_.Note("path in " + port::PortHex(port));
+      return kStatusAnswer;
+    }
+
+   private:
+    ScriptedDriver& driver_;
+  };
+
   void Note(const std::string& what) { journal_->lines.push_back(name_ + "." + what); }
 
   std::string name_;
   DriverPlan plan_;
   std::shared_ptr<Journal> journal_;
+  DataPath data_path_{*this};
 };
 
 // A port layer over scripted drivers; set k of drivers names them "<plan name><k>".
@@ -82,13 +106,8 @@ struct ScriptedPort {
           return drivers;
         }) {}
 
-  // Opens LPT1 as start-up does, with stderr kept out of the test's output.
-  bool OpenLpt1() {
-    CaptureStderr();
-    const bool opened = lpt.OpenPortAccess(port::kLpt1Base, kLpt1Second);
-    GetCapturedStderr();
-    return opened;
-  }
+  // Opens LPT1 as start-up does.
+  bool OpenLpt1() { return lpt.OpenPortAccess(port::kLpt1Base, kLpt1Second); }
 
   std::shared_ptr<Journal> journal = std::make_shared<Journal>();  // made before `lpt`
   LptPort lpt;
@@ -111,9 +130,8 @@ class DriverOrder : public testing::TestWithParam<OrderCase> {};
 TEST_P(DriverOrder, TheFirstDriverThatOpensIsKeptAndLaterOnesAreNotTried) {
   ScriptedPort port(GetParam().plans);
 
-  CaptureStderr();
   EXPECT_TRUE(port.lpt.OpenPortAccess(port::kLpt1Base, kLpt1Second));
-  EXPECT_EQ(GetCapturedStderr(), "") << "reasons are for when no driver opens";
+  EXPECT_THAT(port.lpt.LastOpenFailures(), IsEmpty()) << "reasons are for when no driver opens";
   port.lpt.PortOut(port::kLpt1Base, 7);
 
   EXPECT_THAT(port.journal->lines, ElementsAreArray(GetParam().journal));
@@ -134,23 +152,55 @@ INSTANTIATE_TEST_SUITE_P(
                               {"a1.open 0x378 0x778", "b1.open 0x378 0x778", "b1.out 0x378=7"}}),
     [](const testing::TestParamInfo<OrderCase>& info) { return info.param.name; });
 
-TEST(NoDriverOpens, OpenFailsAndStderrHasOneLinePerDriver) {
+// The front ends print the reasons under their own names; the port layer prints nothing.
+TEST(NoDriverOpens, OpenFailsKeepingOneReasonPerDriverInOrderAndPrintsNothing) {
   ScriptedPort port({{"ppdev", kNoPort}, {"direct", kNoPort}});
 
   CaptureStderr();
   EXPECT_FALSE(port.lpt.OpenPortAccess(port::kLpt1Base, kLpt1Second));
-  EXPECT_EQ(GetCapturedStderr(),
-            "zelvok-jtag: ppdev1 cannot reach 0x378\n"
-            "zelvok-jtag: direct1 cannot reach 0x378\n");
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_THAT(port.lpt.LastOpenFailures(),
+              ElementsAre("ppdev1 cannot reach 0x378", "direct1 cannot reach 0x378"));
   EXPECT_EQ(port.lpt.HeldBase(), 0);
+  EXPECT_EQ(port.lpt.AccessDescription(), "");
 }
 
-TEST(NoDriverOpens, WithNoDriversAtAllStderrSaysSo) {
+TEST(NoDriverOpens, WithNoDriversAtAllTheReasonSaysSo) {
   LptPort lpt(port::MakeNoDrivers);
 
   CaptureStderr();
   EXPECT_FALSE(lpt.OpenPortAccess(port::kLpt1Base, kLpt1Second));
-  EXPECT_EQ(GetCapturedStderr(), "zelvok-jtag: no port driver to try for the port at 0x378\n");
+  EXPECT_EQ(GetCapturedStderr(), "");
+  EXPECT_THAT(lpt.LastOpenFailures(), ElementsAre("no port driver to try for the port at 0x378"));
+}
+
+TEST(NoDriverOpens, TheReasonsAreThoseOfTheLastOpenOnly) {
+  ScriptedPort port({{"ppdev", kLpt1Only}});
+  port.OpenLpt1();
+  ASSERT_FALSE(port.lpt.FollowPortBase(port::kLpt2Base));
+  ASSERT_THAT(port.lpt.LastOpenFailures(), ElementsAre("ppdev2 cannot reach 0x278"));
+
+  EXPECT_TRUE(port.lpt.FollowPortBase(port::kLpt1Base));  // the port held: nothing is tried
+  EXPECT_THAT(port.lpt.LastOpenFailures(), IsEmpty());
+}
+
+// --- the data path --------------------------------------------------------------------------
+
+TEST(DataPath, EveryAccessGoesToTheDataPathTheDriverChoseUntilClose) {
+  ScriptedPort port({{"claimed", kLpt1Only, /*close_ok=*/true, /*own_data_path=*/true}});
+  EXPECT_EQ(port.lpt.AccessDescription(), "");
+  port.OpenLpt1();
+  EXPECT_EQ(port.lpt.AccessDescription(), "claimed1 way");
+
+  port.lpt.PortOut(port::kLpt1Base, 2);
+  EXPECT_EQ(port.lpt.PortIn(port::kLpt1Base + port::kStatusOffset), kStatusAnswer);
+  port.lpt.ClosePortAccess(port::kLpt1Base, kLpt1Second);
+  port.lpt.PortOut(port::kLpt1Base, 3);
+
+  EXPECT_THAT(port.journal->lines,
+              ElementsAre("claimed1.open 0x378 0x778", "claimed1.path out 0x378=2",
+                          "claimed1.path in 0x379", "claimed1.close"));
+  EXPECT_EQ(port.lpt.AccessDescription(), "");
 }
 
 // --- nothing held ---------------------------------------------------------------------------
@@ -252,12 +302,11 @@ TEST_F(FollowPortBase, ANewPortIsHeldBeforeTheOldOneIsReleased) {
 TEST_F(FollowPortBase, WhenTheNewPortCannotBeHadTheOldOneIsKept) {
   SetUpPort({{"ppdev", kLpt1Only}, {"direct", kLpt1Only}});
 
-  CaptureStderr();
   EXPECT_FALSE(port->lpt.FollowPortBase(port::kLpt2Base));
-  EXPECT_EQ(GetCapturedStderr(),
-            "zelvok-jtag: ppdev2 cannot reach 0x278\n"
-            "zelvok-jtag: direct2 cannot reach 0x278\n");
+  EXPECT_THAT(port->lpt.LastOpenFailures(),
+              ElementsAre("ppdev2 cannot reach 0x278", "direct2 cannot reach 0x278"));
   EXPECT_EQ(port->lpt.HeldBase(), port::kLpt1Base);
+  EXPECT_EQ(port->lpt.AccessDescription(), "ppdev1 way");
   port->lpt.PortOut(port::kLpt1Base, 5);
   port->lpt.ClosePortAccess(port::kLpt1Base, kLpt1Second);
 

@@ -109,6 +109,35 @@ TEST_F(ShellTest, StartWithoutPortAccessShowsTheDialogAndLaterTouchesNothing) {
   EXPECT_TRUE(ui.log.empty());
 }
 
+// The port layer prints nothing; each program reports the reasons under its own name.
+TEST_F(ShellTest, TheReasonsOfAFailedStartReachReportSystemError) {
+  ledger->unavailable = {0x378, 0x278};
+  target::ProgramState state(Factory(), ticks);
+  EXPECT_FALSE(target::StartUp(state, ui));
+  EXPECT_EQ(ui.system_errors, std::vector<std::string>{"no port"});
+
+  // A later command finds PortReady false and tries no port: nothing more to report.
+  EXPECT_FALSE(target::CommonPreamble(state, ui));
+  EXPECT_EQ(ui.system_errors, std::vector<std::string>{"no port"});
+}
+
+TEST_F(ShellTest, TheReasonsOfAFailedSwitchReachReportSystemError) {
+  ledger->unavailable = {0x278};
+  target::ProgramState state(Factory(), ticks);
+  ASSERT_TRUE(target::StartUp(state, ui));
+  EXPECT_TRUE(ui.system_errors.empty()) << "a port that opens has nothing to report";
+  ui.l1 = false;
+  ui.l2 = true;
+  EXPECT_FALSE(target::CommonPreamble(state, ui));
+  EXPECT_EQ(ui.system_errors, std::vector<std::string>{"no port"});
+
+  // The port held is kept, and a command on it reports nothing.
+  ui.l1 = true;
+  ui.l2 = false;
+  EXPECT_TRUE(target::CommonPreamble(state, ui));
+  EXPECT_EQ(ui.system_errors, std::vector<std::string>{"no port"});
+}
+
 TEST_F(ShellTest, ChoosingLpt2MovesAccessToItForThatCommandAndAfter) {
   target::ProgramState state(Factory(), ticks);
   ASSERT_TRUE(target::StartUp(state, ui));

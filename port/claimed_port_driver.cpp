@@ -1,0 +1,48 @@
+#include "port/claimed_port_driver.h"
+
+#include "port/failure_reason.h"
+#include "port/lpt_port.h"
+#include "port/parport_base.h"
+
+namespace port {
+
+ClaimedPortDriver::~ClaimedPortDriver() {
+  Close();
+}
+
+bool ClaimedPortDriver::Open(std::uint16_t first, std::uint16_t second, std::string& why) {
+  Close();
+  if (!claim_.Open(first, second, why)) return false;
+
+  // The claim succeeds only for LPT1 and LPT2, so both names exist.
+  const char* base_file = BaseAddrFileFor(first);
+  const BaseAddrReading reading = ReadBaseAddr(os_, base_file);
+  const std::uint16_t base = reading.base.value_or(first);
+  const std::string where =
+      reading.base ? std::string("from ") + base_file : "assumed (" + reading.trouble + ")";
+
+  std::string refused;
+  std::string data_path;
+  if (permission_.Grant(base, kRegistersPerBlock, refused)) {
+    direct_ = os_.MakeDirectRegisters(base, static_cast<std::uint16_t>(base + kStatusOffset));
+    registers_ = direct_.get();
+    data_path = "direct I/O (inb/outb, " + permission_.MeansText() + ")";
+  } else {
+    data_path = "data through ppdev ioctls (" + refused + ")";
+  }
+  description_ = std::string(PpdevDeviceFor(first)) + " claimed, base " + PortHex(base) + " " +
+                 where + ", " + data_path;
+  return true;
+}
+
+bool ClaimedPortDriver::Close() {
+  // No access may reach the direct path once the permission is gone: the instruction faults.
+  registers_ = &claim_;
+  direct_.reset();
+  const bool dropped = permission_.Drop();
+  const bool released = claim_.Close();
+  description_.clear();
+  return dropped && released;
+}
+
+}  // namespace port

@@ -1,0 +1,56 @@
+#include "port/parport_base.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstring>
+
+#include "port/io_permission.h"
+#include "port/lpt_port.h"
+
+namespace port {
+namespace {
+
+constexpr unsigned kHighestBase = 0x10000 - kRegistersPerBlock;  // control register at 0xFFFF
+constexpr int kDecimal = 10;                                     // the kernel writes "%lu"
+
+bool IsSpace(char c) {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+}  // namespace
+
+const char* BaseAddrFileFor(std::uint16_t base) {
+  switch (base) {
+    case kLpt1Base:
+      return kLpt1BaseAddrFile;
+    case kLpt2Base:
+      return kLpt2BaseAddrFile;
+    default:
+      return nullptr;
+  }
+}
+
+std::optional<std::uint16_t> ParseBaseAddr(const std::string& text) {
+  const char* begin = text.data();
+  const char* const end = begin + text.size();
+  while (begin != end && IsSpace(*begin)) ++begin;
+  unsigned value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value, kDecimal);
+  if (error != std::errc() || (stop != end && !IsSpace(*stop))) return std::nullopt;
+  if (value == 0 || value > kHighestBase) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+BaseAddrReading ReadBaseAddr(OsCalls& os, const char* file) {
+  BaseAddrReading reading;
+  std::string text;
+  if (const int error = os.ReadTextFile(file, text); error != 0) {
+    reading.trouble = std::string(file) + ": " + std::strerror(error);
+    return reading;
+  }
+  reading.base = ParseBaseAddr(text);
+  if (!reading.base) reading.trouble = std::string(file) + " holds no port address";
+  return reading;
+}
+
+}  // namespace port

@@ -2,6 +2,7 @@
 // message loop. Both executables, the real one and the simulated board, begin here.
 #pragma once
 
+#include "app/command_line.h"
 #include "port/lpt_port.h"
 #include "target/trap_image.h"
 
@@ -14,11 +15,14 @@ inline constexpr const char* kApplicationTitle = "Zelvok Jtag";
 // display name would be appended to every window caption on X11.
 void PrepareApplication();
 
-// Initialises the application, prepares it (PrepareApplication), creates Form1 over `drivers`
-// with connect loading from `trap_image` (FormCreate may show its error first), shows it and
-// runs the message loop until Form1 is closed. Returns the loop's exit code. Takes only Qt's
-// own command-line options.
-int RunProgram(int& argc, char** argv, port::LptPort::DriverFactory drivers,
+// Answers --help and --version on stdout with 0, before Qt starts. Otherwise initialises the
+// application, which takes Qt's own options out of argv; an option left over is reported on
+// stderr and returns kUsageErrorStatus before any window or port is opened. Then prepares the
+// application (PrepareApplication), creates Form1 over `drivers` with connect loading from
+// `trap_image` (FormCreate may show its error first), shows it and runs the message loop until
+// Form1 is closed. Returns the loop's exit code.
+int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
+               port::LptPort::DriverFactory drivers,
                target::TrapImageSource trap_image = target::SearchedTrapImage());
 
 }  // namespace app

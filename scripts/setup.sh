@@ -33,14 +33,18 @@ zelvok_install_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# zelvok_build [TARGET...]: only those targets and what they need; everything without one.
 zelvok_build() {
   # A build folder keeps the generator it was configured with; only a new one gets Ninja.
   if [ ! -f "$ZELVOK_BUILD/CMakeCache.txt" ]; then
     cmake -S "$ZELVOK_ROOT" -B "$ZELVOK_BUILD" -G Ninja "${ZELVOK_CONFIGURE_ARGS[@]}" || return 1
   fi
-  cmake --build "$ZELVOK_BUILD" -j "$(nproc)"
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --build "$ZELVOK_BUILD" -j "$(nproc)" "${targets[@]}"
 }
 
+# zelvok_setup [TARGET...]: install what is missing, then zelvok_build.
 zelvok_setup() {
-  zelvok_install_packages && zelvok_build
+  zelvok_install_packages && zelvok_build "$@"
 }

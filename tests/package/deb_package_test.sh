@@ -2,6 +2,7 @@
 # The Debian package as a user gets it: made by cpack from this build, then looked at the way
 # dpkg, the desktop and man see it, and its command-line program run from the unpacked files.
 #   deb_package_test.sh CPACK BUILD_DIR VERSION GUI(1|0)
+# VERSION is the upstream one; the package's adds a Debian revision to it.
 set -u
 cpack=$1
 build=$2
@@ -37,15 +38,22 @@ debs=("$work"/out/*.deb)
 check "cpack made one package" 1 "${#debs[@]}"
 deb=${debs[0]}
 arch=$(dpkg --print-architecture)
-check "package file name" "zelvok-jtag_${version}_${arch}.deb" "$(basename "$deb")"
+field() { dpkg-deb -f "$deb" "$1"; }
+deb_version=$(field Version)
+# Upstream version, then the Debian revision: a number from 1 up.
+check "Version is the upstream one with a Debian revision" yes \
+  "$([[ $deb_version =~ ^${version//./\\.}-[1-9][0-9]*$ ]] && echo yes)"
+check "package file name" "zelvok-jtag_${deb_version}_${arch}.deb" "$(basename "$deb")"
 
 # --- contents
 dpkg-deb -c "$deb" >"$work/contents" || { echo "FAIL: dpkg-deb -c"; exit 1; }
-# Mode and path of every entry that is not a directory.
-files=$(awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $6 }' "$work/contents" | sort -k2)
+# Mode and path of every entry that is not a directory, and where a symbolic link points.
+files=$(awk '$1 !~ /^d/ { sub(/^\./, "", $6); $2 = $3 = $4 = $5 = ""; print }' \
+  "$work/contents" | tr -s ' ' | sort -k2)
 expected="-rwxr-xr-x /usr/bin/zelvok-jtag-cli
 -rw-r--r-- /usr/share/doc/zelvok-jtag/README.md
--rw-r--r-- /usr/share/man/man1/zelvok-jtag-cli.1"
+-rw-r--r-- /usr/share/doc/zelvok-jtag/copyright
+-rw-r--r-- /usr/share/man/man1/zelvok-jtag-cli.1.gz"
 if [ "$gui" = 1 ]; then
   expected+="
 -rwxr-xr-x /usr/bin/zelvok-jtag
@@ -53,8 +61,8 @@ if [ "$gui" = 1 ]; then
 -rw-r--r-- /usr/share/applications/zelvok-jtag-sim.desktop
 -rw-r--r-- /usr/share/applications/zelvok-jtag.desktop
 -rw-r--r-- /usr/share/icons/hicolor/scalable/apps/zelvok-jtag.svg
--rw-r--r-- /usr/share/man/man1/zelvok-jtag-sim.1
--rw-r--r-- /usr/share/man/man1/zelvok-jtag.1"
+lrwxrwxrwx /usr/share/man/man1/zelvok-jtag-sim.1.gz -> zelvok-jtag.1.gz
+-rw-r--r-- /usr/share/man/man1/zelvok-jtag.1.gz"
 fi
 expected=$(sort -k2 <<<"$expected")
 check "files and their modes" "$expected" "$files"
@@ -62,9 +70,7 @@ check "files and their modes" "$expected" "$files"
 check "no trap.bin in the package" "" "$(grep -i 'trap\.bin' "$work/contents")"
 
 # --- control fields
-field() { dpkg-deb -f "$deb" "$1"; }
 check "Package" zelvok-jtag "$(field Package)"
-check "Version" "$version" "$(field Version)"
 check "Architecture" "$arch" "$(field Architecture)"
 check "Section" electronics "$(field Section)"
 check "Maintainer" "Zelvok Jtag developers <dev@zelvok.invalid>" "$(field Maintainer)"
@@ -108,20 +114,41 @@ for entry in "$root"/usr/share/applications/*.desktop; do
     "$([ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] && echo yes)"
 done
 
-# man resolves a .so page from the manual's root, as it does once installed.
-for page in "$root"/usr/share/man/man1/*.1; do
+# Manual pages as Debian ships them: gzip -9n, so no name or time inside (lintian's checks),
+# each one formatting cleanly, an alias a relative link to a page of the package.
+for page in "$root"/usr/share/man/man1/*; do
   name=$(basename "$page")
+  check "$name is a compressed page" yes "$([[ $name == *.1.gz ]] && echo yes)"
+  if [ -L "$page" ]; then
+    link=$(readlink "$page")
+    check "$name links to a page beside it" yes \
+      "$([[ $link != */* ]] && [ -f "$root/usr/share/man/man1/$link" ] && echo yes)"
+  else
+    check "$name passes gzip -t" "" "$(gzip -t "$page" 2>&1)"
+    # Header bytes 3..8: flags (FNAME is 0x08), modification time, extra flags (2: -9).
+    header=$(od -An -tx1 -j3 -N6 "$page" | tr -d ' \n')
+    check "$name holds no file name" 0 "$((0x${header:0:2} & 0x08))"
+    check "$name holds no time" 00000000 "${header:2:8}"
+    check "$name is compressed with -9" 02 "${header:10:2}"
+  fi
   warnings=$(cd "$root/usr/share/man" &&
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "man1/$name" 2>&1 >/dev/null)
   check "$name formats without warnings" "" "$warnings"
-  link=$(sed -n '1s/^\.so //p' "$page")
-  if [ -n "$link" ]; then
-    check "$name points at a page of the package" yes \
-      "$([ -f "$root/usr/share/man/$link" ] && echo yes)"
-  else
-    # The NAME line is what whatis and apropos index.
-    contains "$name has a NAME line for ${name%.1}" "\"${name%.1} - " "$(lexgrog "$page")"
-  fi
+  # The NAME line is what whatis and apropos index; an alias must be named in its page's.
+  contains "$name has a NAME line for ${name%.1.gz}" "\"${name%.1.gz} - " "$(lexgrog "$page")"
 done
+
+# The machine-readable copyright format: its header paragraph, then one for every file.
+copyright=$root/usr/share/doc/zelvok-jtag/copyright
+check "copyright names its format" \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  "$(head -n 1 "$copyright")"
+check "copyright names the upstream" "Upstream-Name: Zelvok Jtag" \
+  "$(grep '^Upstream-Name:' "$copyright")"
+# The paragraph after the first blank line: Files, Copyright and License, each with a value.
+files_paragraph=$(awk 'NR > 1 && prev == "" { on = 1 } on && $0 == "" { exit } on; { prev = $0 }' \
+  "$copyright" | grep -o '^[A-Za-z-]*: .' | cut -d: -f1 | tr '\n' ' ')
+check "copyright has a Files: * paragraph" "Files: *" "$(grep -m 1 '^Files:' "$copyright")"
+check "and it has Copyright and License" "Files Copyright License " "$files_paragraph"
 
 exit $((failures > 0))

@@ -1,0 +1,61 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+namespace app {
+namespace {
+
+constexpr std::string_view kHelpLong = "--help";
+constexpr std::string_view kHelpShort = "-h";
+constexpr std::string_view kVersionLong = "--version";
+constexpr std::string_view kVersionShort = "-V";
+
+// The same for both window programs: one man page covers them.
+constexpr const char* kHelpBody =
+    "\n"
+    "It takes no options of its own besides --help and --version; Qt's own options,\n"
+    "such as '-platform offscreen' or '-style fusion', go to Qt.\n"
+    "\n"
+    "  -h, --help     print this text and exit\n"
+    "  -V, --version  print the version and exit\n"
+    "\n"
+    "The window is described in 'man zelvok-jtag'. For scripts and remote use,\n"
+    "zelvok-jtag-cli runs the same commands from the command line: see\n"
+    "'zelvok-jtag-cli --help'.\n";
+
+}  // namespace
+
+OwnOption FindOwnOption(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == kHelpLong || word == kHelpShort) return OwnOption::kHelp;
+    if (word == kVersionLong || word == kVersionShort) return OwnOption::kVersion;
+  }
+  return OwnOption::kNone;
+}
+
+std::optional<std::string> FirstUnknownOption(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-') return std::string(argv[i]);
+  return std::nullopt;
+}
+
+std::string HelpText(const ProgramIdentity& program) {
+  const std::string name = program.name;
+  std::string text = name + ": " + program.about + "\n";
+  text += "Usage: " + name + " [QT-OPTION]...\n";
+  text += "       " + name + " --help | --version\n";
+  text += kHelpBody;
+  return text;
+}
+
+std::string VersionText(const ProgramIdentity& program) {
+  return std::string(program.name) + " " + ZELVOK_VERSION + "\n";
+}
+
+std::string UnknownOptionText(const ProgramIdentity& program, const std::string& option) {
+  const std::string name = program.name;
+  return name + ": unknown option " + option + "\nTry '" + name + " --help'.\n";
+}
+
+}  // namespace app

@@ -1,0 +1,43 @@
+// The window programs' own command line: --help and --version, and nothing else. Every other
+// word is Qt's to take (-platform, -style, ...); what Qt leaves that looks like an option is a
+// usage error.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace app {
+
+// What a window program calls itself in its help, version and error lines.
+struct ProgramIdentity {
+  const char* name;  // the executable's name, e.g. "zelvok-jtag"
+  // What the program is, as the help text's opening, after "NAME: ". Lines end with '\n' and
+  // are short enough that, with that prefix on the first, none passes 80 columns.
+  const char* about;
+};
+
+// The exit status of a usage error, as zelvok-jtag-cli has it.
+inline constexpr int kUsageErrorStatus = 2;
+
+enum class OwnOption {
+  kNone,     // start the window
+  kHelp,     // -h, --help: print HelpText and succeed
+  kVersion,  // -V, --version: print VersionText and succeed
+};
+
+// The first of -h, --help, -V, --version among argv[1..argc-1], exactly as written. Looked at
+// before Qt starts, so that both answer without a display.
+OwnOption FindOwnOption(int argc, const char* const* argv);
+
+// The first word of argv[1..argc-1] that begins with '-', once Qt has taken its own options
+// out of argv; nothing when every option was Qt's.
+std::optional<std::string> FirstUnknownOption(int argc, const char* const* argv);
+
+// Several lines within 80 columns, ending with a newline; the first begins with the name.
+std::string HelpText(const ProgramIdentity& program);
+// "NAME VERSION\n".
+std::string VersionText(const ProgramIdentity& program);
+// The two lines for stderr: "NAME: unknown option X" and "Try 'NAME --help'.".
+std::string UnknownOptionText(const ProgramIdentity& program, const std::string& option);
+
+}  // namespace app

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "cli/failure_reasons.h"
@@ -23,9 +24,14 @@ std::uint16_t ChosenPortBase(const CliOptions& options) {
   return options.port == PortChoice::kLpt2 ? port::kLpt2Base : port::kLpt1Base;
 }
 
+const char* PortLabel(const CliOptions& options) {
+  return options.port == PortChoice::kLpt2 ? "LPT2" : "LPT1";
+}
+
 bool Connects(const CliOptions& options) {
-  return std::any_of(options.commands.begin(), options.commands.end(),
-                     [](const CommandCall& call) { return call.command->name == kConnectCommand; });
+  return std::any_of(options.commands.begin(), options.commands.end(), [](const CommandCall& call) {
+    return std::strcmp(call.command->name, kConnectCommand) == 0;
+  });
 }
 
 // A missing or unusable trap image is found before the port is opened: connect would
@@ -57,7 +63,7 @@ ReasonContext ContextFor(const CommandCall& call, const CliOptions& options, boo
                          int signal) {
   ReasonContext context;
   context.command = call.command->name;
-  context.port = options.port == PortChoice::kLpt2 ? "LPT2" : "LPT1";
+  context.port = PortLabel(options);
   context.port_base = ChosenPortBase(options);
   context.poll_limit = target::TrapPollLimit;
   context.after_write = read_back;
@@ -80,6 +86,9 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
   target::ProgramState state(std::move(drivers), ticks);
   state.trap_image = std::move(trap);
   if (!target::StartUp(state, ui, ChosenPortBase(options))) return kExitFailed;
+  // Said once: which of the ways to the port was taken, and so how fast every access is.
+  if (options.verbose)
+    ui.PrintReason(std::string(PortLabel(options)) + ": " + state.lpt.AccessDescription());
 
   int status = kExitDone;
   for (const CommandCall& call : options.commands) {

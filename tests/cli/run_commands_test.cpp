@@ -470,11 +470,11 @@ INSTANTIATE_TEST_SUITE_P(
                                     "larger than 1 MiB, which no trap handler is"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RunCommandsTest, VerboseNamesTheTrapImageAndItsSize) {
+TEST_F(RunCommandsTest, VerboseNamesTheTrapImageWithItsSizeThenTheWayToThePort) {
   const std::string own = File("own.img", Image(600));
   EXPECT_EQ(Run({"--simulate", "-v", "--trap", own, "connect"}), cli::kExitDone);
-  ASSERT_FALSE(ErrLines().empty());
-  EXPECT_EQ(ErrLines()[0], "zelvok-jtag-cli: trap image " + own + ", 600 bytes");
+  EXPECT_EQ(ErrLines(), (Lines{"zelvok-jtag-cli: trap image " + own + ", 600 bytes",
+                               "zelvok-jtag-cli: LPT1: simulated board on 0x378"}));
 }
 
 TEST_F(RunCommandsTest, AReadAskedToStopExitsWith128PlusTheSignalAndLeavesTheDumpAlone) {

@@ -26,8 +26,9 @@ FileDialogRequest RenderFileDialog(const target::FileDialogDescription& descript
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
-  // The error box: caption "Error", the error icon, the message and a single OK.
-  virtual void ShowError(QWidget* parent, const QString& message) = 0;
+  // The error box: caption "Error", the error icon, the message and a single OK; `details`,
+  // when not empty, behind a button that shows them.
+  virtual void ShowError(QWidget* parent, const QString& message, const QString& details) = 0;
   // The chosen file's full name, or nothing when the user cancelled.
   virtual std::optional<QString> ChooseSaveFile(QWidget* parent,
                                                 const FileDialogRequest& request) = 0;
@@ -38,7 +39,7 @@ class Dialogs {
 // Qt's own message box and file dialogs.
 class QtDialogs final : public Dialogs {
  public:
-  void ShowError(QWidget* parent, const QString& message) override;
+  void ShowError(QWidget* parent, const QString& message, const QString& details) override;
   // Replaces an existing file without asking: the read overwrites its target by design.
   std::optional<QString> ChooseSaveFile(QWidget* parent, const FileDialogRequest& request) override;
   // Any name may be typed: the write command itself reports a file it cannot open.

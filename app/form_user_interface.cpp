@@ -7,14 +7,13 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <cerrno>
 #include <cstdio>
 
 #include "app/tform1.h"
 
 namespace app {
 namespace {
-
-inline constexpr const char* kStderrPrefix = "zelvok-jtag: ";
 
 std::optional<std::string> ToFileName(const std::optional<QString>& chosen) {
   if (!chosen) return std::nullopt;
@@ -61,12 +60,13 @@ std::optional<std::string> FormUserInterface::ChooseOpenFile(
   return ToFileName(dialogs_.ChooseOpenFile(&form_, RenderFileDialog(description)));
 }
 
-void FormUserInterface::ShowError(const std::string& message) {
-  dialogs_.ShowError(&form_, QString::fromStdString(message));
+void FormUserInterface::ShowError(const std::string& message, const std::string& details) {
+  dialogs_.ShowError(&form_, QString::fromStdString(message), QString::fromStdString(details));
 }
 
 void FormUserInterface::ReportSystemError(const std::string& reason) {
-  std::fprintf(stderr, "%s%s\n", kStderrPrefix, reason.c_str());
+  // zelvok-jtag and zelvok-jtag-sim both run this window: each speaks under its own name.
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason.c_str());
 }
 
 bool FormUserInterface::Capacity1MbChecked() {

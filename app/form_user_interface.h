@@ -27,8 +27,9 @@ class FormUserInterface final : public target::UserInterface {
       const target::FileDialogDescription& description) override;
   std::optional<std::string> ChooseOpenFile(
       const target::FileDialogDescription& description) override;
-  void ShowError(const std::string& message) override;
-  // On stderr, as the port's reasons are: the log keeps its own words.
+  // The dialog with `details` behind its "Show Details..." button.
+  void ShowError(const std::string& message, const std::string& details) override;
+  // On stderr, under the name of the program that runs the window: the log keeps its words.
   void ReportSystemError(const std::string& reason) override;
   bool Capacity1MbChecked() override;
   bool Capacity2MbChecked() override;

@@ -25,9 +25,10 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& r
 
 }  // namespace
 
-void QtDialogs::ShowError(QWidget* parent, const QString& message) {
+void QtDialogs::ShowError(QWidget* parent, const QString& message, const QString& details) {
   QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kErrorCaption), message,
                   QMessageBox::Ok, parent);
+  if (!details.isEmpty()) box.setDetailedText(details);
   box.exec();
 }
 

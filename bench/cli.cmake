@@ -5,4 +5,4 @@ target_link_libraries(zelvok-read-bench PRIVATE zelvok_cli)
 
 # The 2 MB write benchmark; run bench/write_bench.sh for the figures.
 add_executable(zelvok-write-bench ${CMAKE_CURRENT_LIST_DIR}/write_bench.cpp)
-target_link_libraries(zelvok-write-bench PRIVATE zelvok_cli)
+target_link_libraries(zelvok-write-bench PRIVATE zelvok_cli zelvok_simulated_pc)

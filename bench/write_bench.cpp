@@ -26,7 +26,7 @@
 #include "cli/sim_setup.h"
 #include "jtag/cable.h"
 #include "sim/sim_port_driver.h"
-#include "sim/sim_trap_image.h"
+#include "sim/simulated_pc.h"
 #include "target/trap_interface.h"
 
 namespace {
@@ -146,8 +146,8 @@ struct PreparedBoard {
     std::FILE* quiet = std::fopen("/dev/null", "w");
     cli::CliUserInterface ui(options, quiet, stderr, false);
     QuickTicks ticks;
-    const int result = cli::RunCommands(options, sim::MakeSimDriverFactory(boards), ticks, ui,
-                                        cli::SimulatedTrapImage(options, boards, stand_in));
+    const int result =
+        cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options, pc));
     std::fclose(quiet);
     return result;
   }
@@ -156,8 +156,8 @@ struct PreparedBoard {
     return c.data_writes + c.status_reads;
   }
 
-  sim::SimBoards boards;
-  sim::SimTrapImage stand_in;
+  sim::SimulatedPc pc;
+  sim::SimBoards& boards = pc.boards;
   int status = 0;
   std::uint64_t connect_accesses = 0;  // start-up, connect and shut-down of the first run
 };

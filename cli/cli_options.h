@@ -1,6 +1,8 @@
 // The command line of zelvok-jtag-cli:
-//   zelvok-jtag-cli [--simulate] [--port lpt1|lpt2] [--size 1M|2M] COMMAND...
+//   zelvok-jtag-cli [OPTION]... COMMAND...
 // Options come first; the commands then run in the order given, like clicks in the window.
+// Every option is a row of one table, from which the parser, the usage text and the man
+// page's option list are all made.
 #pragma once
 
 #include <optional>
@@ -12,6 +14,11 @@
 namespace cli {
 
 inline constexpr const char* kProgramName = "zelvok-jtag-cli";
+// The word for the standard stream: read's dump goes to stdout, write's and verify's image
+// comes from stdin.
+inline constexpr const char* kStandardStream = "-";
+constexpr int kDefaultPollLimit = 1000;  // the window's fixed number of status reads
+constexpr std::size_t kHelpWidth = 80;   // columns of the usage text
 
 // The window's two radio groups, with the window's defaults.
 enum class PortChoice { kLpt1, kLpt2 };
@@ -46,6 +53,9 @@ struct CliOptions {
   bool read_back = true;                 // write reads the range back and compares it
   bool skip_erased_pieces = true;        // write leaves out pieces that are all 0xFF
   bool verbose = false;                  // the trap image and the way to the port on stderr
+  bool quiet = false;                    // no log at all; reasons stay on stderr
+  bool progress = true;                  // the progress line, when stderr is a terminal
+  int poll_limit = kDefaultPollLimit;    // status reads a trap completion is given
   SimOptions sim;                        // only with simulate
   std::vector<CommandCall> commands;     // never empty in a kRun result
 };
@@ -55,6 +65,7 @@ struct ParsedLine {
     kRun,         // options holds what to do
     kHelp,        // --help: print the usage text and succeed
     kVersion,     // --version: print the program's name and version and succeed
+    kListPorts,   // --list-ports: list the PC's ports and succeed
     kUsageError,  // error names what is wrong; nothing may run
   };
   Kind kind = Kind::kUsageError;
@@ -63,11 +74,18 @@ struct ParsedLine {
 };
 
 // Parses the words after the program name. Never fails in any other way than kUsageError:
-// unknown options, bad values, missing or misplaced arguments, `-` as a file, no command.
+// unknown options, bad values, missing or misplaced arguments, `-` for a command that has no
+// stream, no command.
 ParsedLine ParseCommandLine(const std::vector<std::string>& args);
 
-// The usage text, several lines, ending with a newline.
+// True when the log must leave stdout free: a command writes its dump there.
+bool DumpsToStdout(const CliOptions& options);
+
+// The usage text, within kHelpWidth columns, ending with a newline.
 std::string UsageText();
+
+// The man page's list of options, in roff: one .TP paragraph per row of the option table.
+std::string ManPageOptions();
 
 // "zelvok-jtag-cli " and the version, with a newline.
 std::string VersionText();

@@ -20,8 +20,11 @@ double CliUserInterface::SteadySeconds() {
       .count();
 }
 
-void CliUserInterface::BeginCommand() {
+void CliUserInterface::BeginCommand(const char* name) {
   in_command_ = true;
+  command_ = name;
+  phase_ = 0;
+  phase_start_ = clock_();
   total_.reset();
   done_ = 0;
 }
@@ -38,6 +41,7 @@ void CliUserInterface::PrintReason(const std::string& text) {
 }
 
 void CliUserInterface::AppendLog(const std::string& line) {
+  if (options_.quiet) return;
   // A log line between two progress redraws would land in the middle of the line.
   progress_.Finish();
   std::fputs(line.c_str(), out_);
@@ -51,16 +55,22 @@ void CliUserInterface::ReportProgress(std::uint64_t done, std::uint64_t total) {
   if (!total_ || *total_ != total || done < done_) {
     progress_.Start(total);
     total_ = total;
+    ++phase_;
   }
   done_ = done;
-  progress_.Update(done, clock_());
+  const double now = clock_();
+  progress_.Update(done, now);
+  if (done < total) return;
+  progress_.Finish();
+  const std::string what = phase_ > 1 ? "read back" : command_;
+  PrintReason(what + " " + FormatSummary(total, now - phase_start_));
+  phase_start_ = now;
+  total_.reset();
+  done_ = 0;
 }
 
-void CliUserInterface::ShowError(const std::string& message) {
-  progress_.Finish();
-  std::fputs(message.c_str(), err_);
-  std::fputc('\n', err_);
-  std::fflush(err_);
+void CliUserInterface::ShowError(const std::string& message, const std::string& /*details*/) {
+  PrintReason(message);
 }
 
 void CliUserInterface::ReportSystemError(const std::string& reason) {

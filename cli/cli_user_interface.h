@@ -26,8 +26,9 @@ class CliUserInterface final : public target::UserInterface {
                    Clock clock = SteadySeconds, StopSource& stop = NoStopSource());
 
   // Around each command: what the system reports in between is carried by the command's
-  // outcome instead, so that a failed command has exactly one reason on stderr.
-  void BeginCommand();
+  // outcome instead, so that a failed command has exactly one reason on stderr. `name` begins
+  // the progress line's summary.
+  void BeginCommand(const char* name);
   // Ends the progress line, when one was drawn.
   void EndCommand();
 
@@ -36,7 +37,8 @@ class CliUserInterface final : public target::UserInterface {
   // The signal that asked the program to stop, or 0.
   int StopSignal() { return stop_.StopSignal(); }
 
-  // Each line as the window shows it, on a line of its own, flushed at once.
+  // Each line as the window shows it, on a line of its own, flushed at once; nothing when the
+  // options ask for quiet.
   void AppendLog(const std::string& line) override;
   // The terminal keeps what was printed: nothing to clear.
   void ClearLog() override {}
@@ -50,8 +52,9 @@ class CliUserInterface final : public target::UserInterface {
   std::optional<std::string> ChooseOpenFile(const target::FileDialogDescription&) override {
     return std::nullopt;
   }
-  // The dialog's text on a line of its own on `err`.
-  void ShowError(const std::string& message) override;
+  // "zelvok-jtag-cli: " and the dialog's text on a line of its own on `err`; the details were
+  // reported as system errors already.
+  void ShowError(const std::string& message, const std::string& details) override;
   // Outside a command (start-up): "zelvok-jtag-cli: " and the reason on `err`.
   void ReportSystemError(const std::string& reason) override;
   bool Capacity1MbChecked() override { return options_.capacity == CapacityChoice::k1Mb; }
@@ -59,7 +62,9 @@ class CliUserInterface final : public target::UserInterface {
   bool Lpt1Checked() override { return options_.port == PortChoice::kLpt1; }
   bool Lpt2Checked() override { return options_.port == PortChoice::kLpt2; }
   bool StopRequested() override { return stop_.StopSignal() != 0; }
-  // Redraws the progress line; a new total, or a count that went back, starts a new line.
+  // Redraws the progress line; a new total, or a count that went back, starts a new line. The
+  // line that reaches its total ends with a summary, under the program's name:
+  // "zelvok-jtag-cli: read 2097152 bytes in 2.1 s (1.0 MB/s)".
   void ReportProgress(std::uint64_t done, std::uint64_t total) override;
   void HoldTemporaryFile(const std::string& path) override { stop_.HoldTemporaryFile(path); }
 
@@ -74,6 +79,9 @@ class CliUserInterface final : public target::UserInterface {
   StopSource& stop_;
   ProgressLine progress_;
   bool in_command_ = false;
+  std::string command_;                 // the running command's name
+  int phase_ = 0;                       // transfers of the command so far: a write's read-back
+  double phase_start_ = 0;              // when the transfer began, on clock_
   std::optional<std::uint64_t> total_;  // of the progress line drawn now
   std::uint64_t done_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "flash/flash_verify.h"
 #include "flash/flash_write.h"
 #include "target/connect.h"
+#include "target/detect.h"
 
 namespace cli {
 namespace {
@@ -34,19 +35,23 @@ Ran WriteAndReadBack(ProgramState& state, UserInterface& ui, const RunArgs& run)
 
 // A new command is one more row here; the parser and the usage text follow the table.
 constexpr std::array kCommands = {
-    CommandEntry{"connect", 0, "",
+    CommandEntry{"detect", 0, "", false, false,
+                 "look at the cable and the board: IDCODE and CPU, nothing changed",
+                 &Plain<&target::Detect>},
+    CommandEntry{"connect", 0, "", false, false,
                  "halt the CPU, load trap.bin and start the trap handler (before erase, write)",
                  &Plain<&target::Connect>},
-    CommandEntry{"erase", 0, "", "erase the flash window through the trap handler",
+    CommandEntry{"erase", 0, "", false, false, "erase the flash window through the trap handler",
                  &Plain<&flash::EraseFlash>},
-    CommandEntry{"write", 1, "FILE",
-                 "program FILE into the flash from the window's base, then read it back",
+    CommandEntry{"write", 1, "FILE", true, false,
+                 "program FILE (- for stdin) from the window's base, then read it back",
                  &WriteAndReadBack},
-    CommandEntry{"read", 1, "FILE", "read the whole flash window into FILE",
-                 &Plain<&flash::ReadFlash>},
-    CommandEntry{"verify", 1, "FILE", "compare the flash from the window's base with FILE",
+    CommandEntry{"read", 1, "FILE", true, true,
+                 "read the whole flash window into FILE (- for stdout)", &Plain<&flash::ReadFlash>},
+    CommandEntry{"verify", 1, "FILE", true, false,
+                 "compare the flash from the window's base with FILE (- for stdin)",
                  &Plain<&flash::VerifyFlash>},
-    CommandEntry{"blank-check", 0, "", "check that the whole flash window reads 0xFF",
+    CommandEntry{"blank-check", 0, "", false, false, "check that the whole flash window reads 0xFF",
                  &Plain<&flash::BlankCheckFlash>},
 };
 

@@ -25,6 +25,8 @@ struct CommandEntry {
   const char* name;           // as typed on the command line
   int argument_count;         // words taken after the name
   const char* argument_name;  // for the usage text, e.g. "FILE"; empty when none
+  bool takes_stream;          // "-" may stand for the file: the standard stream
+  bool stream_is_output;      // that stream is stdout (a dump), else stdin (an image)
   const char* summary;        // one line for the usage text
   Ran (*run)(target::ProgramState& state, target::UserInterface& ui, const RunArgs& args);
 };

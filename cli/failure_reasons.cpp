@@ -66,16 +66,31 @@ std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
   return by + where + ": nothing was changed, the check is incomplete";
 }
 
+std::string TdoStuck(std::uint32_t idcode, const ReasonContext& context) {
+  return "no CPU on " + Port(context) + ": IDCODE " + Hex8(idcode) +
+         " means TDO is stuck: the cable is not connected, the board is not powered, or this is "
+         "the wrong port (--port)";
+}
+
+// The IDCODE's CPU field, bits 12 to 21, as three hex digits.
+std::string CpuField(std::uint32_t idcode) {
+  constexpr std::size_t kFieldDigits = 3;
+  return Hex8((idcode >> jtag::kCpuFieldShift) & jtag::kCpuFieldMask).substr(8 - kFieldDigits);
+}
+
+// The low `bits` bits of `value`, most significant first.
+std::string Bits(std::uint32_t value, int bits) {
+  std::string text;
+  for (int i = bits - 1; i >= 0; --i) text += ((value >> i) & 1U) != 0 ? '1' : '0';
+  return text;
+}
+
 std::string ConnectNoCpu(const Outcome& outcome, const ReasonContext& context) {
   const std::uint32_t idcode = outcome.value;
   const std::string seen = "IDCODE " + Hex8(idcode);
-  if (idcode == kIdcodeTdoLow || idcode == kIdcodeTdoHigh)
-    return "no CPU on " + Port(context) + ": " + seen +
-           " means TDO is stuck: the cable is not connected, the board is not powered, or "
-           "this is the wrong port (--port)";
+  if (idcode == kIdcodeTdoLow || idcode == kIdcodeTdoHigh) return TdoStuck(idcode, context);
   if (!jtag::CpuLineFor(idcode))
-    return "no known CPU on " + Port(context) + " (" + seen + ", CPU field " +
-           Hex8((idcode >> jtag::kCpuFieldShift) & jtag::kCpuFieldMask).substr(5) +
+    return "no known CPU on " + Port(context) + " (" + seen + ", CPU field " + CpuField(idcode) +
            ") and no answer on the debug link: check the cable and --port";
   return "the CPU (" + seen + ") does not answer on the debug link, as after an earlier run " +
          "broke off: " + kPowerCycle;
@@ -123,6 +138,22 @@ constexpr std::array kReasons = {
     ReasonEntry{Failure::kInternalError,
                 [](const Outcome& o, const ReasonContext&) {
                   return "internal error: " + o.detail + "; the command stopped there";
+                }},
+    ReasonEntry{Failure::kTdoStuck,
+                [](const Outcome& o, const ReasonContext& c) { return TdoStuck(o.value, c); }},
+    ReasonEntry{Failure::kIrCaptureWrong,
+                [](const Outcome& o, const ReasonContext& c) {
+                  return "the instruction register on " + Port(c) + " captured " +
+                         Bits(o.value, jtag::kIrLength) +
+                         ", not 00001: no IEEE 1149.1 TAP answers there, or a line of the cable "
+                         "is open or crossed; check the cable";
+                }},
+    ReasonEntry{Failure::kUnknownCpu,
+                [](const Outcome& o, const ReasonContext& c) {
+                  return "IDCODE " + Hex8(o.value) + " on " + Port(c) + " has CPU field " +
+                         CpuField(o.value) +
+                         ", which names no CPU this tool knows (STi5500 to STi5518, ST20-TP2, "
+                         "ST20-TP4); nothing was changed on the board";
                 }},
     ReasonEntry{Failure::kConnectNoCpu, &ConnectNoCpu},
     ReasonEntry{Failure::kHaltNotConfirmed,
@@ -191,20 +222,25 @@ constexpr std::array kReasons = {
                 }},
     ReasonEntry{Failure::kImageUnreadable,
                 [](const Outcome& o, const ReasonContext& c) {
-                  std::string text = "cannot read " + o.file + ": " + o.detail;
+                  std::string text =
+                      "cannot read " + (c.stream ? "standard input" : o.file) + ": " + o.detail;
                   if (IsCommand(c, "write"))
                     text += o.pieces == 0 ? "; nothing was written"
                                           : std::string("; ") + kPartOfTheImage;
                   return text;
                 }},
     ReasonEntry{Failure::kImageTooLong,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const ReasonContext& c) {
+                  const std::string window = std::to_string(o.value) + "-byte flash window";
+                  if (c.stream)
+                    return "standard input holds more than the " + window +
+                           " (--size); nothing was sent to the board";
                   return o.file + " is " + std::to_string(o.count) + " bytes, longer than the " +
-                         std::to_string(o.value) +
-                         "-byte flash window (--size); nothing was sent to the board";
+                         window + " (--size); nothing was sent to the board";
                 }},
     ReasonEntry{Failure::kDumpUnwritable,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const ReasonContext& c) {
+                  if (c.stream) return "cannot write the dump to standard output: " + o.detail;
                   return "cannot write " + o.file + ": " + o.detail + "; it was not changed";
                 }},
     ReasonEntry{Failure::kReadFailed, &ReadFailed},

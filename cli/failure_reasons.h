@@ -17,6 +17,7 @@ struct ReasonContext {
   std::uint16_t port_base = 0;  // its data register
   int poll_limit = 0;           // status reads a trap completion is given
   bool after_write = false;     // the outcome is the read-back of a write
+  bool stream = false;          // the command's file is "-", a standard stream
   int signal = 0;               // for a stop: the signal that asked for it
 };
 

@@ -7,8 +7,11 @@
 #include <memory>
 
 #include "cli/failure_reasons.h"
+#include "cli/list_ports.h"
 #include "cli/sim_setup.h"
 #include "cli/stop_signals.h"
+#include "sim/simulated_pc.h"
+#include "target/choices.h"
 #include "target/command_guard.h"
 #include "target/program_state.h"
 #include "target/trap_interface.h"
@@ -51,13 +54,43 @@ bool PreloadTrapImage(target::TrapImageSource& source, CliUserInterface& ui, boo
   return true;
 }
 
-RunArgs ArgsFor(const CommandCall& call, const CliOptions& options) {
-  RunArgs run;
-  if (!call.arguments.empty()) run.args.file = call.arguments.front();
-  run.args.skip_erased_pieces = options.skip_erased_pieces;
-  run.read_back = options.read_back;
-  return run;
+std::uint32_t WindowSize(const CliOptions& options) {
+  return options.capacity == CapacityChoice::k2Mb ? target::kFlashSize2Mb : target::kFlashSize1Mb;
 }
+
+bool OnStream(const CommandCall& call) {
+  return call.command->takes_stream && !call.arguments.empty() &&
+         call.arguments.front() == kStandardStream;
+}
+
+// What a command is given: its file, or for "-" the standard stream; stdin is read once, on
+// first use, and every later "-" gets the same image (write - verify -).
+class ArgsMaker {
+ public:
+  ArgsMaker(const CliOptions& options, const StandardStreams& streams)
+      : options_(options), streams_(streams) {}
+
+  RunArgs For(const CommandCall& call) {
+    RunArgs run;
+    if (!call.arguments.empty()) run.args.file = call.arguments.front();
+    run.args.skip_erased_pieces = options_.skip_erased_pieces;
+    run.read_back = options_.read_back;
+    if (OnStream(call)) {
+      if (call.command->stream_is_output) {
+        run.args.dump_fd = streams_.output;
+      } else {
+        if (!input_) input_ = ReadImageStream(streams_.input, WindowSize(options_));
+        run.args.image = input_;
+      }
+    }
+    return run;
+  }
+
+ private:
+  const CliOptions& options_;
+  const StandardStreams& streams_;
+  std::shared_ptr<const target::ImageBytes> input_;
+};
 
 ReasonContext ContextFor(const CommandCall& call, const CliOptions& options, bool read_back,
                          int signal) {
@@ -65,8 +98,9 @@ ReasonContext ContextFor(const CommandCall& call, const CliOptions& options, boo
   context.command = call.command->name;
   context.port = PortLabel(options);
   context.port_base = ChosenPortBase(options);
-  context.poll_limit = target::TrapPollLimit;
+  context.poll_limit = options.poll_limit;
   context.after_write = read_back;
+  context.stream = OnStream(call);
   context.signal = signal;
   return context;
 }
@@ -81,10 +115,13 @@ std::string SkippedNote(const target::Outcome& outcome) {
 }  // namespace
 
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
-                jtag::TickSource& ticks, CliUserInterface& ui, target::TrapImageSource trap) {
+                jtag::TickSource& ticks, CliUserInterface& ui, target::TrapImageSource trap,
+                const StandardStreams& streams) {
   if (Connects(options) && !PreloadTrapImage(trap, ui, options.verbose)) return kExitFailed;
   target::ProgramState state(std::move(drivers), ticks);
   state.trap_image = std::move(trap);
+  state.trap.TrapPollLimit = options.poll_limit;
+  ArgsMaker args(options, streams);
   if (!target::StartUp(state, ui, ChosenPortBase(options))) return kExitFailed;
   // Said once: which of the ways to the port was taken, and so how fast every access is.
   if (options.verbose)
@@ -100,9 +137,9 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
       status = kSignalExitBase + signal;
       break;
     }
-    const RunArgs run = ArgsFor(call, options);
+    const RunArgs run = args.For(call);
     Ran ran;
-    ui.BeginCommand();
+    ui.BeginCommand(call.command->name);
     ran.outcome = target::RunGuarded(ui, [&] {
       ran = call.command->run(state, ui, run);
       return ran.outcome;
@@ -112,6 +149,11 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     if (outcome.Done()) {
       if (const std::string note = SkippedNote(outcome); !note.empty())
         ui.PrintReason(name + ": " + note);
+      if (outcome.mirrored_halves)
+        ui.PrintReason(name +
+                       ": warning: the two halves of the 2 MB window are the same bytes: a 1 MB "
+                       "chip shows up twice (its address line A20 is not decoded); use --size "
+                       "1M (the dump was written all the same)");
       continue;
     }
     const int signal = ui.StopSignal();
@@ -141,6 +183,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     case ParsedLine::Kind::kVersion:
       std::fputs(VersionText().c_str(), out);
       return kExitDone;
+    case ParsedLine::Kind::kListPorts:
+      return ListPorts(port::SystemOsCalls(), out);
     case ParsedLine::Kind::kUsageError:
       std::fprintf(err, "%s: %s\nTry '%s --help'.\n", kProgramName, line.error.c_str(),
                    kProgramName);
@@ -150,30 +194,26 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   }
 
   const CliOptions& options = line.options;
-  CliUserInterface ui(options, out, err, ::isatty(::fileno(err)) == 1,
-                      CliUserInterface::SteadySeconds, InstallStopSignals());
+  // A dump on stdout leaves the log only stderr.
+  std::FILE* log = DumpsToStdout(options) ? err : out;
+  const bool progress = options.progress && ::isatty(::fileno(err)) == 1;
+  CliUserInterface ui(options, log, err, progress, CliUserInterface::SteadySeconds,
+                      InstallStopSignals());
   jtag::SteadyTickSource ticks;
   if (!options.simulate) {
     return RunCommands(
         options, [] { return port::MakeHardwareDrivers(); }, ticks, ui, TrapImageFor(options));
   }
-  // The simulated boards live as long as the program: every command meets the same board.
-  sim::SimBoards boards;
-  ConfigureSimBoards(options.sim, boards);
-  const sim::SimTrapImage stand_in;
-  return RunCommands(options, sim::MakeSimDriverFactory(boards), ticks, ui,
-                     SimulatedTrapImage(options, boards, stand_in));
+  // The simulated PC lives as long as the program: every command meets the same board.
+  sim::SimulatedPc pc;
+  ConfigureSimBoards(options.sim, pc.boards);
+  if (options.trap_path)
+    ui.PrintReason("--trap with --simulate: the simulated board takes any image and runs no code");
+  return RunCommands(options, pc.Drivers(), ticks, ui, SimulatedTrapImage(options, pc));
 }
 
-target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimBoards& boards,
-                                           const sim::SimTrapImage& stand_in) {
-  if (options.trap_path) {
-    boards.lpt1.ClearExpectedTrapImage();
-    return TrapImageFor(options);
-  }
-  // The board is told to expect exactly the stand-in, so a connect proves it loaded it whole.
-  boards.lpt1.ExpectTrapImage(stand_in.Bytes());
-  return target::TrapImageAs(target::kTrapFileName, stand_in.Path());
+target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc) {
+  return options.trap_path ? pc.TrapImageAt(*options.trap_path) : pc.StandInTrapImage();
 }
 
 }  // namespace cli

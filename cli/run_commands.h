@@ -8,11 +8,14 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_user_interface.h"
+#include "cli/standard_streams.h"
 #include "jtag/tick_source.h"
 #include "port/lpt_port.h"
-#include "sim/sim_port_driver.h"
-#include "sim/sim_trap_image.h"
 #include "target/trap_image.h"
+
+namespace sim {
+class SimulatedPc;
+}
 
 namespace cli {
 
@@ -27,24 +30,27 @@ constexpr int kExitUsage = 2;   // the command line was wrong; nothing ran
 // runs the commands in order until one does not end kDone (the rest do not run), and shuts
 // down in every case that got past start-up. A command that failed makes one reason line on
 // stderr and kExitFailed; one stopped by signal n, 128 + n.
+// "-" is the standard stream of `streams`: read's dump goes to its output, the image of write
+// and verify comes from its input (read once, at most the window and a byte).
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
                 jtag::TickSource& ticks, CliUserInterface& ui,
-                target::TrapImageSource trap = target::SearchedTrapImage());
+                target::TrapImageSource trap = target::SearchedTrapImage(),
+                const StandardStreams& streams = {});
 
 // Where connect finds its image on real ports: the --trap file, else the search for trap.bin.
 target::TrapImageSource TrapImageFor(const CliOptions& options);
 
 // Where connect finds its image with --simulate: the --trap file when one is given (the board
-// then expects no image in particular), else the stand-in, which the board on LPT1 is told to
-// expect exactly. `stand_in` must outlive every connect.
-target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimBoards& boards,
-                                           const sim::SimTrapImage& stand_in);
+// then expects no image in particular), else the simulated PC's stand-in, which its board on
+// LPT1 expects exactly.
+target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc);
 
 // The whole program on the words after its name: --help (usage on `out`, kExitDone),
-// --version (on `out`, kExitDone), a usage error (the reason and where to find help on `err`,
-// kExitUsage), or the commands on the simulated board (with the stand-in trap image, unless
-// --trap names one) or on the real ports, with the progress line when `err` is a terminal and
-// SIGINT, SIGTERM and SIGHUP asking the commands to stop.
+// --version (on `out`, kExitDone), --list-ports (on `out`, kExitDone), a usage error (the
+// reason and where to find help on `err`, kExitUsage), or the commands on the simulated board
+// (with the stand-in trap image, unless --trap names one) or on the real ports, with the log on
+// `out` (on `err` when a dump goes to stdout, nowhere with -q), the progress line when `err` is
+// a terminal, and SIGINT, SIGTERM and SIGHUP asking the commands to stop.
 int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 }  // namespace cli

@@ -78,9 +78,11 @@ Outcome ReportReadFailed(target::UserInterface& ui, std::uint32_t address) {
   return why;
 }
 
-bool OpenImageWithin(target::UserInterface& ui, const std::string& name, std::uint32_t flash_size,
+bool OpenImageWithin(target::UserInterface& ui, const std::string& name,
+                     const target::CommandArgs& args, std::uint32_t flash_size,
                      target::ImageInput& input, Outcome& why) {
-  if (!input.Open(name) || !input.LockAgainstWriters()) {
+  const bool opened = args.image ? input.OpenBytes(args.image) : input.Open(name);
+  if (!opened || !input.LockAgainstWriters()) {
     why = ReportUnreadable(ui, name, input);
     return false;
   }

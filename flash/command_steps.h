@@ -39,10 +39,12 @@ std::string ReadFailLine(std::uint32_t address);
 // longer than the flash window.
 std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint32_t size);
 
-// Opens the image `name` for the write or verify command and refuses one longer than
-// `flash_size`: beyond the window its bytes would go to the trap's own RAM. False with the
-// line that says why (and the system's reason for a file that cannot be opened) and `why`.
-bool OpenImageWithin(target::UserInterface& ui, const std::string& name, std::uint32_t flash_size,
+// Opens the image `name` (or args.image, when given) for the write or verify command and
+// refuses one longer than `flash_size`: beyond the window its bytes would go to the trap's own
+// RAM. False with the line that says why (and the system's reason for a file that cannot be
+// opened) and `why`.
+bool OpenImageWithin(target::UserInterface& ui, const std::string& name,
+                     const target::CommandArgs& args, std::uint32_t flash_size,
                      target::ImageInput& input, target::Outcome& why);
 
 // A file that could not be read (kImageUnreadable) or written (kDumpUnwritable): the system's

@@ -33,7 +33,7 @@ bool TrapErase(target::ProgramState& state, std::uint32_t address, Outcome& why)
     return false;
   }
   std::uint32_t status = 0;
-  if (target::WaitTrapCompletion(state.link, wptr, status)) return true;
+  if (target::WaitTrapCompletion(state.link, wptr, state.trap.TrapPollLimit, status)) return true;
   why = Failed(Failure::kTrapTimeout);
   why.address = address;
   why.value = status;

@@ -1,5 +1,6 @@
 #include "flash/flash_read.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "flash/block_reader.h"
@@ -33,6 +34,13 @@ Outcome DumpFailed(target::UserInterface& ui, const std::string& file, const Dum
   return ReportFileFailure(ui, Failure::kDumpUnwritable, file, dump.Error());
 }
 
+// A 2 MB window over a 1 MB chip whose A20 is not decoded reads the chip twice over.
+bool HalvesAlike(const std::uint8_t* image, std::uint32_t size) {
+  if (size != target::kFlashSize2Mb) return false;
+  const std::uint32_t half = size / 2;
+  return std::equal(image, image + half, image + half);
+}
+
 }  // namespace
 
 Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
@@ -45,7 +53,9 @@ Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
 
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
   DumpFile dump;
-  if (!dump.Prepare(*file)) return EndWith(ui, DumpFailed(ui, *file, dump));
+  const bool prepared =
+      args.dump_fd >= 0 ? dump.PrepareDescriptor(args.dump_fd) : dump.Prepare(*file);
+  if (!prepared) return EndWith(ui, DumpFailed(ui, *file, dump));
   const HeldTemporary held(ui, dump.TemporaryPath());
   std::vector<std::uint8_t> image(std::size_t{window.FlashSize} + kImageSpare, 0);
   ui.AppendLog("ADR Oku [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(window.FlashSize) + "]");
@@ -64,6 +74,7 @@ Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
   }
   if (!dump.Commit(image.data(), window.FlashSize)) return EndWith(ui, DumpFailed(ui, *file, dump));
   ui.AppendLog(kLogReadDone);
+  result.mirrored_halves = HalvesAlike(image.data(), window.FlashSize);
   return EndWith(ui, result);
 }
 

@@ -44,7 +44,8 @@ Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
 
   target::ImageInput input;
-  if (!OpenImageWithin(ui, *file, window.FlashSize, input, result)) return EndWith(ui, result);
+  if (!OpenImageWithin(ui, *file, args, window.FlashSize, input, result))
+    return EndWith(ui, result);
   const auto length = static_cast<std::uint32_t>(input.Length());
   // At most the window: the image and the flash side by side are a few megabytes.
   std::vector<std::uint8_t> expected(length);

@@ -81,7 +81,8 @@ bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const st
   ui.ProcessPendingEvents();
   if (!CommandPiece(state, ui, dest, length, flash_base, why)) return false;
   std::uint32_t status = 0;
-  if (!target::WaitTrapCompletion(state.link, state.trap.TrapWptr, status)) {
+  if (!target::WaitTrapCompletion(state.link, state.trap.TrapWptr, state.trap.TrapPollLimit,
+                                  status)) {
     ui.AppendLog("Flash Adres Yazma Hatasi       " + Hex8(dest) + " ACK = " + Hex8(status));
     why = Failed(Failure::kTrapTimeout);
     why.address = dest;
@@ -104,7 +105,8 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
 
   target::ImageInput input;
-  if (!OpenImageWithin(ui, *file, window.FlashSize, input, result)) return EndWith(ui, result);
+  if (!OpenImageWithin(ui, *file, args, window.FlashSize, input, result))
+    return EndWith(ui, result);
   const auto length = static_cast<std::uint32_t>(input.Length());
   ui.AppendLog("ADR Flasha Yaz [" + Hex8(window.FlashBase) + "] LEN[" + Hex8(length) +
                "] : Bekleyiniz!...");

@@ -61,10 +61,47 @@ bool DumpFile::Fail(const char* reason) {
 }
 
 void DumpFile::RemoveTemporary() {
-  if (fd_ >= 0) calls_.Close(fd_);
+  if (fd_ >= 0 && owns_fd_) calls_.Close(fd_);
   fd_ = -1;
+  owns_fd_ = true;
+  stream_ = false;
   if (!temporary_.empty()) calls_.Unlink(temporary_);
   temporary_.clear();
+}
+
+bool DumpFile::PrepareDescriptor(int fd) {
+  RemoveTemporary();
+  error_.clear();
+  // A flash image is binary: on a terminal it would only garble the screen.
+  if (::isatty(fd) == 1) return Fail("it is a terminal: redirect it to a file or a pipe");
+  fd_ = fd;
+  owns_fd_ = false;
+  stream_ = true;
+  return true;
+}
+
+bool DumpFile::PrepareStream(const std::string& path) {
+  // Not blocking: a pipe that no program reads would hold the open forever.
+  if (const int error = calls_.Open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0, fd_))
+    return Fail(error == ENXIO ? "no program reads from this pipe" : std::strerror(error));
+  stream_ = true;
+  // The writes themselves may wait for a slow reader.
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
+  return true;
+}
+
+bool DumpFile::WriteAll(const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    std::size_t written = 0;
+    const int error = calls_.Write(fd_, data, size, written);
+    if (error == EINTR) continue;
+    if (error != 0) return Fail(error);
+    if (written == 0) return Fail(ENOSPC);
+    data += written;
+    size -= written;
+  }
+  return true;
 }
 
 bool DumpFile::Prepare(const std::string& path) {
@@ -74,12 +111,17 @@ bool DumpFile::Prepare(const std::string& path) {
   if (path.empty()) return Fail(ENOENT);
 
   struct stat seen {};
+  // A device or a pipe (/dev/null, a process substitution's /dev/fd/63) takes the dump as it
+  // comes, opened by the name given: a pipe's name resolves to no path. It is not replaced,
+  // and nothing goes to it before the whole image was read.
+  if (::stat(path.c_str(), &seen) == 0 && (S_ISCHR(seen.st_mode) || S_ISFIFO(seen.st_mode)))
+    return PrepareStream(path);
   destination_ = path;
   if (::lstat(path.c_str(), &seen) == 0) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) return Fail(errno);
     if (::stat(resolved, &seen) != 0) return Fail(errno);
-    if (!S_ISREG(seen.st_mode)) return Fail("not a regular file");
+    if (!S_ISREG(seen.st_mode)) return Fail("not a regular file, character device or pipe");
     // The rename needs only the directory's permission; the file's own must hold too.
     if (::faccessat(AT_FDCWD, resolved, W_OK, AT_EACCESS) != 0) return Fail(errno);
     destination_ = resolved;
@@ -107,16 +149,16 @@ bool DumpFile::Prepare(const std::string& path) {
 }
 
 bool DumpFile::Commit(const std::uint8_t* data, std::size_t size) {
-  if (temporary_.empty()) return Fail(EBADF);
-  while (size > 0) {
-    std::size_t written = 0;
-    const int error = calls_.Write(fd_, data, size, written);
-    if (error == EINTR) continue;
-    if (error != 0) return Fail(error);
-    if (written == 0) return Fail(ENOSPC);
-    data += written;
-    size -= written;
+  if (stream_) {
+    if (!WriteAll(data, size)) return false;
+    const int closed = owns_fd_ ? calls_.Close(fd_) : 0;
+    fd_ = -1;
+    stream_ = false;
+    owns_fd_ = true;
+    return closed == 0 || Fail(closed);
   }
+  if (temporary_.empty()) return Fail(EBADF);
+  if (!WriteAll(data, size)) return false;
   if (replaces_) {
     // Owner first: a change of owner clears set-id bits that the mode then puts back. Where
     // this process may not give the file away (not root), it still keeps the group if it can.

@@ -27,15 +27,22 @@ class DumpFile {
 
   // Before the board is read: checks the destination and creates the temporary file beside
   // it. A symbolic link is followed, so its file receives the image and the link stays.
-  // Refused: a name that exists but is not a regular file (device, directory, dangling link),
-  // an existing file this process may not write (its mode or owner forbids it: the rename
-  // would bypass that), a directory where no file can be created. False with Error() set.
+  // A character device or a pipe (/dev/null, a process substitution) is opened instead and
+  // receives the image as it is, at Commit; no temporary file then.
+  // Refused: a name that exists but is neither a regular file nor a character device or pipe
+  // (a directory, a block device, a dangling link), a pipe no program reads, an existing file
+  // this process may not write (its mode or owner forbids it: the rename would bypass that), a
+  // directory where no file can be created. False with Error() set.
   bool Prepare(const std::string& path);
+
+  // The dump goes to the open descriptor `fd` (standard output) at Commit; `fd` stays open.
+  bool PrepareDescriptor(int fd);
 
   // Writes the image to the temporary file, gives it the replaced file's owner and group (as
   // far as this process may set them) and mode, puts it on the disk, renames it over the
   // destination and puts the directory on the disk. On failure the old file is unchanged, the
-  // temporary file is gone and Error() says why. Only after a successful Prepare.
+  // temporary file is gone and Error() says why. Only after a successful Prepare. A device, a
+  // pipe or a descriptor gets the image written straight to it.
   bool Commit(const std::uint8_t* data, std::size_t size);
 
   // The temporary file Prepare created, until Commit renames it or it is removed; else empty.
@@ -48,6 +55,8 @@ class DumpFile {
   bool Fail(int error);
   bool Fail(const char* reason);
   void RemoveTemporary();
+  bool PrepareStream(const std::string& path);
+  bool WriteAll(const std::uint8_t* data, std::size_t size);
   bool SyncDirectory();
 
   FileCalls& calls_;
@@ -55,6 +64,8 @@ class DumpFile {
   std::string directory_;    // the destination's directory
   std::string temporary_;    // empty when none exists
   int fd_ = -1;
+  bool owns_fd_ = true;    // closed by us; not a descriptor we were given
+  bool stream_ = false;    // written straight: a device, a pipe or a given descriptor
   bool replaces_ = false;  // an existing file is replaced
   mode_t old_mode_ = 0;
   uid_t old_owner_ = 0;

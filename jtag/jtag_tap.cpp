@@ -55,9 +55,10 @@ void JtagTap::EnterDebugDR() {
   DebugDrReady = true;
 }
 
-std::uint32_t JtagTap::ReadIdcode() {
+IdcodeScan JtagTap::ScanIdcode() {
+  IdcodeScan scan;
   TapReset();
-  ShiftIR(kIrLength, kIrIdcode);
+  scan.ir_capture = ShiftIR(kIrLength, kIrIdcode);
   TapStep(true);
   TapStep(false);
   TapStep(false);
@@ -67,7 +68,8 @@ std::uint32_t JtagTap::ReadIdcode() {
     if (JtagClock(last, false, true)) idcode |= 1U << i;
   }
   TapStep(true);  // Exit1-DR -> Update-DR
-  return idcode;
+  scan.idcode = idcode;
+  return scan;
 }
 
 void JtagTap::JtagInit(LogSink& log) {

@@ -23,6 +23,15 @@ constexpr int kTapResetClocks = 5;            // TMS=1 clocks that reach Test-Lo
 constexpr std::uint32_t kTrstSettleMs = 100;  // each of the three waits of JtagInit
 constexpr int kCpuFieldShift = 12;            // IDCODE bits 12..21: low part-number bits
 constexpr std::uint32_t kCpuFieldMask = 0x3FF;
+// What IEEE 1149.1 makes every instruction register capture in its two low bits: 01. This TAP
+// captures exactly 00001.
+constexpr std::uint32_t kIrCaptureValue = 0b00001;
+
+// An IDCODE read, with the bits the instruction register captured while IDCODE went in.
+struct IdcodeScan {
+  std::uint32_t idcode = 0;
+  std::uint32_t ir_capture = 0;
+};
 
 inline constexpr const char* kLogInitJtag = "Init JTAG";
 inline constexpr const char* kLogIdcodePrefix = "IDCODE : ";
@@ -56,7 +65,9 @@ class JtagTap {
   // Reset, load the debug-link instruction and stop in Shift-DR; nothing when already there.
   void EnterDebugDR();
   // Reset, load IDCODE and shift it out; ends in Update-DR with DebugDrReady false.
-  std::uint32_t ReadIdcode();
+  std::uint32_t ReadIdcode() { return ScanIdcode().idcode; }
+  // The same clocks as ReadIdcode, keeping the instruction register's capture too.
+  IdcodeScan ScanIdcode();
   // TRST pulse, TAP reset and "Init JTAG"; a little over 300 ms.
   void JtagInit(LogSink& log);
   // TRST low: holds the TAP in reset and lets the CPU run free of the debugger.

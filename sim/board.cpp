@@ -80,7 +80,7 @@ void Board::RisingEdge(std::uint8_t setup) {
       }
       break;
     case TapState::kCaptureIr:
-      ir_shift_ = kIrCapture;
+      ir_shift_ = ir_capture_;
       break;
     case TapState::kShiftIr:
       ir_shift_ = static_cast<std::uint8_t>((ir_shift_ >> 1) | (tdi ? 1u << kIrMsb : 0u));

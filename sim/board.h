@@ -127,6 +127,10 @@ class Board {
   void SetCpuControlReadFault(std::optional<std::uint32_t> value) {
     memory_.SetReadFault(kRegCpuControl, value);
   }
+  // What Capture-IR loads into the instruction register, low kIrLength bits (default
+  // kIrCapture): anything else is a TAP that breaks IEEE 1149.1, or a cable whose lines are
+  // crossed.
+  void SetIrCapture(std::uint8_t capture) { ir_capture_ = capture; }
   // Link reads of JTiptr (0x3080) give `value`, trap handler or not. nullopt: off.
   void SetJtiptrReadFault(std::optional<std::uint32_t> value) {
     memory_.SetReadFault(kRegJtiptr, value);
@@ -209,6 +213,7 @@ class Board {
   OsLink link_;
 
   std::uint32_t idcode_;
+  std::uint8_t ir_capture_ = kIrCapture;
   std::uint32_t stray_per_entry_ = 0;
   std::uint8_t tdo_keep_ = 1;  // TDO fault as masks: (tdo & keep) | force
   std::uint8_t tdo_force_ = 0;

@@ -13,6 +13,9 @@ constexpr std::uint32_t kRamSize = 0x10000;     // 64 KB
 enum class FlashLayout : std::uint8_t {
   k2Mb,  // 0x7FE00000..0x7FFFFFFF
   k1Mb,  // 0x7FF00000..0x7FFFFFFF
+  // A 1 MB chip whose address line A20 the board does not decode: it answers at
+  // 0x7FF00000..0x7FFFFFFF and again, the same bytes, at 0x7FE00000..0x7FEFFFFF.
+  k1MbSeenTwice,
 };
 constexpr std::uint32_t kFlashBase2Mb = 0x7FE00000;
 constexpr std::uint32_t kFlashSize2Mb = 0x200000;

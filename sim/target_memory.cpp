@@ -25,6 +25,7 @@ std::uint8_t FlashPatternByte(std::uint32_t offset) {
 TargetMemory::TargetMemory(FlashLayout layout)
     : flash_base_(layout == FlashLayout::k2Mb ? kFlashBase2Mb : kFlashBase1Mb),
       flash_(layout == FlashLayout::k2Mb ? kFlashSize2Mb : kFlashSize1Mb),
+      seen_twice_(layout == FlashLayout::k1MbSeenTwice),
       ram_(kRamSize) {
   FillFlashWithPattern();
   PowerCycle();
@@ -51,6 +52,9 @@ std::uint8_t TargetMemory::ReadByte(std::uint32_t address) const {
   // Flash first: a flash read is by far the most frequent access.
   const std::uint32_t flash_offset = address - flash_base_;
   if (flash_offset < flash_.size()) return flash_[flash_offset];
+  // Without A20 the chip cannot tell the lower megabyte of the window from the upper.
+  if (seen_twice_ && address - kFlashBase2Mb < kFlashSize1Mb)
+    return flash_[address - kFlashBase2Mb];
   const std::uint32_t ram_offset = address - kRamBase;
   if (ram_offset < kRamSize) return ram_[ram_offset];
   return RegisterByte(address);

@@ -71,6 +71,7 @@ class TargetMemory {
 
   std::uint32_t flash_base_;
   std::vector<std::uint8_t> flash_;
+  bool seen_twice_;  // a 1 MB chip read again in the lower half of the 2 MB window
   std::vector<std::uint8_t> ram_;
   std::array<std::uint32_t, kRegisterCount> registers_{};
   std::array<std::optional<std::uint32_t>, kRegisterCount> read_faults_{};

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "target/image_input.h"
 
 namespace target {
 
@@ -27,6 +30,9 @@ enum class Failure : std::uint8_t {
   kStopped,              // address: the first address not done; count: the bytes done
   kOutOfMemory,          // detail: what could not be had
   kInternalError,        // detail: what the exception said
+  kTdoStuck,             // value: the IDCODE, 00000000 or FFFFFFFF: nothing drives TDO
+  kIrCaptureWrong,       // value: the instruction register's capture, not 00001
+  kUnknownCpu,           // value: an IDCODE whose CPU field the table does not know
   kConnectNoCpu,         // value: the IDCODE; the control word could not be read
   kHaltNotConfirmed,     // value: the control word read back
   kTrapAreaWrite,        // address: the trap-area word that could not be written
@@ -60,6 +66,8 @@ struct Outcome {
   // The write: pieces in the image, and those of them not sent because they were all 0xFF.
   std::uint32_t pieces = 0;
   std::uint32_t pieces_skipped = 0;
+  // A 2 MB read whose halves are the same bytes: a 1 MB chip seen twice, its A20 not decoded.
+  bool mirrored_halves = false;
 
   bool Done() const { return result == CommandResult::kDone; }
 };
@@ -103,6 +111,12 @@ struct CommandArgs {
   // The write leaves out a piece whose bytes are all 0xFF: programming them would change no
   // bit of an erased NOR flash.
   bool skip_erased_pieces = false;
+  // Write and verify: the image itself, read beforehand (standard input); `file` is then only
+  // the name the log shows for it.
+  std::shared_ptr<const ImageBytes> image;
+  // Read: an open descriptor the dump goes to, straight (standard output), instead of a file
+  // named `file`; it stays open.
+  int dump_fd = -1;
 };
 
 }  // namespace target

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -35,7 +36,19 @@ bool ImageInput::Open(const std::string& path) {
   return true;
 }
 
+bool ImageInput::OpenBytes(std::shared_ptr<const ImageBytes> image) {
+  if (!image->error.empty()) {
+    error_ = image->error;
+    return false;
+  }
+  memory_ = std::move(image);
+  position_ = 0;
+  length_ = memory_->bytes.size();
+  return true;
+}
+
 bool ImageInput::LockAgainstWriters() {
+  if (memory_) return true;
   // Shared: other readers are welcome, a cooperating writer has to wait for us.
   if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return true;
   error_ = errno == EWOULDBLOCK ? "locked by another program" : std::strerror(errno);
@@ -43,6 +56,15 @@ bool ImageInput::LockAgainstWriters() {
 }
 
 bool ImageInput::ReadNext(std::uint8_t* data, std::size_t size) {
+  if (memory_) {
+    if (memory_->bytes.size() - position_ < size) {
+      error_ = "it delivered fewer bytes than its length";
+      return false;
+    }
+    std::copy_n(memory_->bytes.begin() + static_cast<std::ptrdiff_t>(position_), size, data);
+    position_ += size;
+    return true;
+  }
   std::size_t got = 0;
   while (got < size) {
     const ssize_t n = ::read(fd_, data + got, size - got);

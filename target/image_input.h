@@ -4,9 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace target {
+
+// An image that is already in memory (read from standard input), or why it could not be had.
+struct ImageBytes {
+  std::vector<std::uint8_t> bytes;
+  std::string error;  // not empty: there is no image, for this reason
+};
 
 class ImageInput {
  public:
@@ -19,8 +27,10 @@ class ImageInput {
   // is not a regular file (a directory, a FIFO that would block) is refused. False with
   // Error() set.
   bool Open(const std::string& path);
+  // Reads from `image` instead of a file. False, with Error() set, when it holds an error.
+  bool OpenBytes(std::shared_ptr<const ImageBytes> image);
   // A shared lock on the open file: false, with Error() set, while another program holds it
-  // locked for writing, since the file may then change under the transfer.
+  // locked for writing, since the file may then change under the transfer. Memory needs none.
   bool LockAgainstWriters();
   std::uint64_t Length() const { return length_; }
 
@@ -32,6 +42,8 @@ class ImageInput {
 
  private:
   int fd_ = -1;
+  std::shared_ptr<const ImageBytes> memory_;  // when reading from memory
+  std::size_t position_ = 0;                  // in memory_
   std::uint64_t length_ = 0;
   std::string error_;
 };

@@ -9,13 +9,16 @@ namespace {
 
 constexpr std::int32_t kStartHalfClockDelay = 1;
 
-void ShowPortError(UserInterface& ui) {
-  ui.ShowError(kErrorPortNotReady);
-}
-
-// The port layer keeps its reasons; each front end reports them under its own name.
-void ReportOpenFailures(const port::LptPort& lpt, UserInterface& ui) {
-  for (const std::string& reason : lpt.LastOpenFailures()) ui.ReportSystemError(reason);
+// The port layer keeps its reasons; each front end reports them under its own name, and the
+// dialog that follows shows them as its details.
+std::string ReportOpenFailures(const port::LptPort& lpt, UserInterface& ui) {
+  std::string details;
+  for (const std::string& reason : lpt.LastOpenFailures()) {
+    ui.ReportSystemError(reason);
+    if (!details.empty()) details += '\n';
+    details += reason;
+  }
+  return details;
 }
 
 }  // namespace
@@ -25,13 +28,14 @@ bool StartUp(ProgramState& state, UserInterface& ui, std::uint16_t first_port) {
   state.tap.HalfClockDelay = kStartHalfClockDelay;
   state.link.ReceiveWaitLimit = debuglink::kDefaultReceiveWaitLimit;
   state.lpt.PortReady = true;
+  std::string details;
   if (port::AccessMustBeObtained(state.lpt.GetOsFamily()) &&
       !state.lpt.OpenPortAccess(state.lpt.PortBase,
                                 state.lpt.PortBase + port::kSecondBlockOffset)) {
-    ReportOpenFailures(state.lpt, ui);
+    details = ReportOpenFailures(state.lpt, ui);
     state.lpt.PortReady = false;
   }
-  if (!state.lpt.PortReady) ui.ShowError(kErrorNoPortAtStart);
+  if (!state.lpt.PortReady) ui.ShowError(kErrorNoPortAtStart, details);
   return state.lpt.PortReady;
 }
 
@@ -40,14 +44,13 @@ bool CommonPreamble(ProgramState& state, UserInterface& ui) {
   if (ui.Lpt1Checked()) state.lpt.PortBase = port::kLpt1Base;
   if (ui.Lpt2Checked()) state.lpt.PortBase = port::kLpt2Base;
   if (!state.lpt.PortReady) {
-    ShowPortError(ui);
+    ui.ShowError(kErrorPortNotReady, {});
     return false;
   }
   // Access follows the port choice: never touch a port that was not granted.
   if (port::AccessMustBeObtained(state.lpt.GetOsFamily()) &&
       !state.lpt.FollowPortBase(state.lpt.PortBase)) {
-    ReportOpenFailures(state.lpt, ui);
-    ShowPortError(ui);
+    ui.ShowError(kErrorPortNotReady, ReportOpenFailures(state.lpt, ui));
     return false;
   }
   return true;

@@ -11,6 +11,7 @@
 #include "port/lpt_port.h"
 #include "target/command.h"
 #include "target/trap_image.h"
+#include "target/trap_interface.h"
 #include "target/user_interface.h"
 
 namespace target {
@@ -27,6 +28,8 @@ struct TrapState {
   std::uint32_t TrapWptr = 0;
   std::uint32_t TrapIptr = 0;
   std::uint32_t TrapLength = 0;
+  // Status reads a trap command is given; the window keeps the default.
+  int TrapPollLimit = kDefaultTrapPollLimit;
 };
 
 class ProgramState {

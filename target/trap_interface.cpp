@@ -9,9 +9,10 @@ bool TrapWptrPlausible(std::uint32_t wptr) {
          mailbox_end <= kAddressSpaceEnd;
 }
 
-bool WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, std::uint32_t& status) {
+bool WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, int limit,
+                        std::uint32_t& status) {
   status = 0;
-  for (int read = 0; read < TrapPollLimit; ++read) {
+  for (int read = 0; read < limit; ++read) {
     // A failed read leaves 0 in status: the failure line then shows 00000000.
     if (!link.PeekWord(wptr + TrapMailbox::Command, status)) return false;
     if ((status & kTrapDoneBit) != 0) return true;

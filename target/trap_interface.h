@@ -35,7 +35,9 @@ constexpr std::uint32_t kTrapBufferSize = 4096;
 constexpr std::uint32_t TrapCmdProgram = 0x100;  // program Length bytes from Source at Dest
 constexpr std::uint32_t TrapCmdErase = 0x400;    // erase the flash at Base
 constexpr std::uint32_t kTrapDoneBit = 0x1;      // set by the trap in the command word
-constexpr int TrapPollLimit = 1000;              // reads of the command word, back to back
+// Reads of the command word, back to back, that a command is given to complete: the window's
+// fixed number, and the command line's default.
+constexpr int kDefaultTrapPollLimit = 1000;
 
 // The workspace pointer connect gives a trap image of `length` bytes at `load`: just past the
 // image rounded down to whole words, plus the gap.
@@ -48,10 +50,11 @@ constexpr std::uint32_t TrapStartWptr(std::uint32_t length, std::uint32_t load =
 // the top of the address space. Anything else is RAM that no connect wrote.
 bool TrapWptrPlausible(std::uint32_t wptr);
 
-// The completion wait: reads the command word at `wptr` with PeekWord up to TrapPollLimit
-// times, back to back, without delay and without letting events in. True as soon as a read
-// shows kTrapDoneBit. False when a read fails or the reads run out. `status` is the word of
-// the last read, 0 when that read failed.
-bool WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, std::uint32_t& status);
+// The completion wait: reads the command word at `wptr` with PeekWord up to `limit` times,
+// back to back, without delay and without letting events in. True as soon as a read shows
+// kTrapDoneBit. False when a read fails or the reads run out. `status` is the word of the last
+// read, 0 when that read failed.
+bool WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, int limit,
+                        std::uint32_t& status);
 
 }  // namespace target

@@ -33,8 +33,10 @@ class UserInterface : public jtag::LogSink {
   // Modal file choices: the chosen name, or nothing when the user cancelled.
   virtual std::optional<std::string> ChooseSaveFile(const FileDialogDescription& dialog) = 0;
   virtual std::optional<std::string> ChooseOpenFile(const FileDialogDescription& dialog) = 0;
-  // Modal error box with a single OK; returns when the user has closed it.
-  virtual void ShowError(const std::string& message) = 0;
+  // Modal error box with a single OK; returns when the user has closed it. `details`, when not
+  // empty, are the system's reasons behind it (device, error, remedy), one per line, for a box
+  // that can show them on request: a window started from a menu has no stderr.
+  virtual void ShowError(const std::string& message, const std::string& details) = 0;
   // The system's reason behind a failure that the log reports in its own words, e.g.
   // "cannot write NAME: Permission denied". For the front end's diagnostics, not the log.
   virtual void ReportSystemError(const std::string& reason) = 0;

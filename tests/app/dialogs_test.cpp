@@ -81,11 +81,28 @@ class DialogTest : public QObject {
       buttons = box.standardButtons();
       box.button(QMessageBox::Ok)->click();
     });
-    app::QtDialogs().ShowError(nullptr, QStringLiteral("LPT Baglanamadi!...                  "));
+    app::QtDialogs().ShowError(nullptr, QStringLiteral("LPT Baglanamadi!...                  "),
+                               QString());
     QCOMPARE(title, QStringLiteral("Error"));
     QCOMPARE(text, QStringLiteral("LPT Baglanamadi!...                  "));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  }
+
+  // A window started from a menu has no stderr: the reason travels with the box.
+  void ErrorBoxKeepsItsTextAndShowsTheReasonAsItsDetails() {
+    QString text, details;
+    WhenDialogOpens<QMessageBox>([&](QMessageBox& box) {
+      text = box.text();
+      details = box.detailedText();
+      box.button(QMessageBox::Ok)->click();
+    });
+    const QString reason = QStringLiteral(
+        "cannot open /dev/parport0: Permission denied; permission missing: join the lp group");
+    app::QtDialogs().ShowError(nullptr, QStringLiteral("parelel port tanimlanamadi kontrol et"),
+                               reason);
+    QCOMPARE(text, QStringLiteral("parelel port tanimlanamadi kontrol et"));
+    QCOMPARE(details, reason);
   }
 
   void SaveDialogReplacesAnExistingFileWithoutAsking() {

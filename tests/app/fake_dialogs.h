@@ -16,6 +16,7 @@ class FakeDialogs final : public app::Dialogs {
   struct Shown {
     QString message;
     bool parent_visible;
+    QString details;
   };
   std::vector<Shown> errors;
   std::vector<app::FileDialogRequest> save_requests;
@@ -23,8 +24,8 @@ class FakeDialogs final : public app::Dialogs {
   std::optional<QString> save_choice;  // nothing: the user cancels
   std::optional<QString> open_choice;
 
-  void ShowError(QWidget* parent, const QString& message) override {
-    errors.push_back({message, parent != nullptr && parent->isVisible()});
+  void ShowError(QWidget* parent, const QString& message, const QString& details) override {
+    errors.push_back({message, parent != nullptr && parent->isVisible(), details});
   }
   std::optional<QString> ChooseSaveFile(QWidget*, const app::FileDialogRequest& request) override {
     save_requests.push_back(request);

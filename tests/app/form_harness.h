@@ -9,8 +9,7 @@
 #include <string>
 
 #include "app/tform1.h"
-#include "sim/sim_port_driver.h"
-#include "sim/sim_trap_image.h"
+#include "sim/simulated_pc.h"
 #include "tests/app/fake_dialogs.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/recording_port.h"
@@ -51,13 +50,9 @@ struct FormHarness {
 // The window over the simulated PC as zelvok-jtag-sim builds it: a board on LPT1 that expects
 // the stand-in trap image, no cable on LPT2.
 struct FormOnSimBoards {
-  FormOnSimBoards()
-      : window(sim::MakeSimDriverFactory(boards),
-               target::TrapImageAs(target::kTrapFileName, stand_in.Path())) {
-    boards.lpt1.ExpectTrapImage(stand_in.Bytes());
-  }
-  sim::SimBoards boards;
-  sim::SimTrapImage stand_in;
+  FormOnSimBoards() : window(pc.Drivers(), pc.StandInTrapImage()) {}
+  sim::SimulatedPc pc;
+  sim::SimBoards& boards = pc.boards;
   FormHarness window;
 };
 

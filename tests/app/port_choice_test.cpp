@@ -74,6 +74,9 @@ class PortChoiceTest : public QObject {
     QCOMPARE(window.dialogs.ErrorMessages(),
              QStringList{QStringLiteral("parelel port tanimlanamadi kontrol et")});
     QVERIFY2(!window.dialogs.errors.front().parent_visible, "the error comes before the window");
+    // The driver's reason rides with the box: a window started from a menu has no stderr.
+    QCOMPARE(window.dialogs.errors.front().details,
+             QStringLiteral("no parallel port in this test"));
     for (QPushButton* command : {form.Button5, form.Button6, form.Button7, form.Button8})
       QVERIFY2(!command->isEnabled(), qPrintable(command->objectName()));
     for (QWidget* usable : std::initializer_list<QWidget*>{form.Button1, form.F1, form.F2, form.L1,

@@ -1,6 +1,8 @@
 // The command line: options first, then commands with their arguments, run in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
                   256,
                   SimFault::kNone,
                   {{"read", {"read"}}}},
+        // "-": the dump to stdout, the image from stdin.
+        ValidCase{"DashIsTheStandardStream",
+                  {"read", "-", "write", "-", "verify", "-"},
+                  false,
+                  PortChoice::kLpt1,
+                  CapacityChoice::k1Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"read", {"-"}}, {"write", {"-"}}, {"verify", {"-"}}}},
         ValidCase{"APathToAFileThatBeginsWithADash",
                   {"read", "./-x.bin"},
                   false,
@@ -188,13 +199,78 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"WriteWithoutItsFile", {"connect", "write"}, "write needs FILE"},
         UsageErrorCase{"EmptyTrapPath", {"--trap=", "connect"}, "'' for --trap"},
         UsageErrorCase{"FileMissingOnTheSecondCommand", {"read", "a", "read"}, "read needs FILE"},
-        UsageErrorCase{"DashIsNotAFileName", {"read", "-"}, "'-' is not a file name"},
         UsageErrorCase{"EmptyFileName", {"read", ""}, "read needs FILE"},
         UsageErrorCase{"OptionWhereTheFileShouldBe", {"read", "--size", "2M"}, "got option --size"},
+        UsageErrorCase{"PollLimitZero", {"--poll-limit", "0", "erase"}, "'0' for --poll-limit"},
+        UsageErrorCase{
+            "PollLimitNotANumber", {"--poll-limit=lots", "erase"}, "'lots' for --poll-limit"},
+        UsageErrorCase{"DetectTakesNoFile", {"detect", "x.bin"}, "unknown command 'x.bin'"},
         UsageErrorCase{"OptionAfterTheCommands",
                        {"read", "a", "--simulate"},
                        "option --simulate after a command"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct FlagCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::function<bool(const cli::CliOptions&)> holds;
+};
+
+class Flags : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(Flags, SetWhatTheyNameAndNothingElseChangesTheDefaults) {
+  const ParsedLine line = cli::ParseCommandLine(GetParam().args);
+  ASSERT_EQ(line.kind, ParsedLine::Kind::kRun) << line.error;
+  EXPECT_TRUE(GetParam().holds(line.options));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, Flags,
+    ::testing::Values(
+        FlagCase{"Defaults",
+                 {"erase"},
+                 [](const cli::CliOptions& o) {
+                   return o.read_back && o.skip_erased_pieces && !o.verbose && !o.quiet &&
+                          o.progress && o.poll_limit == 1000;
+                 }},
+        FlagCase{"NoVerify",
+                 {"--no-verify", "erase"},
+                 [](const cli::CliOptions& o) { return !o.read_back && o.skip_erased_pieces; }},
+        FlagCase{"NoSkip",
+                 {"--no-skip", "erase"},
+                 [](const cli::CliOptions& o) { return !o.skip_erased_pieces && o.read_back; }},
+        FlagCase{"ShortQuietAndVerbose",
+                 {"-q", "-v", "erase"},
+                 [](const cli::CliOptions& o) { return o.quiet && o.verbose; }},
+        FlagCase{"LongQuiet",
+                 {"--quiet", "erase"},
+                 [](const cli::CliOptions& o) { return o.quiet && !o.verbose; }},
+        FlagCase{"NoProgress",
+                 {"--no-progress", "erase"},
+                 [](const cli::CliOptions& o) { return !o.progress; }},
+        FlagCase{"PollLimit",
+                 {"--poll-limit", "20000", "erase"},
+                 [](const cli::CliOptions& o) { return o.poll_limit == 20000; }},
+        FlagCase{"DetectIsACommand",
+                 {"detect"},
+                 [](const cli::CliOptions& o) {
+                   return o.commands.size() == 1 && o.commands[0].arguments.empty();
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Actions, AnswerBeforeAnythingElseIsLookedAt) {
+  struct Case {
+    std::vector<std::string> args;
+    ParsedLine::Kind kind;
+  } cases[] = {{{"-V"}, ParsedLine::Kind::kVersion},
+               {{"--simulate", "--version", "--bogus"}, ParsedLine::Kind::kVersion},
+               {{"--list-ports"}, ParsedLine::Kind::kListPorts},
+               {{"--port", "lpt2", "--list-ports", "read"}, ParsedLine::Kind::kListPorts}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    EXPECT_EQ(cli::ParseCommandLine(c.args).kind, c.kind);
+  }
+}
 
 TEST(Help, PrintsTheUsageOnStdoutAndSucceedsAmongTheOptions) {
   const std::vector<std::vector<std::string>> lines = {
@@ -230,10 +306,29 @@ TEST(UsageText, NamesEveryCommandWithItsArgumentAndTheExitStatuses) {
     EXPECT_NE(text.find(std::string("  ") + entry.name + " " + entry.argument_name),
               std::string::npos);
   }
-  for (const char* option : {"--simulate", "--port lpt1|lpt2", "--size 1M|2M", "--trap PATH",
-                             "--version", "--sim-block 256|252|64|4", "--sim-fault stuck0|stuck1"})
+  for (const char* option :
+       {"--simulate", "--port lpt1|lpt2", "--size 1M|2M", "--trap PATH", "--no-verify", "--no-skip",
+        "--poll-limit N", "-q, --quiet", "-v, --verbose", "--no-progress", "--list-ports",
+        "-V, --version", "-h, --help", "--sim-block 256|252|64|4", "--sim-fault stuck0|stuck1",
+        "[--trap PATH]", "[-q]"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
   EXPECT_NE(text.find("Exit status"), std::string::npos);
+}
+
+TEST(UsageText, FitsEightyColumns) {
+  for (const std::string& line : cli_testing::SplitLines(cli::UsageText()))
+    EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST(ManPageOptions, HasAParagraphForEveryOptionOfTheTable) {
+  const std::string roff = cli::ManPageOptions();
+  for (const char* option :
+       {".B \"\\-\\-simulate\"", ".BI \"\\-\\-port \" \"lpt1|lpt2\"", ".B \"\\-q, \\-\\-quiet\"",
+        ".BI \"\\-\\-poll\\-limit \" \"N\"", ".B \"\\-\\-list\\-ports\"", ".SS Simulation options"})
+    EXPECT_NE(roff.find(option), std::string::npos) << option;
+  // A help text's own dashes stay hyphens no more: roff would break or drop them.
+  EXPECT_NE(roff.find("Status reads a trap command is given"), std::string::npos);
+  EXPECT_EQ(roff.find(" --"), std::string::npos);
 }
 
 }  // namespace

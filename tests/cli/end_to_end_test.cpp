@@ -122,11 +122,12 @@ TEST_F(EndToEnd, ABoardThatDoesNotAnswerExits1AndLeavesNoFile) {
 }
 
 TEST_F(EndToEnd, AUsageErrorExits2WithOneLineAndWhereToFindHelp) {
-  const Outcome run = Run({"--simulate", "read", "-"});
+  const Outcome run = Run({"--simulate", "read", "--size", "2M"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
-            "zelvok-jtag-cli: read needs FILE: '-' is not a file name\n"
+            "zelvok-jtag-cli: read needs FILE, got option --size (options go before the "
+            "commands)\n"
             "Try 'zelvok-jtag-cli --help'.\n");
 }
 
@@ -169,6 +170,15 @@ TEST_F(EndToEnd, AnInterruptedReadExits130AndLeavesTheOldDumpAndNoTemporary) {
       EXPECT_NE(run.err.find("read: stopped by SIGINT at 7F"), std::string::npos) << run.err;
     }
   }
+}
+
+TEST_F(EndToEnd, ATrapImageOfOurOwnOnTheSimulatedBoardIsSaidToRunNoCode) {
+  std::ofstream(Path("own.img"), std::ios::binary) << std::string(64, 'x');
+  const Outcome run = Run({"--simulate", "--trap", Path("own.img"), "connect"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(SplitLines(run.err),
+            Lines{"zelvok-jtag-cli: --trap with --simulate: the simulated board takes any image "
+                  "and runs no code"});
 }
 
 TEST_F(EndToEnd, HelpPrintsTheUsageOnStdoutAndExits0) {

@@ -22,8 +22,12 @@ check "a read in 252-byte blocks exits 0" 0 $?
 cmp -s "$dir/a.bin" "$dir/b.bin"
 check "both block sizes give the same image" 0 $?
 
-"$cli" --simulate read - >/dev/null 2>&1
+"$cli" --simulate read >/dev/null 2>&1
 check "a usage error exits 2" 2 $?
+
+"$cli" --simulate --size 2M read - 2>"$dir/log" | cmp -s - "$dir/a.bin"
+check "read - puts the same image on stdout" 0 $?
+check "and the log on stderr" "ADR Okundu" "$(grep -x 'ADR Okundu' "$dir/log")"
 
 "$cli" --simulate --sim-fault stuck0 read "$dir/c.bin" >"$dir/log" 2>/dev/null
 check "a board that does not answer exits 1" 1 $?

@@ -2,6 +2,7 @@
 // commands in order on one link until the first failure, shut-down, and the exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
 #include "sim/sim_port_driver.h"
+#include "sim/simulated_pc.h"
 #include "tests/cli/captured_stream.h"
 #include "tests/cli/fake_stop.h"
 #include "tests/support/fake_ui.h"
@@ -59,8 +61,8 @@ class RunCommandsTest : public ::testing::Test {
     cli::ConfigureSimBoards(options.sim, boards);
     cli::CliUserInterface ui(options, out.file(), err.file(), false,
                              cli::CliUserInterface::SteadySeconds, stop);
-    return cli::RunCommands(options, sim::MakeSimDriverFactory(boards), ticks, ui,
-                            cli::SimulatedTrapImage(options, boards, stand_in));
+    return cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options, pc),
+                            streams);
   }
   // The lines on stderr so far.
   Lines ErrLines() { return SplitLines(err.Text()); }
@@ -72,8 +74,9 @@ class RunCommandsTest : public ::testing::Test {
 
   testing_support::ScratchDir dir{"zelvok-cli-run"};
   cli_testing::FakeStop stop;
-  sim::SimBoards boards;
-  const sim::SimTrapImage stand_in;
+  sim::SimulatedPc pc;
+  sim::SimBoards& boards = pc.boards;
+  cli::StandardStreams streams;
   testing_support::FakeTicks ticks;
   cli::CliOptions options;
   cli_testing::CapturedStream out, err;
@@ -162,7 +165,7 @@ TEST_F(RunCommandsTest, NoPortAtStartUpShowsTheDialogTextExits1AndRunsNothing) {
             cli::kExitFailed);
   EXPECT_EQ(err.Text(),
             "zelvok-jtag-cli: no port driver to try for the port at 0x378\n"
-            "parelel port tanimlanamadi kontrol et\n");
+            "zelvok-jtag-cli: parelel port tanimlanamadi kontrol et\n");
   EXPECT_EQ(out.Text(), "");
   EXPECT_FALSE(ReadFile(Path("a.bin")));
 }
@@ -526,6 +529,98 @@ TEST_F(RunCommandsTest, AStopDuringACommandWithoutSafePointsTakesEffectBeforeThe
   EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: erase: stopped by SIGHUP before it started; it "
                               "and the commands after it did not run"});
   EXPECT_TRUE(boards.lpt1.TrapCommands().empty());
+}
+
+TEST_F(RunCommandsTest, DetectNamesTheCpuLetsItGoAndExits0) {
+  EXPECT_EQ(Run({"--simulate", "detect"}), cli::kExitDone);
+  EXPECT_EQ(SplitLines(out.Text()),
+            (Lines{"Init JTAG", "IDCODE : 10C01041", "CPU : STi5512", kSeparator}));
+  EXPECT_EQ(err.Text(), "");
+  EXPECT_TRUE(boards.lpt1.Commands().empty());
+  EXPECT_FALSE(boards.lpt1.CpuHalted());
+}
+
+TEST_F(RunCommandsTest, APollLimitGivesASlowTrapTheReadsItNeeds) {
+  boards.lpt1.SetTrapCompletionRead(1500);
+  EXPECT_EQ(Run({"--simulate", "--poll-limit", "2000", "connect", "erase"}), cli::kExitDone);
+  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Silme Tamam   !!!");
+}
+
+TEST_F(RunCommandsTest, QuietLeavesTheLogOutButNotTheReason) {
+  EXPECT_EQ(Run({"--simulate", "-q", "--sim-fault", "stuck0", "read", Path("a.bin")}),
+            cli::kExitFailed);
+  EXPECT_EQ(out.Text(), "");
+  ASSERT_EQ(ErrLines().size(), 1u);
+  EXPECT_EQ(ErrLines()[0].rfind("zelvok-jtag-cli: read: no CPU answers", 0), 0u);
+}
+
+// A descriptor of a file of the test's own stands in for the process's standard stream.
+class Descriptor {
+ public:
+  Descriptor(const std::string& path, int flags) : fd_(::open(path.c_str(), flags, 0600)) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+TEST_F(RunCommandsTest, ReadDashPutsTheDumpOnTheOutputStreamAndNothingBesideIt) {
+  const Descriptor output(Path("stdout.bin"), O_WRONLY | O_CREAT | O_TRUNC);
+  streams.output = output.fd();
+  EXPECT_EQ(Run({"--simulate", "read", "-"}), cli::kExitDone);
+  EXPECT_EQ(ReadFile(Path("stdout.bin")), FlashWindow(boards.lpt1, 0x7FF00000, 0x100000));
+  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "ADR Okundu");
+}
+
+TEST_F(RunCommandsTest, WriteAndVerifyDashTakeOneImageFromTheInputStream) {
+  const Bytes image = Image(9000);
+  File("stdin.bin", image);
+  const Descriptor input(Path("stdin.bin"), O_RDONLY);
+  streams.input = input.fd();
+  EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", "-", "verify", "-"}), cli::kExitDone)
+      << err.Text();
+  EXPECT_EQ(FlashWindow(boards.lpt1, 0x7FF00000, static_cast<std::uint32_t>(image.size())), image);
+  const Lines lines = SplitLines(out.Text());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Verify OK"), 2);  // read-back and verify
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "ADR Flasha Yaz [7FF00000] LEN[00002328] : Bekleyiniz!..."),
+            lines.end());
+}
+
+TEST_F(RunCommandsTest, AnInputStreamLongerThanTheWindowIsRefusedBeforeAnyPiece) {
+  File("stdin.bin", Bytes(0x100000 + 4096, 0x5A));
+  const Descriptor input(Path("stdin.bin"), O_RDONLY);
+  streams.input = input.fd();
+  EXPECT_EQ(Run({"--simulate", "connect", "write", "-"}), cli::kExitFailed);
+  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "File - LEN[00100001] > Flash LEN[00100000]");
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: write: standard input holds more than the "
+                              "1048576-byte flash window (--size); nothing was sent to the "
+                              "board"});
+  EXPECT_TRUE(boards.lpt1.TrapCommands().empty());
+}
+
+TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {
+  testing_support::ScratchDir dir("zelvok-cli-mirror");
+  ASSERT_TRUE(dir.ok());
+  sim::BoardConfig config;
+  config.flash_layout = sim::FlashLayout::k1MbSeenTwice;
+  sim::SimulatedPc pc(config);
+  const cli::ParsedLine line =
+      cli::ParseCommandLine({"--simulate", "--size", "2M", "read", dir.Path("dump.bin")});
+  cli_testing::CapturedStream out, err;
+  cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
+  testing_support::FakeTicks ticks;
+  EXPECT_EQ(cli::RunCommands(line.options, pc.Drivers(), ticks, ui), cli::kExitDone);
+  EXPECT_EQ(err.Text(),
+            "zelvok-jtag-cli: read: warning: the two halves of the 2 MB window are the same "
+            "bytes: a 1 MB chip shows up twice (its address line A20 is not decoded); use "
+            "--size 1M (the dump was written all the same)\n");
+  EXPECT_TRUE(ReadFile(dir.Path("dump.bin")));
 }
 
 TEST_F(RunCommandsTest, AnImageLongerThanTheWindowIsRefusedAndExits1) {

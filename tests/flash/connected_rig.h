@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/sim_trap_image.h"
 #include "target/connect.h"
 #include "tests/support/sim_rig.h"
 
@@ -26,16 +25,13 @@ inline sim::BoardConfig ErasedBoard(sim::FlashLayout layout = sim::FlashLayout::
 
 struct ConnectedRig : testing_support::SimRig {
   explicit ConnectedRig(const sim::BoardConfig& config = ErasedBoard()) : SimRig(config) {
-    board().ExpectTrapImage(stand_in.Bytes());
-    state.trap_image = target::TrapImageAs(target::kTrapFileName, stand_in.Path());
+    state.trap_image = StandInTrapImage();
     EXPECT_EQ(target::Connect(state, ui).result, target::CommandResult::kDone) << ui.log.back();
     EXPECT_EQ(state.trap.TrapWptr, kWptr);
     ui.log.clear();
     ui.clears = 0;
     board().ClearRecords();
   }
-
-  sim::SimTrapImage stand_in;
 };
 
 }  // namespace flash_testing

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "flash/flash_read.h"
 #include "flash/flash_verify.h"
@@ -213,6 +215,48 @@ INSTANTIATE_TEST_SUITE_P(Commands, AReadLoopAskedToStop,
                                                          "Blank [7FF00000]:LEN[00100000]"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A 1 MB chip whose A20 the board does not decode fills a 2 MB window twice over.
+TEST_F(ReadTest, SaysWhenTheTwoHalvesOfATwoMbWindowAreTheSame) {
+  for (const sim::FlashLayout layout : {sim::FlashLayout::k1MbSeenTwice, sim::FlashLayout::k2Mb}) {
+    sim::BoardConfig config;
+    config.flash_layout = layout;
+    SimRig rig(config);
+    rig.ui.f1 = false;
+    rig.ui.f2 = true;
+    rig.ui.save_choice = out.string();
+    const target::Outcome outcome = flash::ReadFlash(rig.state, rig.ui);
+    EXPECT_TRUE(outcome.Done());
+    EXPECT_EQ(outcome.mirrored_halves, layout == sim::FlashLayout::k1MbSeenTwice);
+    EXPECT_EQ(fs::file_size(out), 0x200000u);  // written all the same
+  }
+}
+
+TEST_F(ReadTest, ADeviceOrAPipeTakesTheDumpStraightWithoutATemporaryFile) {
+  SimRig rig;
+  rig.ui.save_choice = "/dev/null";
+  EXPECT_TRUE(flash::ReadFlash(rig.state, rig.ui).Done());
+  EXPECT_EQ(rig.ui.temporary_files, (std::vector<std::string>{"", ""}));
+
+  // A pipe with a reader: the whole image comes out of it.
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  rig.ui.save_choice = "/proc/self/fd/" + std::to_string(pipe_ends[1]);
+  Bytes read_back;
+  std::thread reader([&] {
+    std::uint8_t chunk[65536];
+    for (ssize_t n; (n = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0;)
+      read_back.insert(read_back.end(), chunk, chunk + n);
+  });
+  const bool done = flash::ReadFlash(rig.state, rig.ui).Done();
+  ::close(pipe_ends[1]);
+  reader.join();
+  ::close(pipe_ends[0]);
+  EXPECT_TRUE(done);
+  const auto begin = rig.board().Flash().begin() + 0x100000;
+  EXPECT_EQ(read_back, Bytes(begin, begin + 0x100000));
+  EXPECT_TRUE(DirectoryContents().empty());
+}
+
 TEST_F(ReadTest, TellsTheFrontEndWhichTemporaryFileItHoldsForAsLongAsItHoldsIt) {
   SimRig rig;
   rig.ui.save_choice = out.string();
@@ -232,7 +276,7 @@ TEST_F(ReadTest, TellsTheFrontEndWhichTemporaryFileItHoldsForAsLongAsItHoldsIt) 
 }
 
 // A destination that cannot take the dump is found before the board is read: a 2 MB read
-// takes minutes on a real port. A name that is not a regular file never receives a dump.
+// takes minutes on a real port. A directory never receives a dump, nor a pipe no one reads.
 TEST_F(ReadTest, ADestinationThatCannotTakeTheDumpFailsBeforeAnyFlashRead) {
   fs::create_directory(dir / "a-directory");
   ASSERT_EQ(::mkfifo((dir / "a-fifo").c_str(), 0600), 0);
@@ -241,8 +285,8 @@ TEST_F(ReadTest, ADestinationThatCannotTakeTheDumpFailsBeforeAnyFlashRead) {
     const char* name;
     const char* reason;
   } cases[] = {{"no-such-dir/dump.bin", "No such file or directory"},
-               {"a-directory", "not a regular file"},
-               {"a-fifo", "not a regular file"},
+               {"a-directory", "not a regular file, character device or pipe"},
+               {"a-fifo", "no program reads from this pipe"},
                {"dangling", "No such file or directory"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -42,6 +42,20 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"OneMb", sim::FlashLayout::k1Mb, 0x7FF00000, 0x100000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FlashLayoutSeenTwice, AnswersTheSameBytesInBothHalvesOfTheTwoMbWindow) {
+  sim::BoardConfig config;
+  config.flash_layout = sim::FlashLayout::k1MbSeenTwice;
+  sim::Board board(config);
+  EXPECT_EQ(board.FlashBase(), sim::kFlashBase1Mb);
+  for (std::uint32_t offset : {0u, 1u, 0x12345u, sim::kFlashSize1Mb - 1}) {
+    EXPECT_EQ(board.ReadTargetByte(sim::kFlashBase2Mb + offset),
+              board.ReadTargetByte(sim::kFlashBase1Mb + offset))
+        << offset;
+  }
+  EXPECT_EQ(board.ReadTargetByte(sim::kFlashBase2Mb + 0x12345), sim::FlashPatternByte(0x12345));
+  EXPECT_EQ(board.ReadTargetByte(sim::kFlashBase2Mb - 1), 0) << "below the window is unmapped";
+}
+
 TEST(FlashPattern, DiffersFromBlockToBlockAndWithinABlock) {
   constexpr std::uint32_t kBlock = 256;
   sim::Board board;

@@ -19,6 +19,7 @@ class FakeUi : public target::UserInterface {
   // What the commands showed.
   std::vector<std::string> log;
   std::vector<std::string> errors;
+  std::vector<std::string> error_details;    // the details each error box was given
   std::vector<std::string> system_errors;    // the reasons behind file failures
   std::vector<std::string> address_history;  // every value the display was set to
   std::vector<target::FileDialogDescription> save_dialogs, open_dialogs;
@@ -58,7 +59,10 @@ class FakeUi : public target::UserInterface {
     open_dialogs.push_back(dialog);
     return open_choice;
   }
-  void ShowError(const std::string& message) override { errors.push_back(message); }
+  void ShowError(const std::string& message, const std::string& details) override {
+    errors.push_back(message);
+    error_details.push_back(details);
+  }
   void ReportSystemError(const std::string& reason) override { system_errors.push_back(reason); }
   bool Capacity1MbChecked() override { return f1; }
   bool Capacity2MbChecked() override { return f2; }

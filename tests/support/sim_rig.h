@@ -6,17 +6,18 @@
 #include <utility>
 #include <vector>
 
-#include "sim/sim_port_driver.h"
+#include "sim/simulated_pc.h"
 #include "target/program_state.h"
 #include "tests/support/fake_ui.h"
 
 namespace testing_support {
 
 struct SimRig {
-  explicit SimRig(const sim::BoardConfig& config = {})
-      : boards(config), state(sim::MakeSimDriverFactory(boards), ticks) {
+  explicit SimRig(const sim::BoardConfig& config = {}) : pc(config), state(pc.Drivers(), ticks) {
     target::StartUp(state, ui);
   }
+  // The simulation's stand-in trap image, which the board then expects.
+  target::TrapImageSource StandInTrapImage() { return pc.StandInTrapImage(); }
   sim::Board& board() { return boards.lpt1; }
   int BlockReads() const {
     int n = 0;
@@ -52,7 +53,8 @@ struct SimRig {
       board().WriteTargetByte(address + i, static_cast<std::uint8_t>(value >> (8 * i)));
   }
 
-  sim::SimBoards boards;
+  sim::SimulatedPc pc;
+  sim::SimBoards& boards = pc.boards;
   FakeTicks ticks;
   FakeUi ui;
   target::ProgramState state;

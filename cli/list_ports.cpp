@@ -1,0 +1,51 @@
+#include "cli/list_ports.h"
+
+#include <array>
+#include <string>
+
+#include "port/failure_reason.h"
+#include "port/lpt_port.h"
+#include "port/port_probe.h"
+
+namespace cli {
+namespace {
+
+struct PortRow {
+  const char* name;
+  std::uint16_t base;
+};
+
+constexpr std::array<PortRow, 2> kPorts{{{"LPT1", port::kLpt1Base}, {"LPT2", port::kLpt2Base}}};
+
+const char* AvailabilityWord(port::PortAvailability availability) {
+  switch (availability) {
+    case port::PortAvailability::kOpenable:
+      return "can be opened now";
+    case port::PortAvailability::kMissing:
+      return "missing";
+    case port::PortAvailability::kNoPermission:
+      return "no permission";
+    case port::PortAvailability::kBusy:
+      return "busy";
+    case port::PortAvailability::kFailed:
+      break;
+  }
+  return "cannot be opened";
+}
+
+}  // namespace
+
+int ListPorts(port::OsCalls& os, std::FILE* out) {
+  for (const PortRow& row : kPorts) {
+    const port::PortProbe probe = port::ProbePort(os, row.base);
+    const std::string base = probe.base ? port::PortHex(*probe.base) : std::string("unknown");
+    std::string line = std::string(row.name) + "  " + probe.device + "  base " + base + "  " +
+                       AvailabilityWord(probe.availability);
+    if (!probe.why.empty()) line += ": " + probe.why;
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+  std::fflush(out);
+  return 0;
+}
+
+}  // namespace cli

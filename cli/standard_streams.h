@@ -1,0 +1,24 @@
+// The standard streams as the commands use them for "-": the dump of `read -` goes to the
+// output, the image of `write -` and `verify -` comes from the input.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "target/image_input.h"
+
+namespace cli {
+
+struct StandardStreams {
+  int input = STDIN_FILENO;
+  int output = STDOUT_FILENO;
+};
+
+// Reads `fd` to its end, but never more than `limit` + 1 bytes: an image longer than the flash
+// window is refused all the same, and an endless stream must not fill the memory. An error,
+// and a terminal (which would wait for typing), are given as the image's error.
+std::shared_ptr<const target::ImageBytes> ReadImageStream(int fd, std::uint32_t limit);
+
+}  // namespace cli

@@ -1,0 +1,17 @@
+#include "sim/simulated_pc.h"
+
+namespace sim {
+
+SimulatedPc::SimulatedPc(const BoardConfig& lpt1_config) : boards(lpt1_config) {}
+
+target::TrapImageSource SimulatedPc::StandInTrapImage() {
+  boards.lpt1.ExpectTrapImage(stand_in.Bytes());
+  return target::TrapImageAs(target::kTrapFileName, stand_in.Path());
+}
+
+target::TrapImageSource SimulatedPc::TrapImageAt(const std::string& path) {
+  boards.lpt1.ClearExpectedTrapImage();
+  return target::TrapImageAt(path);
+}
+
+}  // namespace sim

@@ -1,0 +1,35 @@
+#include "target/detect.h"
+
+namespace target {
+namespace {
+
+// What TDO gives when nothing drives it: every bit of the IDCODE the same.
+constexpr std::uint32_t kIdcodeTdoLow = 0x00000000;
+constexpr std::uint32_t kIdcodeTdoHigh = 0xFFFFFFFF;
+
+}  // namespace
+
+Outcome Detect(ProgramState& state, UserInterface& ui, const CommandArgs& /*args*/) {
+  if (!CommonPreamble(state, ui)) return NotStarted();
+  state.tap.JtagInit(ui);
+  const jtag::IdcodeScan scan = state.tap.ScanIdcode();
+  state.tap.IdentifyCpu(scan.idcode, ui);
+  // Let the CPU run on as it found it.
+  state.tap.JtagRelease();
+
+  Outcome result;
+  if (scan.idcode == kIdcodeTdoLow || scan.idcode == kIdcodeTdoHigh) {
+    result = Failed(Failure::kTdoStuck);
+    result.value = scan.idcode;
+  } else if (scan.ir_capture != jtag::kIrCaptureValue) {
+    result = Failed(Failure::kIrCaptureWrong);
+    result.value = scan.ir_capture;
+  } else if (!jtag::CpuLineFor(scan.idcode)) {
+    result = Failed(Failure::kUnknownCpu);
+    result.value = scan.idcode;
+  }
+  ui.AppendLog(kLogSeparator);
+  return result;
+}
+
+}  // namespace target

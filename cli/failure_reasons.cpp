@@ -15,10 +15,6 @@ using jtag::Hex8;
 using target::Failure;
 using target::Outcome;
 
-// What TDO reads as when nothing drives it: every IDCODE bit the same.
-constexpr std::uint32_t kIdcodeTdoLow = 0x00000000;
-constexpr std::uint32_t kIdcodeTdoHigh = 0xFFFFFFFF;
-
 constexpr const char* kPowerCycle =
     "power-cycle the board, then connect again; check that trap.bin belongs to this board";
 constexpr const char* kLinkDropped = "the link dropped";
@@ -61,8 +57,6 @@ std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
   if (IsCommand(context, "read")) return by + where + ": the dump file was not changed";
   if (context.after_write)
     return by + where + " while reading the image back: the write was not proved; verify again";
-  if (outcome.address == 0 && outcome.count == 0)
-    return by + " before " + Command(context) + ": it did not run";
   return by + where + ": nothing was changed, the check is incomplete";
 }
 
@@ -73,9 +67,9 @@ std::string TdoStuck(std::uint32_t idcode, const ReasonContext& context) {
 }
 
 // The IDCODE's CPU field, bits 12 to 21, as three hex digits.
-std::string CpuField(std::uint32_t idcode) {
+std::string CpuFieldText(std::uint32_t idcode) {
   constexpr std::size_t kFieldDigits = 3;
-  return Hex8((idcode >> jtag::kCpuFieldShift) & jtag::kCpuFieldMask).substr(8 - kFieldDigits);
+  return Hex8(jtag::CpuField(idcode)).substr(8 - kFieldDigits);
 }
 
 // The low `bits` bits of `value`, most significant first.
@@ -88,10 +82,10 @@ std::string Bits(std::uint32_t value, int bits) {
 std::string ConnectNoCpu(const Outcome& outcome, const ReasonContext& context) {
   const std::uint32_t idcode = outcome.value;
   const std::string seen = "IDCODE " + Hex8(idcode);
-  if (idcode == kIdcodeTdoLow || idcode == kIdcodeTdoHigh) return TdoStuck(idcode, context);
+  if (jtag::IdcodeFromStuckTdo(idcode)) return TdoStuck(idcode, context);
   if (!jtag::CpuLineFor(idcode))
-    return "no known CPU on " + Port(context) + " (" + seen + ", CPU field " + CpuField(idcode) +
-           ") and no answer on the debug link: check the cable and --port";
+    return "no known CPU on " + Port(context) + " (" + seen + ", CPU field " +
+           CpuFieldText(idcode) + ") and no answer on the debug link: check the cable and --port";
   return "the CPU (" + seen + ") does not answer on the debug link, as after an earlier run " +
          "broke off: " + kPowerCycle;
 }
@@ -116,10 +110,12 @@ std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
 std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
   const std::string differ =
       " from " + Hex8(outcome.address) + " on (" + std::to_string(outcome.count) + " bytes differ)";
-  if (context.after_write)
-    return "the read-back differs from the image" + differ +
-           ": the flash was probably not erased; erase and write again";
-  return "the flash differs from the file" + differ;
+  if (!context.after_write) return "the flash differs from the file" + differ;
+  std::string text = "the read-back differs from the image" + differ +
+                     ": the flash was probably not erased; erase and write again";
+  // Pieces of 0xFF that were never sent are where an unerased flash shows.
+  if (outcome.pieces_skipped > 0) text += " (" + SkippedPiecesNote(outcome) + ")";
+  return text;
 }
 
 constexpr std::array kReasons = {
@@ -151,7 +147,7 @@ constexpr std::array kReasons = {
     ReasonEntry{Failure::kUnknownCpu,
                 [](const Outcome& o, const ReasonContext& c) {
                   return "IDCODE " + Hex8(o.value) + " on " + Port(c) + " has CPU field " +
-                         CpuField(o.value) +
+                         CpuFieldText(o.value) +
                          ", which names no CPU this tool knows (STi5500 to STi5518, ST20-TP2, "
                          "ST20-TP4); nothing was changed on the board";
                 }},
@@ -253,6 +249,12 @@ constexpr std::array kReasons = {
 };
 
 }  // namespace
+
+std::string SkippedPiecesNote(const Outcome& outcome) {
+  if (outcome.pieces_skipped == 0) return {};
+  return std::to_string(outcome.pieces_skipped) + " of " + std::to_string(outcome.pieces) +
+         " pieces were all 0xFF and not sent (--no-skip sends them)";
+}
 
 std::string FailureReason(const Outcome& outcome, const ReasonContext& context) {
   for (const ReasonEntry& entry : kReasons)

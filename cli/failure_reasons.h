@@ -21,6 +21,10 @@ struct ReasonContext {
   int signal = 0;               // for a stop: the signal that asked for it
 };
 
+// "N of M pieces were all 0xFF and not sent (--no-skip sends them)" for a write that left
+// pieces out; empty when it left none out.
+std::string SkippedPiecesNote(const target::Outcome& outcome);
+
 // The reason for `outcome`, without the program's name and the command: e.g. "the trap handler
 // is not running (...): put connect before erase on the same command line". Empty for an
 // outcome that is no failure.

@@ -105,13 +105,6 @@ ReasonContext ContextFor(const CommandCall& call, const CliOptions& options, boo
   return context;
 }
 
-// Pieces that were all 0xFF and never sent: worth knowing when the flash was not erased.
-std::string SkippedNote(const target::Outcome& outcome) {
-  if (outcome.pieces_skipped == 0) return {};
-  return std::to_string(outcome.pieces_skipped) + " of " + std::to_string(outcome.pieces) +
-         " pieces were all 0xFF and not sent (--no-skip sends them)";
-}
-
 }  // namespace
 
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
@@ -147,7 +140,7 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     ui.EndCommand();
     const target::Outcome& outcome = ran.outcome;
     if (outcome.Done()) {
-      if (const std::string note = SkippedNote(outcome); !note.empty())
+      if (const std::string note = SkippedPiecesNote(outcome); !note.empty())
         ui.PrintReason(name + ": " + note);
       if (outcome.mirrored_halves)
         ui.PrintReason(name +
@@ -157,11 +150,8 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
       continue;
     }
     const int signal = ui.StopSignal();
-    std::string reason = FailureReason(outcome, ContextFor(call, options, ran.read_back, signal));
-    if (ran.read_back && outcome.failure == target::Failure::kVerifyMismatch &&
-        outcome.pieces_skipped > 0)
-      reason += " (" + SkippedNote(outcome) + ")";
-    ui.PrintReason(name + ": " + reason);
+    ui.PrintReason(name + ": " +
+                   FailureReason(outcome, ContextFor(call, options, ran.read_back, signal)));
     status =
         outcome.result == target::CommandResult::kStopped ? kSignalExitBase + signal : kExitFailed;
     break;

@@ -71,6 +71,33 @@ Outcome ReportUnreadable(target::UserInterface& ui, const std::string& name,
   return ReportFileFailure(ui, Failure::kImageUnreadable, name, input.Error());
 }
 
+bool OpenCommandImage(target::UserInterface& ui, const target::CommandArgs& args, std::string& file,
+                      target::FlashWindow& window, target::ImageInput& input, Outcome& result) {
+  const auto chosen = ChooseImageFile(ui, args, FileUse::kOpen);
+  if (!chosen) {
+    result = EndWith(ui, target::Cancelled());
+    return false;
+  }
+  file = *chosen;
+  window = target::ReadCapacityChoice(ui);
+  if (OpenImageWithin(ui, file, args, window.FlashSize, input, result)) return true;
+  result = EndWith(ui, result);
+  return false;
+}
+
+std::optional<Outcome> UnlessReadComplete(target::UserInterface& ui, ReadEnd end,
+                                          std::uint32_t base, std::uint32_t offset) {
+  switch (end) {
+    case ReadEnd::kComplete:
+      return std::nullopt;
+    case ReadEnd::kStopped:
+      return target::Stopped(base + offset, offset);
+    case ReadEnd::kFailed:
+      break;
+  }
+  return ReportReadFailed(ui, base + offset);
+}
+
 Outcome ReportReadFailed(target::UserInterface& ui, std::uint32_t address) {
   ui.AppendLog(ReadFailLine(address));
   Outcome why = Failed(Failure::kReadFailed);

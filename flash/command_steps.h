@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "flash/block_reader.h"
+#include "target/choices.h"
 #include "target/image_input.h"
 #include "target/program_state.h"
 
@@ -46,6 +48,19 @@ std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint
 bool OpenImageWithin(target::UserInterface& ui, const std::string& name,
                      const target::CommandArgs& args, std::uint32_t flash_size,
                      target::ImageInput& input, target::Outcome& why);
+
+// The opening that write and verify share: the file (given, or chosen in the open dialog), the
+// capacity taken once it is chosen, the image opened and refused when longer than the window.
+// False when the command must end: `result` is then its outcome, with its lines and the
+// separator logged.
+bool OpenCommandImage(target::UserInterface& ui, const target::CommandArgs& args, std::string& file,
+                      target::FlashWindow& window, target::ImageInput& input,
+                      target::Outcome& result);
+
+// How a read loop that did not complete ends the command: stopped at base + offset, or a block
+// read failed there (its line). Nothing for a complete loop.
+std::optional<target::Outcome> UnlessReadComplete(target::UserInterface& ui, ReadEnd end,
+                                                  std::uint32_t base, std::uint32_t offset);
 
 // A file that could not be read (kImageUnreadable) or written (kDumpUnwritable): the system's
 // reason `error`, then FileFailLine. Returns the failure.

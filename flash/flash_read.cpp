@@ -62,16 +62,11 @@ Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
   ui.ProcessPendingEvents();
 
   std::uint32_t offset = 0;
-  switch (ReadBlocks(state, ui, window.FlashBase, window.FlashSize, image.data(), offset)) {
-    case ReadEnd::kComplete:
-      break;
-    case ReadEnd::kStopped:
-      // The dump is not written: a part of an image must never pass for the whole.
-      return EndWith(ui, target::Stopped(window.FlashBase + offset, offset));
-    case ReadEnd::kFailed:
-      // offset counts the bytes read whole; the dump is not written at all.
-      return EndWith(ui, ReportReadFailed(ui, window.FlashBase + offset));
-  }
+  const ReadEnd end =
+      ReadBlocks(state, ui, window.FlashBase, window.FlashSize, image.data(), offset);
+  // Stopped or failed, the dump is not written: part of an image must never pass for the whole.
+  if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
+    return EndWith(ui, *ended);
   if (!dump.Commit(image.data(), window.FlashSize)) return EndWith(ui, DumpFailed(ui, *file, dump));
   ui.AppendLog(kLogReadDone);
   result.mirrored_halves = HalvesAlike(image.data(), window.FlashSize);

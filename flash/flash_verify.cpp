@@ -16,48 +16,28 @@ using target::Failed;
 using target::Failure;
 using target::Outcome;
 
-namespace {
-
-// How a read-back loop ended, as the command's outcome; nothing when it completed.
-std::optional<Outcome> UnlessComplete(target::UserInterface& ui, ReadEnd end, std::uint32_t base,
-                                      std::uint32_t offset) {
-  switch (end) {
-    case ReadEnd::kComplete:
-      return std::nullopt;
-    case ReadEnd::kStopped:
-      return target::Stopped(base + offset, offset);
-    case ReadEnd::kFailed:
-      break;
-  }
-  return ReportReadFailed(ui, base + offset);
-}
-
-}  // namespace
-
 Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
                     const target::CommandArgs& args) {
   Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
-  const auto file = ChooseImageFile(ui, args, FileUse::kOpen);
-  if (!file) return EndWith(ui, target::Cancelled());
-  const target::FlashWindow window = target::ReadCapacityChoice(ui);
-
+  std::string file;
+  target::FlashWindow window;
   target::ImageInput input;
-  if (!OpenImageWithin(ui, *file, args, window.FlashSize, input, result))
-    return EndWith(ui, result);
+  if (!OpenCommandImage(ui, args, file, window, input, result)) return result;
   const auto length = static_cast<std::uint32_t>(input.Length());
   // At most the window: the image and the flash side by side are a few megabytes.
   std::vector<std::uint8_t> expected(length);
   if (!input.ReadNext(expected.data(), length))
-    return EndWith(ui, ReportUnreadable(ui, *file, input));
+    return EndWith(ui, ReportUnreadable(ui, file, input));
   ui.AppendLog("Verify [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(length) + "]");
   ui.ProcessPendingEvents();
 
   std::vector<std::uint8_t> flash(std::size_t{length} + kImageSpare, 0);
   std::uint32_t offset = 0;
   const ReadEnd end = ReadBlocks(state, ui, window.FlashBase, length, flash.data(), offset);
-  if (auto ended = UnlessComplete(ui, end, window.FlashBase, offset)) return EndWith(ui, *ended);
+  if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
+    return EndWith(ui, *ended);
   const auto first = std::mismatch(expected.begin(), expected.end(), flash.begin()).first;
   if (first == expected.end()) {
     ui.AppendLog(kLogVerifyOk);
@@ -99,7 +79,8 @@ Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
   };
   const ReadEnd end =
       ReadBlocks(state, ui, window.FlashBase, window.FlashSize, flash.data(), offset, check);
-  if (auto ended = UnlessComplete(ui, end, window.FlashBase, offset)) return EndWith(ui, *ended);
+  if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
+    return EndWith(ui, *ended);
   if (not_blank) {
     ui.AppendLog("Blank Fail [" + Hex8(window.FlashBase + *not_blank) + "]");
     result = Failed(Failure::kNotBlank);

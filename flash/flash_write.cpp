@@ -100,13 +100,10 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
   if (!BeginFlashCommand(state, ui, result)) return result;
   if (!ReadTrapWorkspace(state, ui, result)) return EndWith(ui, result);
 
-  const auto file = ChooseImageFile(ui, args, FileUse::kOpen);
-  if (!file) return EndWith(ui, target::Cancelled());
-  const target::FlashWindow window = target::ReadCapacityChoice(ui);
-
+  std::string file;
+  target::FlashWindow window;
   target::ImageInput input;
-  if (!OpenImageWithin(ui, *file, args, window.FlashSize, input, result))
-    return EndWith(ui, result);
+  if (!OpenCommandImage(ui, args, file, window, input, result)) return result;
   const auto length = static_cast<std::uint32_t>(input.Length());
   ui.AppendLog("ADR Flasha Yaz [" + Hex8(window.FlashBase) + "] LEN[" + Hex8(length) +
                "] : Bekleyiniz!...");
@@ -120,7 +117,7 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
     const std::uint32_t piece_length = std::min(remaining, target::kTrapBufferSize);
     // Zeros must never be programmed in place of data the file no longer has.
     if (!input.ReadNext(piece.data(), piece_length))
-      return EndWith(ui, ReportUnreadable(ui, *file, input));
+      return EndWith(ui, ReportUnreadable(ui, file, input));
     ++result.pieces;
     if (args.skip_erased_pieces && AllErased(piece.data(), piece_length)) {
       ++result.pieces_skipped;

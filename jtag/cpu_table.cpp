@@ -29,7 +29,7 @@ constexpr std::array<CpuEntry, 11> kCpuTable{{
 }  // namespace
 
 std::optional<std::string> CpuLineFor(std::uint32_t idcode) {
-  const std::uint32_t field = (idcode >> kCpuFieldShift) & kCpuFieldMask;
+  const std::uint32_t field = CpuField(idcode);
   for (const auto& entry : kCpuTable)
     if (entry.field == field) return std::string(entry.line);
   return std::nullopt;

@@ -23,6 +23,16 @@ constexpr int kTapResetClocks = 5;            // TMS=1 clocks that reach Test-Lo
 constexpr std::uint32_t kTrstSettleMs = 100;  // each of the three waits of JtagInit
 constexpr int kCpuFieldShift = 12;            // IDCODE bits 12..21: low part-number bits
 constexpr std::uint32_t kCpuFieldMask = 0x3FF;
+
+// The CPU field of an IDCODE: bits 12 to 21.
+constexpr std::uint32_t CpuField(std::uint32_t idcode) {
+  return (idcode >> kCpuFieldShift) & kCpuFieldMask;
+}
+
+// An IDCODE of all zeros or all ones: nothing drives TDO (no cable, no power, another port).
+constexpr bool IdcodeFromStuckTdo(std::uint32_t idcode) {
+  return idcode == 0x00000000 || idcode == 0xFFFFFFFF;
+}
 // What IEEE 1149.1 makes every instruction register capture in its two low bits: 01. This TAP
 // captures exactly 00001.
 constexpr std::uint32_t kIrCaptureValue = 0b00001;

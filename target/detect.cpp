@@ -1,13 +1,6 @@
 #include "target/detect.h"
 
 namespace target {
-namespace {
-
-// What TDO gives when nothing drives it: every bit of the IDCODE the same.
-constexpr std::uint32_t kIdcodeTdoLow = 0x00000000;
-constexpr std::uint32_t kIdcodeTdoHigh = 0xFFFFFFFF;
-
-}  // namespace
 
 Outcome Detect(ProgramState& state, UserInterface& ui, const CommandArgs& /*args*/) {
   if (!CommonPreamble(state, ui)) return NotStarted();
@@ -18,7 +11,7 @@ Outcome Detect(ProgramState& state, UserInterface& ui, const CommandArgs& /*args
   state.tap.JtagRelease();
 
   Outcome result;
-  if (scan.idcode == kIdcodeTdoLow || scan.idcode == kIdcodeTdoHigh) {
+  if (jtag::IdcodeFromStuckTdo(scan.idcode)) {
     result = Failed(Failure::kTdoStuck);
     result.value = scan.idcode;
   } else if (scan.ir_capture != jtag::kIrCaptureValue) {

@@ -110,7 +110,13 @@ ReasonContext ContextFor(const CommandCall& call, const CliOptions& options, boo
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
                 jtag::TickSource& ticks, CliUserInterface& ui, target::TrapImageSource trap,
                 const StandardStreams& streams) {
-  if (Connects(options) && !PreloadTrapImage(trap, ui, options.verbose)) return kExitFailed;
+  if (Connects(options)) {
+    if (!PreloadTrapImage(trap, ui, options.verbose)) return kExitFailed;
+    // Said once the image is had, so that a failure keeps its one line.
+    if (options.simulate && options.trap_path)
+      ui.PrintReason(
+          "--trap with --simulate: the simulated board takes any image and runs no code");
+  }
   target::ProgramState state(std::move(drivers), ticks);
   state.trap_image = std::move(trap);
   state.trap.TrapPollLimit = options.poll_limit;
@@ -197,8 +203,6 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   // The simulated PC lives as long as the program: every command meets the same board.
   sim::SimulatedPc pc;
   ConfigureSimBoards(options.sim, pc.boards);
-  if (options.trap_path)
-    ui.PrintReason("--trap with --simulate: the simulated board takes any image and runs no code");
   return RunCommands(options, pc.Drivers(), ticks, ui, SimulatedTrapImage(options, pc));
 }
 

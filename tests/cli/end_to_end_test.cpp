@@ -179,6 +179,10 @@ TEST_F(EndToEnd, ATrapImageOfOurOwnOnTheSimulatedBoardIsSaidToRunNoCode) {
   EXPECT_EQ(SplitLines(run.err),
             Lines{"zelvok-jtag-cli: --trap with --simulate: the simulated board takes any image "
                   "and runs no code"});
+  // One that cannot be had keeps its exit 1 to the one reason.
+  const Outcome missing = Run({"--simulate", "--trap", Path("none.img"), "connect"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(SplitLines(missing.err).size(), 1u) << missing.err;
 }
 
 TEST_F(EndToEnd, HelpPrintsTheUsageOnStdoutAndExits0) {

@@ -477,6 +477,8 @@ TEST_F(RunCommandsTest, VerboseNamesTheTrapImageWithItsSizeThenTheWayToThePort) 
   const std::string own = File("own.img", Image(600));
   EXPECT_EQ(Run({"--simulate", "-v", "--trap", own, "connect"}), cli::kExitDone);
   EXPECT_EQ(ErrLines(), (Lines{"zelvok-jtag-cli: trap image " + own + ", 600 bytes",
+                               "zelvok-jtag-cli: --trap with --simulate: the simulated board "
+                               "takes any image and runs no code",
                                "zelvok-jtag-cli: LPT1: simulated board on 0x378"}));
 }
 

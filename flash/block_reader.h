@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "target/program_state.h"
 
@@ -31,5 +32,9 @@ enum class ReadEnd {
 ReadEnd ReadBlocks(target::ProgramState& state, target::UserInterface& ui, std::uint32_t base,
                    std::uint32_t length, std::uint8_t* buffer, std::uint32_t& offset,
                    const BlockCheck& check = {});
+
+// The first block's worth of bytes (at most 256) of a buffer that a read loop filled with
+// `read` bytes from the window's base.
+std::vector<std::uint8_t> FirstBlock(const std::uint8_t* buffer, std::uint32_t read);
 
 }  // namespace flash

@@ -38,6 +38,7 @@ Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
   const ReadEnd end = ReadBlocks(state, ui, window.FlashBase, length, flash.data(), offset);
   if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
     return EndWith(ui, *ended);
+  result.first_block = FirstBlock(flash.data(), offset);
   const auto first = std::mismatch(expected.begin(), expected.end(), flash.begin()).first;
   if (first == expected.end()) {
     ui.AppendLog(kLogVerifyOk);
@@ -51,6 +52,8 @@ Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
   result = Failed(Failure::kVerifyMismatch);
   result.address = window.FlashBase + first_offset;
   result.count = differing;
+  result.flash_byte = flash[first_offset];
+  result.image_byte = expected[first_offset];
   return EndWith(ui, result);
 }
 
@@ -81,6 +84,7 @@ Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
       ReadBlocks(state, ui, window.FlashBase, window.FlashSize, flash.data(), offset, check);
   if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
     return EndWith(ui, *ended);
+  result.first_block = FirstBlock(flash.data(), offset);
   if (not_blank) {
     ui.AppendLog("Blank Fail [" + Hex8(window.FlashBase + *not_blank) + "]");
     result = Failed(Failure::kNotBlank);

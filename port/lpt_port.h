@@ -73,6 +73,10 @@ class LptPort {
   std::uint8_t PortIn(std::uint16_t port) { return active_->In(port); }
   void PortOut(std::uint16_t port, std::uint8_t value) { active_->Out(port, value); }
 
+  // The data path PortIn and PortOut use now, for a signal handler's last DropLines. It
+  // changes when access is obtained or given back.
+  PortRegisters& ActiveRegisters() { return *active_; }
+
  private:
   std::unique_ptr<PortDriver> OpenWithAnyDriver(std::uint16_t first, std::uint16_t second);
 

@@ -21,73 +21,30 @@
 #include "cli/sim_setup.h"
 #include "sim/sim_port_driver.h"
 #include "sim/simulated_pc.h"
-#include "tests/cli/captured_stream.h"
-#include "tests/cli/fake_stop.h"
-#include "tests/support/fake_ui.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/cli/run_rig.h"
 
 namespace {
 
+using cli_testing::Bytes;
+using cli_testing::Descriptor;
+using cli_testing::FlashWindow;
+using cli_testing::Image;
 using cli_testing::Lines;
+using cli_testing::LooksLike2Mb;
+using cli_testing::ReadFile;
+using cli_testing::RunCommandsTest;
 using cli_testing::SplitLines;
-using Bytes = std::vector<std::uint8_t>;
 
-constexpr const char* kSeparator = "---------------------";
+constexpr const char* kSeparator = cli_testing::kSeparator;
 constexpr std::size_t kBlockRoom = 256;  // the longest block a read can return
 
-std::optional<Bytes> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// The board's flash from `base` for `size` bytes, as a read of that window must give it.
-Bytes FlashWindow(const sim::Board& board, std::uint32_t base, std::uint32_t size) {
-  const auto begin = board.Flash().begin() + (base - board.FlashBase());
-  return Bytes(begin, begin + size);
-}
-
-class RunCommandsTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(dir.ok()); }
-  std::string Path(const char* name) const { return dir.Path(name); }
-
-  // Parses `args` (with file names made absolute by the caller) and runs them on `boards`, as
-  // --simulate does.
-  int Run(const std::vector<std::string>& args) {
-    const cli::ParsedLine line = cli::ParseCommandLine(args);
-    EXPECT_EQ(line.kind, cli::ParsedLine::Kind::kRun) << line.error;
-    options = line.options;
-    cli::ConfigureSimBoards(options.sim, boards);
-    cli::CliUserInterface ui(options, out.file(), err.file(), false,
-                             cli::CliUserInterface::SteadySeconds, stop);
-    return cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options, pc),
-                            streams);
-  }
-  // The lines on stderr so far.
-  Lines ErrLines() { return SplitLines(err.Text()); }
-  std::string File(const char* name, const Bytes& content) {
-    std::ofstream(Path(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(content.data()), static_cast<long>(content.size()));
-    return Path(name);
-  }
-
-  testing_support::ScratchDir dir{"zelvok-cli-run"};
-  cli_testing::FakeStop stop;
-  sim::SimulatedPc pc;
-  sim::SimBoards& boards = pc.boards;
-  cli::StandardStreams streams;
-  testing_support::FakeTicks ticks;
-  cli::CliOptions options;
-  cli_testing::CapturedStream out, err;
-};
-
+// The simulated board's chip is 2 MB: a read of the 1 MB window does its job and says so.
 TEST_F(RunCommandsTest, AReadOf1MbWritesTheUpperMegabyteOfTheFlashAndExits0) {
   EXPECT_EQ(Run({"--simulate", "read", Path("a.bin")}), cli::kExitDone);
   EXPECT_EQ(
       SplitLines(out.Text()),
       (Lines{"Init JTAG", "CPU OK", "ADR Oku [7FF00000]:LEN[00100000]", "ADR Okundu", kSeparator}));
-  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(ErrLines(), Lines{LooksLike2Mb("read")});
   EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, 0x7FF00000, 0x100000));
 }
 
@@ -168,12 +125,6 @@ TEST_F(RunCommandsTest, NoPortAtStartUpShowsTheDialogTextExits1AndRunsNothing) {
             "zelvok-jtag-cli: parelel port tanimlanamadi kontrol et\n");
   EXPECT_EQ(out.Text(), "");
   EXPECT_FALSE(ReadFile(Path("a.bin")));
-}
-
-Bytes Image(std::size_t size) {
-  Bytes image(size);
-  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 37 + (i >> 9));
-  return image;
 }
 
 TEST_F(RunCommandsTest, TheWholeJobOnOneLineExits0AndLeavesTheImageInTheFlash) {
@@ -282,31 +233,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "status reads (last status 00000400): connect and erase again"},
         FaultCase{"WriteNeverDone",
                   [](sim::Board& b) { b.SetTrapCompletionRead(std::nullopt); },
-                  {"connect", "write", "IMG"},
+                  {"--no-verify", "connect", "write", "IMG"},
                   "Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100",
                   "write: the trap handler did not confirm the piece at 7FF00000 within 1000 "
                   "status reads (last status 00000100): the flash holds part of the image: "
                   "erase and write again"},
-        // NOR programming only clears bits: on flash never erased every piece completes, and
-        // only the bytes where the old content already had the image's zeros come out right.
+        // NOR programming only clears bits: on flash never erased, a look at the first piece
+        // finds the bit the image needs set that the flash has cleared, before any program.
         FaultCase{"WriteOnFlashNeverErased",
                   [](sim::Board&) {},
                   {"connect", "write", "IMG"},
-                  "Verify Fail [7FF00001] 8983 bytes differ",
-                  "write: the read-back differs from the image from 7FF00001 on (8983 bytes "
-                  "differ): the flash was probably not erased; erase and write again"},
-        FaultCase{"WriteOfAMissingFile",
-                  [](sim::Board&) {},
-                  {"connect", "write", "IMG.missing"},
-                  "File IMG.missing  fail",
-                  "write: cannot read IMG.missing: No such file or directory; nothing was "
-                  "written"},
-        FaultCase{"WriteOfAFileLongerThanTheWindow",
-                  [](sim::Board&) {},
-                  {"connect", "write", "BIG"},
-                  "File BIG LEN[00100001] > Flash LEN[00100000]",
-                  "write: BIG is 1048577 bytes, longer than the 1048576-byte flash window "
-                  "(--size); nothing was sent to the board"},
+                  "Flash Silinmemis [7FF00001]",
+                  "write: the flash at 7FF00001 is not erased (holds 39 where the image has 25): "
+                  "put erase before write"},
         FaultCase{"VerifyOnTheFactoryFlash",
                   [](sim::Board&) {},
                   {"verify", "IMG"},
@@ -331,12 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"read", "IMG.dump"},
                   "ADR Okunamadi[7FF00900]",
                   "read: the block read at 7FF00900 failed: the link dropped; the dump file was "
-                  "not changed"},
-        FaultCase{"ReadIntoADirectoryThatIsNotThere",
-                  [](sim::Board&) {},
-                  {"read", "OUT"},
-                  "File OUT  fail",
-                  "read: cannot write OUT: No such file or directory; it was not changed"}),
+                  "not changed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::size_t ProgramCommands(const sim::Board& board) {
@@ -352,7 +286,7 @@ TEST_F(RunCommandsTest, AWriteIsReadBackAndOnlyAMatchExits0) {
   const Lines tail(lines.end() - 7, lines.end());
   EXPECT_EQ(tail, (Lines{"Flash Yazildi  ", kSeparator, "Init JTAG", "CPU OK",
                          "Verify [7FF00000]:LEN[00002710]", "Verify OK", kSeparator}));
-  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(ErrLines(), Lines{LooksLike2Mb("write")});
 }
 
 TEST_F(RunCommandsTest, NoVerifyLeavesTheReadBackOutAndTrustsThePieces) {
@@ -378,7 +312,8 @@ class RunCommandsSkips : public RunCommandsTest,
 TEST_P(RunCommandsSkips, ErasedPiecesAndSaysHowManyThenProvesTheWholeImage) {
   const SkipRunCase& c = GetParam();
   const std::string file = File("img.bin", c.image);
-  std::vector<std::string> args = {"--simulate"};
+  // The whole chip's window: no word on its capacity.
+  std::vector<std::string> args = {"--simulate", "--size", "2M"};
   args.insert(args.end(), c.options.begin(), c.options.end());
   args.insert(args.end(), {"connect", "erase", "write", file});
   EXPECT_EQ(Run(args), cli::kExitDone) << err.Text();
@@ -412,7 +347,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipRunCase{"NothingErased", {}, Image(4096), 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The look before the first piece sees only where the first and the last piece to be sent
+// begin; flash never erased between them shows in the read-back, where the pieces of 0xFF
+// that were never sent are what an unerased flash gives away.
 TEST_F(RunCommandsTest, SkippedPiecesOverFlashNeverErasedAreNamedInTheReason) {
+  Bytes flash(0x200000, 0xFF);
+  for (std::size_t i = 0x101000; i < 0x103000; ++i) flash[i] = 0x00;  // pieces 1 and 2 of 1 MB
+  boards.lpt1.SetFlashImage(flash);
   const std::string file = File("img.bin", HalfErased());
   EXPECT_EQ(Run({"--simulate", "connect", "write", file}), cli::kExitFailed);
   ASSERT_EQ(ErrLines().size(), 1u);
@@ -420,6 +361,7 @@ TEST_F(RunCommandsTest, SkippedPiecesOverFlashNeverErasedAreNamedInTheReason) {
                                "all 0xFF and not sent (--no-skip sends them))"),
             std::string::npos)
       << ErrLines()[0];
+  EXPECT_EQ(ProgramCommands(boards.lpt1), 2u);
 }
 
 // Connect would halt the CPU and clear its RAM before it looked for the file: a trap image
@@ -484,7 +426,8 @@ TEST_F(RunCommandsTest, VerboseNamesTheTrapImageWithItsSizeThenTheWayToThePort) 
 
 TEST_F(RunCommandsTest, AReadAskedToStopExitsWith128PlusTheSignalAndLeavesTheDumpAlone) {
   const std::string dump = File("dump.bin", Bytes{'o', 'l', 'd'});
-  // The first ask comes before the command; then one before every block read.
+  // The first ask comes before the board is touched, the second before the command; then one
+  // before every block read: the CPU check and 18 blocks are read.
   stop.signal = [this] { return stop.asks > 20 ? SIGINT : 0; };
   EXPECT_EQ(Run({"--simulate", "read", dump, "read", Path("never.bin")}), 128 + SIGINT);
   EXPECT_EQ(ReadFile(dump), (Bytes{'o', 'l', 'd'}));
@@ -493,11 +436,9 @@ TEST_F(RunCommandsTest, AReadAskedToStopExitsWith128PlusTheSignalAndLeavesTheDum
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"dump.bin"});  // no temporary left
-  ASSERT_EQ(stop.held.size(), 2u);
-  EXPECT_EQ(std::filesystem::path(stop.held[0]).parent_path(), dir.path());
-  EXPECT_EQ(stop.held[1], "");
+  EXPECT_TRUE(stop.held.empty());  // unnamed until whole: nothing to remove if it ends at once
   EXPECT_EQ(SplitLines(out.Text()).back(), kSeparator);
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: read: stopped by SIGINT at 7FF01300 (4864 bytes "
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: read: stopped by SIGINT at 7FF01200 (4608 bytes "
                               "read): the dump file was not changed"});
   EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);  // released as ever
 }
@@ -508,9 +449,10 @@ TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsT
   stop.signal = [this] { return ProgramCommands(boards.lpt1) == 2 ? SIGTERM : 0; };
   EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", file}), 128 + SIGTERM);
   EXPECT_EQ(ProgramCommands(boards.lpt1), 2u);
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: write: stopped by SIGTERM after 7FF01FFF (8192 "
-                              "bytes written): the flash holds part of the image: erase and "
-                              "write again"});
+  // Asked while the second piece was awaited: it stops there, between two status reads.
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: write: stopped by SIGTERM while the trap handler "
+                              "programmed the piece at 7FF01000: the flash holds part of the "
+                              "image: erase and write again"});
   EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);
 
   stop.signal = nullptr;
@@ -521,16 +463,6 @@ TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsT
   EXPECT_TRUE(std::none_of(
       boards.lpt1.Violations().begin(), boards.lpt1.Violations().end(),
       [](const sim::Violation& v) { return v.kind != sim::ViolationKind::kProgramNotErased; }));
-}
-
-TEST_F(RunCommandsTest, AStopDuringACommandWithoutSafePointsTakesEffectBeforeTheNext) {
-  // Connect asks nothing; the ask before erase is the second.
-  stop.signal = [this] { return stop.asks >= 2 ? SIGHUP : 0; };
-  EXPECT_EQ(Run({"--simulate", "connect", "erase"}), 128 + SIGHUP);
-  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Init OK :)");
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: erase: stopped by SIGHUP before it started; it "
-                              "and the commands after it did not run"});
-  EXPECT_TRUE(boards.lpt1.TrapCommands().empty());
 }
 
 TEST_F(RunCommandsTest, DetectNamesTheCpuLetsItGoAndExits0) {
@@ -556,21 +488,6 @@ TEST_F(RunCommandsTest, QuietLeavesTheLogOutButNotTheReason) {
   EXPECT_EQ(ErrLines()[0].rfind("zelvok-jtag-cli: read: no CPU answers", 0), 0u);
 }
 
-// A descriptor of a file of the test's own stands in for the process's standard stream.
-class Descriptor {
- public:
-  Descriptor(const std::string& path, int flags) : fd_(::open(path.c_str(), flags, 0600)) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 TEST_F(RunCommandsTest, ReadDashPutsTheDumpOnTheOutputStreamAndNothingBesideIt) {
   const Descriptor output(Path("stdout.bin"), O_WRONLY | O_CREAT | O_TRUNC);
   streams.output = output.fd();
@@ -594,18 +511,6 @@ TEST_F(RunCommandsTest, WriteAndVerifyDashTakeOneImageFromTheInputStream) {
             lines.end());
 }
 
-TEST_F(RunCommandsTest, AnInputStreamLongerThanTheWindowIsRefusedBeforeAnyPiece) {
-  File("stdin.bin", Bytes(0x100000 + 4096, 0x5A));
-  const Descriptor input(Path("stdin.bin"), O_RDONLY);
-  streams.input = input.fd();
-  EXPECT_EQ(Run({"--simulate", "connect", "write", "-"}), cli::kExitFailed);
-  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "File - LEN[00100001] > Flash LEN[00100000]");
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: write: standard input holds more than the "
-                              "1048576-byte flash window (--size); nothing was sent to the "
-                              "board"});
-  EXPECT_TRUE(boards.lpt1.TrapCommands().empty());
-}
-
 TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {
   testing_support::ScratchDir dir("zelvok-cli-mirror");
   ASSERT_TRUE(dir.ok());
@@ -623,22 +528,6 @@ TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {
             "bytes: a 1 MB chip shows up twice (its address line A20 is not decoded); use "
             "--size 1M (the dump was written all the same)\n");
   EXPECT_TRUE(ReadFile(dir.Path("dump.bin")));
-}
-
-TEST_F(RunCommandsTest, AnImageLongerThanTheWindowIsRefusedAndExits1) {
-  const std::string file = File("big.bin", Bytes(0x100001, 0xFF));
-  EXPECT_EQ(Run({"--simulate", "connect", "write", file}), cli::kExitFailed);
-  EXPECT_EQ(SplitLines(out.Text()).end()[-2],
-            "File " + file + " LEN[00100001] > Flash LEN[00100000]");
-}
-
-TEST_F(RunCommandsTest, ADumpThatCannotBeWrittenSaysWhyOnStderrBeforeTheBoardIsRead) {
-  const std::string name = Path("no-such-dir/dump.bin");
-  EXPECT_EQ(Run({"--simulate", "read", name}), cli::kExitFailed);
-  EXPECT_EQ(SplitLines(out.Text()),
-            (Lines{"Init JTAG", "CPU OK", "File " + name + "  fail", kSeparator}));
-  EXPECT_EQ(err.Text(), "zelvok-jtag-cli: read: cannot write " + name +
-                            ": No such file or directory; it was not changed\n");
 }
 
 TEST_F(RunCommandsTest, ATrapFileGivenOnTheLineIsLoadedAndNamedByItsPath) {

@@ -2,7 +2,10 @@
 //   guest-helper hold claim|exclusive|lock DEVICE  holds the port as another program would,
 //                                                 says "held" on stdout, waits for SIGTERM
 //   guest-helper as UID rawio|plain COMMAND...     runs COMMAND as user UID (group UID, no
-//                                                 others), with CAP_SYS_RAWIO kept or not
+//                                                 others; 0 stays root), with CAP_SYS_RAWIO
+//                                                 kept or not, and SIGINT and SIGQUIT as a
+//                                                 terminal gives them (a script's background
+//                                                 job starts with both ignored)
 //   guest-helper mark BASE ID                      writes ID to the EPP data register at
 //                                                 BASE + 4, which nothing else touches: the
 //                                                 host splits QEMU's port trace at these marks
@@ -60,10 +63,9 @@ int Hold(const std::string& mode, const char* device) {
 }
 
 // Keeps CAP_SYS_RAWIO across setuid and exec, as `setcap cap_sys_rawio+ep` on the program
-// would give it to a user: permitted and inheritable here, ambient for the exec.
+// would give it to a user: kept through setuid, then permitted, inheritable and ambient.
 bool KeepRawIo() {
-  if (::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0) return false;
-  return true;
+  return ::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) == 0;
 }
 
 bool RaiseRawIoAfterSetuid() {
@@ -78,6 +80,12 @@ bool RaiseRawIoAfterSetuid() {
 int As(const char* uid_text, const std::string& caps, char** command) {
   const uid_t uid = static_cast<uid_t>(std::strtoul(uid_text, nullptr, 10));
   const bool rawio = caps == "rawio";
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGQUIT, SIG_DFL);
+  if (uid == 0) {
+    ::execv(command[0], command);
+    return Fail("exec");
+  }
   if (rawio && !KeepRawIo()) return Fail("PR_SET_KEEPCAPS");
   if (::setgroups(0, nullptr) != 0) return Fail("setgroups");
   if (::setgid(uid) != 0) return Fail("setgid");

@@ -12,6 +12,8 @@
 #include "cli/sim_setup.h"
 #include "cli/stop_signals.h"
 #include "flash/capacity_probe.h"
+#include "port/hardware_drivers.h"
+#include "port/lpt_table.h"
 #include "sim/simulated_pc.h"
 #include "target/choices.h"
 #include "target/command_guard.h"
@@ -23,12 +25,8 @@ namespace {
 
 // The port start-up obtains: the chosen one, and only that one, so that a PC whose only port
 // is LPT2, or two runs on two ports, work.
-std::uint16_t ChosenPortBase(const CliOptions& options) {
-  return options.port == PortChoice::kLpt2 ? port::kLpt2Base : port::kLpt1Base;
-}
-
-const char* PortLabel(const CliOptions& options) {
-  return options.port == PortChoice::kLpt2 ? "LPT2" : "LPT1";
+const port::LptEntry& ChosenPort(const CliOptions& options) {
+  return options.port == PortChoice::kLpt2 ? port::kLpt2 : port::kLpt1;
 }
 
 bool OnStream(const CommandCall& call) {
@@ -55,13 +53,14 @@ RunArgs ArgsFor(const CommandCall& call, std::size_t index, const CliOptions& op
   return run;
 }
 
-ReasonContext ContextFor(const CommandCall& call, const CliOptions& options, bool read_back,
-                         int signal) {
+ReasonContext ContextFor(const CommandCall& call, const CliOptions& options,
+                         const port::LptPort& lpt, bool read_back, int signal) {
   ReasonContext context;
   context.command = call.command->name;
   context.id = call.command->id;
-  context.port = PortLabel(options);
-  context.port_base = ChosenPortBase(options);
+  context.port = ChosenPort(options).name;
+  // The registers really driven: a PCI card, or a kernel that numbered the ports otherwise.
+  context.port_base = lpt.RealBase() != 0 ? lpt.RealBase() : ChosenPort(options).usual_base;
   context.poll_limit = options.poll_limit;
   context.after_write = read_back;
   context.stream = OnStream(call);
@@ -106,12 +105,17 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
   target::ProgramState state(std::move(drivers), ticks);
   state.trap_image = std::move(trap);
   state.trap.TrapPollLimit = options.poll_limit;
-  if (!target::StartUp(state, ui, ChosenPortBase(options))) return kExitFailed;
+  if (!target::StartUp(state, ui, ChosenPort(options).usual_base)) {
+    // A stop asked while the port was awaited (another program holds it) breaks the wait off
+    // and is a stop like any other.
+    if (const int signal = ui.StopSignal()) return kSignalExitBase + signal;
+    return kExitFailed;
+  }
   // From here on even a forced end leaves TCK and TRST low.
   ui.HoldPortLines(&state.lpt.ActiveRegisters(), state.lpt.PortBase);
   // Said once: which of the ways to the port was taken, and so how fast every access is.
   if (options.verbose)
-    ui.PrintReason(std::string(PortLabel(options)) + ": " + state.lpt.AccessDescription());
+    ui.PrintReason(std::string(ChosenPort(options).name) + ": " + state.lpt.AccessDescription());
 
   int status = kExitDone;
   bool erased = false;           // an erase succeeded on this line
@@ -154,8 +158,9 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
       continue;
     }
     const int signal = ui.StopSignal();
-    ui.PrintReason(name + ": " +
-                   FailureReason(outcome, ContextFor(call, options, ran.read_back, signal)));
+    ui.PrintReason(
+        name + ": " +
+        FailureReason(outcome, ContextFor(call, options, state.lpt, ran.read_back, signal)));
     status = outcome.result == target::CommandResult::kStopped && signal != 0
                  ? kSignalExitBase + signal
                  : kExitFailed;

@@ -41,8 +41,8 @@ bool StartUp(ProgramState& state, UserInterface& ui, std::uint16_t first_port) {
 
 bool CommonPreamble(ProgramState& state, UserInterface& ui) {
   // The port choice takes effect here, at the start of a command, and only here.
-  if (ui.Lpt1Checked()) state.lpt.PortBase = port::kLpt1Base;
-  if (ui.Lpt2Checked()) state.lpt.PortBase = port::kLpt2Base;
+  if (ui.Lpt1Checked()) state.lpt.PortBase = port::kLpt1.usual_base;
+  if (ui.Lpt2Checked()) state.lpt.PortBase = port::kLpt2.usual_base;
   if (!state.lpt.PortReady) {
     ui.ShowError(kErrorPortNotReady, {});
     return false;

@@ -14,11 +14,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
+#include "cli/stop_signals.h"
 #include "sim/sim_port_driver.h"
 #include "sim/simulated_pc.h"
 #include "tests/cli/run_rig.h"
@@ -598,6 +600,73 @@ TEST_P(OnlyLpt2, ThePortOptionObtainsThatPortAloneAndNeverTriesLpt1) {
 
 INSTANTIATE_TEST_SUITE_P(Lpt1, OnlyLpt2, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "HeldElsewhere" : "Missing"; });
+
+// LPT1 where the kernel lists it elsewhere than 0x378 (a PCI card, or ports numbered in
+// another order): the board behind it is the simulated one.
+class MovedLpt1 final : public port::PortDriver {
+ public:
+  MovedLpt1(sim::Board& board, std::uint16_t real_base)
+      : inner_(board, port::kLpt1Base), real_base_(real_base) {}
+  bool Open(std::uint16_t first, std::uint16_t second, std::string& why) override {
+    return inner_.Open(first, second, why);
+  }
+  bool Close() override { return inner_.Close(); }
+  void Out(std::uint16_t port, std::uint8_t value) override { inner_.Out(port, value); }
+  std::uint8_t In(std::uint16_t port) override { return inner_.In(port); }
+  std::optional<std::uint16_t> RealBase() const override { return real_base_; }
+
+ private:
+  sim::SimPortDriver inner_;
+  std::uint16_t real_base_;
+};
+
+TEST_F(RunCommandsTest, AReasonNamesTheRegistersReallyDrivenNotTheUsualOnes) {
+  boards.lpt1.SetTdoFault(sim::TdoFault::kStuckHigh);
+  const cli::ParsedLine line = cli::ParseCommandLine({"detect"});
+  cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
+  const auto drivers = [this] {
+    std::vector<std::unique_ptr<port::PortDriver>> list;
+    list.push_back(std::make_unique<MovedLpt1>(boards.lpt1, 0xE800));
+    return list;
+  };
+  EXPECT_EQ(cli::RunCommands(line.options, drivers, ticks, ui), cli::kExitFailed);
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: detect: no CPU on LPT1 (0xE800): IDCODE FFFFFFFF "
+                              "means TDO is stuck: the cable is not connected, the board is not "
+                              "powered, or this is the wrong port (--port)"});
+}
+
+// A claim that waits for another program's port is broken off by the stop signal: the run ends
+// as a stop, 128 + n, with the port layer's reason and nothing sent to any port.
+TEST_F(RunCommandsTest, AStopWhileThePortIsAwaitedExitsWith128PlusTheSignal) {
+  struct Case {
+    const char* name;
+    int signal;  // 0: none came, the port was simply held
+    int status;
+  };
+  for (const Case& c : {Case{"SIGINT", SIGINT, cli::kSignalExitBase + SIGINT},
+                        Case{"SIGTERM", SIGTERM, cli::kSignalExitBase + SIGTERM},
+                        Case{"NoSignal", 0, cli::kExitFailed}}) {
+    SCOPED_TRACE(c.name);
+    cli_testing::CapturedStream run_err;
+    int tries = 0;
+    // The signal comes while the port is awaited: once the open was tried.
+    stop.signal = [&c, &tries] { return tries > 0 ? c.signal : 0; };
+    const cli::ParsedLine line = cli::ParseCommandLine({"read", Path("a.bin")});
+    cli::CliUserInterface ui(line.options, out.file(), run_err.file(), false,
+                             cli::CliUserInterface::SteadySeconds, stop);
+    const auto drivers = [&tries] {
+      std::vector<std::unique_ptr<port::PortDriver>> list;
+      list.push_back(std::make_unique<UnavailableLpt1>(tries, /*held=*/true));
+      return list;
+    };
+    EXPECT_EQ(cli::RunCommands(line.options, drivers, ticks, ui), c.status);
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(SplitLines(run_err.Text()),
+              (Lines{"zelvok-jtag-cli: /dev/parport0: Device or resource busy",
+                     "zelvok-jtag-cli: parelel port tanimlanamadi kontrol et"}));
+    EXPECT_FALSE(ReadFile(Path("a.bin")));
+  }
+}
 
 struct BlockCase {
   const char* name;

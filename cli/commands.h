@@ -7,6 +7,7 @@
 
 #include "target/command.h"
 #include "target/program_state.h"
+#include "target/user_interface.h"
 
 namespace cli {
 

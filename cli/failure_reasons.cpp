@@ -68,7 +68,8 @@ std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
     if (outcome.stop_point == target::StopPoint::kTrapBusy)
       return by + " while the trap handler programmed the piece at " + Hex8(outcome.address) +
              ": " + kPartOfTheImage;
-    if (outcome.count == 0) return by + " before the first piece: the flash was not changed";
+    if (outcome.pieces_sent == 0)
+      return by + " before any piece was programmed: the flash was not changed";
     return by + " after " + Hex8(outcome.address - 1) + " (" + std::to_string(outcome.count) +
            " bytes written): the flash holds part of the image: erase and write again";
   }
@@ -243,15 +244,15 @@ constexpr std::array kReasons = {
                   // The piece that failed was never commanded; only those before it were.
                   return "staging the piece at " + Hex8(o.address) +
                          " in target RAM failed: " + kLinkDropped + "; " +
-                         (o.pieces > 1 ? kPartOfTheImage : "the flash was not changed");
+                         (o.pieces_sent > 0 ? kPartOfTheImage : "the flash was not changed");
                 }},
     ReasonEntry{Failure::kImageUnreadable,
                 [](const Outcome& o, const ReasonContext& c) {
                   std::string text =
                       "cannot read " + (c.stream ? "standard input" : o.file) + ": " + o.detail;
                   if (IsCommand(c, CommandId::kWrite))
-                    text += o.pieces == 0 ? "; nothing was written"
-                                          : std::string("; ") + kPartOfTheImage;
+                    text += o.pieces_sent == 0 ? "; nothing was written"
+                                               : std::string("; ") + kPartOfTheImage;
                   return text;
                 }},
     ReasonEntry{Failure::kImageTooLong,

@@ -19,6 +19,7 @@
 #include "target/choices.h"
 #include "target/command_guard.h"
 #include "target/program_state.h"
+#include "target/shell.h"
 #include "target/trap_interface.h"
 
 namespace cli {

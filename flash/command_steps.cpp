@@ -1,6 +1,9 @@
 #include "flash/command_steps.h"
 
 #include "jtag/hex8.h"
+#include "target/executable_directory.h"
+#include "target/log_lines.h"
+#include "target/shell.h"
 
 namespace flash {
 

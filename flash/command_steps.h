@@ -8,8 +8,11 @@
 
 #include "flash/block_reader.h"
 #include "target/choices.h"
+#include "target/command.h"
 #include "target/image_input.h"
+#include "target/log_lines.h"
 #include "target/program_state.h"
+#include "target/user_interface.h"
 
 namespace flash {
 

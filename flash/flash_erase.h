@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+#include "target/command.h"
 #include "target/program_state.h"
+#include "target/user_interface.h"
 
 namespace flash {
 

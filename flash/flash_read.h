@@ -1,7 +1,9 @@
 // The read command: the whole flash window of the chosen capacity into a raw image file.
 #pragma once
 
+#include "target/command.h"
 #include "target/program_state.h"
+#include "target/user_interface.h"
 
 namespace flash {
 

@@ -9,6 +9,7 @@
 #include "flash/trap_workspace.h"
 #include "jtag/hex8.h"
 #include "target/choices.h"
+#include "target/log_lines.h"
 #include "target/trap_interface.h"
 
 namespace flash {
@@ -54,7 +55,7 @@ bool CommandPiece(target::ProgramState& state, target::UserInterface& ui, std::u
   }};
   for (const MailboxWord& word : words) {
     if (!state.link.PokeWord(wptr + word.offset, word.value)) {
-      ui.AppendLog("ADR YAZILAMADI[" + Hex8(wptr + word.offset) + "]=" + Hex8(word.value));
+      ui.AppendLog(target::WriteFailLine(wptr + word.offset, word.value));
       why = Failed(Failure::kMailboxWrite);
       why.address = wptr + word.offset;
       return false;
@@ -69,9 +70,10 @@ bool AllErased(const std::uint8_t* piece, std::uint32_t length) {
 }
 
 // One piece, already read from the file: staged, shown, commanded and awaited. False at the
-// first failure, after its line.
+// first failure, after its line. `sent` counts the pieces whose command went out.
 bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const std::uint8_t* piece,
-                std::uint32_t length, std::uint32_t dest, std::uint32_t flash_base, Outcome& why) {
+                std::uint32_t length, std::uint32_t dest, std::uint32_t flash_base,
+                std::uint32_t& sent, Outcome& why) {
   if (!StagePiece(state, state.trap.TrapWptr + TrapMailbox::Buffer, piece, length)) {
     ui.AppendLog(kLogStagingFailed);
     why = Failed(Failure::kStagingFailed);
@@ -81,6 +83,7 @@ bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const st
   ui.SetAddressDisplay(Hex8(dest));
   ui.ProcessPendingEvents();
   if (!CommandPiece(state, ui, dest, length, flash_base, why)) return false;
+  ++sent;  // from now on the trap may be programming it
   std::uint32_t status = 0;
   switch (target::WaitTrapCompletion(state.link, state.trap.TrapWptr, state.trap.TrapPollLimit,
                                      status, [&ui] { return ui.StopRequested(); })) {
@@ -185,20 +188,29 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
                                             args.skip_erased_pieces, result))
     return EndWith(ui, result);
 
+  // However the write ends, its outcome says how far it came.
+  const auto ended = [&ui, &result](Outcome why) {
+    why.pieces = result.pieces;
+    why.pieces_skipped = result.pieces_skipped;
+    why.pieces_sent = result.pieces_sent;
+    return EndWith(ui, why);
+  };
   std::array<std::uint8_t, target::kTrapBufferSize> piece{};
   std::uint32_t dest = window.FlashBase;
   for (std::uint32_t remaining = length; remaining > 0;) {
     // Between pieces the trap is idle and the link quiet: the one safe place to stop.
-    if (ui.StopRequested()) return EndWith(ui, target::Stopped(dest, length - remaining));
+    if (ui.StopRequested()) return ended(target::Stopped(dest, length - remaining));
     const std::uint32_t piece_length = std::min(remaining, target::kTrapBufferSize);
     // Zeros must never be programmed in place of data the file no longer has.
     if (!input.ReadNext(piece.data(), piece_length))
-      return EndWith(ui, ReportUnreadable(ui, file, input));
+      return ended(ReportUnreadable(ui, file, input));
     ++result.pieces;
+    Outcome why;
     if (args.skip_erased_pieces && AllErased(piece.data(), piece_length)) {
       ++result.pieces_skipped;
-    } else if (!WritePiece(state, ui, piece.data(), piece_length, dest, window.FlashBase, result)) {
-      return EndWith(ui, result);
+    } else if (!WritePiece(state, ui, piece.data(), piece_length, dest, window.FlashBase,
+                           result.pieces_sent, why)) {
+      return ended(why);
     }
     remaining -= piece_length;
     dest += target::kTrapBufferSize;

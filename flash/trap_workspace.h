@@ -2,7 +2,9 @@
 // every command, never taken from the last connect.
 #pragma once
 
+#include "target/command.h"
 #include "target/program_state.h"
+#include "target/user_interface.h"
 
 namespace flash {
 

@@ -76,9 +76,11 @@ struct Outcome {
   std::uint64_t count = 0;
   std::string file;
   std::string detail;  // the system's reason, e.g. "Permission denied"
-  // The write: pieces in the image, and those of them not sent because they were all 0xFF.
+  // The write: pieces of the image read so far, those of them not sent because they were all
+  // 0xFF, and those whose program command went out (the flash may have changed there).
   std::uint32_t pieces = 0;
   std::uint32_t pieces_skipped = 0;
+  std::uint32_t pieces_sent = 0;
   // A 2 MB read whose halves are the same bytes: a 1 MB chip seen twice, its A20 not decoded.
   bool mirrored_halves = false;
   // kStopped: what was under way.

@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "target/program_state.h"
+#include "target/log_lines.h"
 
 namespace target {
 namespace {

@@ -9,6 +9,8 @@
 #include "jtag/hex8.h"
 #include "target/choices.h"
 #include "target/image_input.h"
+#include "target/log_lines.h"
+#include "target/shell.h"
 #include "target/trap_interface.h"
 
 namespace target {
@@ -170,8 +172,7 @@ bool SetTrapPointers(ProgramState& state, UserInterface& ui, std::uint32_t addre
 
 void PokeWordLogged(ProgramState& state, UserInterface& ui, std::uint32_t address,
                     std::uint32_t value) {
-  if (!state.link.PokeWord(address, value))
-    ui.AppendLog("ADR YAZILAMADI[" + Hex8(address) + "]=" + Hex8(value));
+  if (!state.link.PokeWord(address, value)) ui.AppendLog(WriteFailLine(address, value));
 }
 
 Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*args*/) {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "target/command.h"
 #include "target/program_state.h"
+#include "target/user_interface.h"
 
 namespace target {
 

@@ -1,5 +1,8 @@
 #include "target/detect.h"
 
+#include "target/log_lines.h"
+#include "target/shell.h"
+
 namespace target {
 
 Outcome Detect(ProgramState& state, UserInterface& ui, const CommandArgs& /*args*/) {

@@ -4,7 +4,9 @@
 // any time, as the first thing to run at a bench.
 #pragma once
 
+#include "target/command.h"
 #include "target/program_state.h"
+#include "target/user_interface.h"
 
 namespace target {
 

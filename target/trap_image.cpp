@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "target/executable_directory.h"
 #include "target/image_input.h"
-#include "target/program_state.h"
 
 namespace target {
 namespace {

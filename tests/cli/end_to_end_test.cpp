@@ -58,7 +58,7 @@ class EndToEnd : public ::testing::Test {
 
   // Starts the program as Run does and returns its pid (0 when it could not be started).
   // `stdout_to` is kStdoutToFile, kStdoutClosed, or a descriptor of the test's own.
-  pid_t Start(std::vector<std::string> args, int stdout_to = kStdoutToFile) {
+  pid_t Start(std::vector<std::string> args, int stdout_to = kStdoutToFile, int stdin_from = -1) {
     args.insert(args.begin(), ZELVOK_CLI_PATH);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -66,6 +66,7 @@ class EndToEnd : public ::testing::Test {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (stdin_from >= 0) posix_spawn_file_actions_adddup2(&actions, stdin_from, STDIN_FILENO);
     if (stdout_to == kStdoutToFile) {
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Path("stdout").c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -250,6 +251,51 @@ TEST_F(EndToEnd, AReaderThatGoesAwayFailsTheDumpWithAReason) {
                          "pipe\n"),
             std::string::npos)
       << run.err;
+}
+
+// A terminal is no image and takes no dump: `write -` from one would wait for typing, `read -`
+// onto one would garble it. Both are refused at once, before the board.
+TEST_F(EndToEnd, ATerminalOnStandardInputOrOutputIsRefusedAtOnce) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  struct Case {
+    std::vector<std::string> args;
+    bool on_stdin;
+    const char* reason;
+  } cases[] = {{{"--simulate", "connect", "write", "-"},
+                true,
+                "write: cannot read standard input: standard input is a terminal"},
+               {{"--simulate", "read", "-"},
+                false,
+                "read: standard output is a terminal: redirect it to a file or a pipe"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const pid_t pid =
+        Start(c.args, c.on_stdin ? kStdoutToFile : terminal, c.on_stdin ? terminal : -1);
+    ASSERT_NE(pid, 0);
+    // A program that waits for the terminal is killed and fails the test, not hangs it.
+    int wait_status = 0;
+    pid_t ended = 0;
+    for (int tries = 0; (ended = ::waitpid(pid, &wait_status, WNOHANG)) == 0 && tries < 20000;
+         ++tries)
+      ::usleep(1000);
+    if (ended == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wait_status, 0);
+      ADD_FAILURE() << "still waiting on the terminal";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(wait_status));
+    EXPECT_EQ(WEXITSTATUS(wait_status), 1);
+    const std::string err = ReadText(Path("stderr")).value_or("");
+    EXPECT_NE(err.find(std::string("zelvok-jtag-cli: ") + c.reason), std::string::npos) << err;
+  }
+  ::close(terminal);
+  ::close(master);
 }
 
 TEST_F(EndToEnd, ATrapImageOfOurOwnOnTheSimulatedBoardIsSaidToRunNoCode) {

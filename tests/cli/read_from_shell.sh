@@ -33,6 +33,13 @@ check "a usage error exits 2" 2 $?
 check "read - puts the same image on stdout" 0 $?
 check "and the log on stderr" "ADR Okundu" "$(grep -x 'ADR Okundu' "$dir/log")"
 
+# An image through a real pipe, larger than the pipe's buffer, written and read back whole.
+head -c 300000 /dev/urandom >"$dir/img.bin"
+cat "$dir/img.bin" | "$cli" --simulate --size 2M connect erase write - read "$dir/back.bin" >/dev/null 2>&1
+check "a piped image is written and proved" 0 $?
+cmp -s -n 300000 "$dir/img.bin" "$dir/back.bin"
+check "and the flash holds it whole" 0 $?
+
 "$cli" --simulate --sim-fault stuck0 read "$dir/c.bin" >"$dir/log" 2>/dev/null
 check "a board that does not answer exits 1" 1 $?
 check "it says so" "CPU Yok " "$(sed -n 2p "$dir/log")"

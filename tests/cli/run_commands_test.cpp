@@ -16,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/run_commands.h"
@@ -23,6 +24,7 @@
 #include "cli/stop_signals.h"
 #include "sim/sim_port_driver.h"
 #include "sim/simulated_pc.h"
+#include "target/shell.h"
 #include "tests/cli/run_rig.h"
 
 namespace {
@@ -568,10 +570,35 @@ TEST_F(RunCommandsTest, WriteAndVerifyDashTakeOneImageFromTheInputStream) {
       << err.Text();
   EXPECT_EQ(FlashWindow(boards.lpt1, 0x7FF00000, static_cast<std::uint32_t>(image.size())), image);
   const Lines lines = SplitLines(out.Text());
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Verify OK"), 2);  // read-back and verify
+  // Both compare the whole image, the read-back and the verify: stdin was read once, for both.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Verify [7FF00000]:LEN[00002328]"), 2);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Verify OK"), 2);
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "ADR Flasha Yaz [7FF00000] LEN[00002328] : Bekleyiniz!..."),
             lines.end());
+}
+
+// A pipe hands over at most its buffer (64 KiB) per read: the image must be read to its end.
+TEST_F(RunCommandsTest, AnImagePipedInLargerThanAPipesBufferIsWrittenWhole) {
+  const Bytes image = Image(200 * 1024);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::thread writer([&] {
+    for (std::size_t at = 0; at < image.size();) {
+      const ssize_t n = ::write(ends[1], image.data() + at, image.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(ends[1]);
+  });
+  streams.input = ends[0];
+  const int status = Run({"--simulate", "connect", "erase", "write", "-", "verify", "-"});
+  writer.join();
+  ::close(ends[0]);
+  EXPECT_EQ(status, cli::kExitDone) << err.Text();
+  EXPECT_EQ(FlashWindow(boards.lpt1, 0x7FF00000, static_cast<std::uint32_t>(image.size())), image);
+  const Lines lines = SplitLines(out.Text());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Verify [7FF00000]:LEN[00032000]"), 2);
 }
 
 TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {

@@ -236,6 +236,71 @@ TEST_F(RunCommandsTest, AWriteWhoseLastPieceFallsOnFlashNotErasedIsRefusedBefore
   EXPECT_EQ(ProgramCommands(boards.lpt1), 0u);
 }
 
+// --- What a write that failed half-way says of the flash ---
+
+struct HalfWayCase {
+  const char* name;
+  std::size_t at_piece;  // the piece (from 0) that fails
+  bool staging;          // the link drops in its staging; else the image shrinks under it
+  const char* reason;    // IMG for the image's path
+};
+
+class RunTellsHowFarAWriteCame : public RunCommandsTest,
+                                 public ::testing::WithParamInterface<HalfWayCase> {};
+
+TEST_P(RunTellsHowFarAWriteCame, InTheReasonOfItsFailure) {
+  const HalfWayCase& c = GetParam();
+  const std::string file = File("img.bin", Image(3 * 4096));
+  // Every trap command shows done at its first status read: the erase's, then one per piece.
+  boards.lpt1.SetTrapCompletionRead(0);
+  const auto status_reads = [this] {
+    constexpr std::uint32_t kCommandWord = 0x80000530;  // the stand-in trap's mailbox
+    return std::count_if(boards.lpt1.Commands().begin(), boards.lpt1.Commands().end(),
+                         [](const sim::DecodedCommand& d) {
+                           return d.kind == sim::CommandKind::kBlockRead &&
+                                  d.address == kCommandWord;
+                         });
+  };
+  bool done = false;
+  // Asked before each piece and each status read: the fault goes in once, before its piece.
+  stop.signal = [&] {
+    const bool writing = out.Text().find("ADR Flasha Yaz [") != std::string::npos;
+    if (!done && writing && ProgramCommands(boards.lpt1) == c.at_piece &&
+        status_reads() == static_cast<long>(1 + c.at_piece)) {
+      done = true;
+      if (c.staging) {
+        boards.lpt1.DropAckAt(0);  // the count byte of the piece's first block write
+      } else {
+        EXPECT_EQ(::truncate(file.c_str(), static_cast<off_t>(c.at_piece * 4096)), 0);
+      }
+    }
+    return 0;
+  };
+  EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", file}), cli::kExitFailed);
+  std::string reason = c.reason;
+  if (const std::size_t at = reason.find("IMG"); at != std::string::npos)
+    reason.replace(at, 3, file);
+  EXPECT_EQ(ErrLinesFrom("write"), Lines{"zelvok-jtag-cli: write: " + reason});
+  EXPECT_EQ(ProgramCommands(boards.lpt1), c.at_piece);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, RunTellsHowFarAWriteCame,
+    ::testing::Values(
+        HalfWayCase{"StagingOfTheFirst", 0, true,
+                    "staging the piece at 7FF00000 in target RAM failed: the link dropped; the "
+                    "flash was not changed"},
+        HalfWayCase{"StagingOfTheSecond", 1, true,
+                    "staging the piece at 7FF01000 in target RAM failed: the link dropped; the "
+                    "flash holds part of the image: erase and write again"},
+        HalfWayCase{"ReadingTheFirst", 0, false,
+                    "cannot read IMG: it delivered fewer bytes than its length; nothing was "
+                    "written"},
+        HalfWayCase{"ReadingTheSecond", 1, false,
+                    "cannot read IMG: it delivered fewer bytes than its length; the flash holds "
+                    "part of the image: erase and write again"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- A stop is one stop, taken wherever the program waits ---
 
 struct ConnectStopCase {

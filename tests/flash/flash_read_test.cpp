@@ -12,6 +12,7 @@
 #include "flash/flash_read.h"
 #include "flash/flash_verify.h"
 #include "jtag/hex8.h"
+#include "target/executable_directory.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sim_rig.h"
 

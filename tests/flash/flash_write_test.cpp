@@ -14,6 +14,7 @@
 #include "flash/flash_verify.h"
 #include "flash/flash_write.h"
 #include "jtag/hex8.h"
+#include "target/executable_directory.h"
 #include "tests/flash/connected_rig.h"
 #include "tests/support/scratch_dir.h"
 

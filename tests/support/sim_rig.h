@@ -8,6 +8,7 @@
 
 #include "sim/simulated_pc.h"
 #include "target/program_state.h"
+#include "target/shell.h"
 #include "tests/support/fake_ui.h"
 
 namespace testing_support {

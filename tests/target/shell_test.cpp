@@ -5,7 +5,9 @@
 #include <set>
 
 #include "jtag/cable.h"
+#include "target/log_lines.h"
 #include "target/program_state.h"
+#include "target/shell.h"
 #include "tests/support/fake_ui.h"
 
 namespace {

@@ -138,6 +138,16 @@ TEST(ReadTrapImage, TakesTheWholeFileAndRefusesWhatNoTrapHandlerIs) {
   EXPECT_TRUE(good.ok);
   EXPECT_EQ(good.bytes, (std::vector<std::uint8_t>{'S', 'T', '2', '0'}));
 
+  // The limit itself is still a trap image; one byte more is not.
+  for (const std::uint64_t size : {target::kTrapImageLimit, target::kTrapImageLimit + 1}) {
+    SCOPED_TRACE(size);
+    std::ofstream(dir.Path("edge.bin")).put('x');
+    ASSERT_EQ(::truncate(dir.Path("edge.bin").c_str(), static_cast<off_t>(size)), 0);
+    const target::TrapImageRead edge = target::ReadTrapImage(dir.Path("edge.bin"));
+    EXPECT_EQ(edge.ok, size == target::kTrapImageLimit);
+    EXPECT_EQ(edge.bytes.size(), edge.ok ? size : 0u);
+  }
+
   std::ofstream(dir.Path("huge.bin")).put('x');
   ASSERT_EQ(::truncate(dir.Path("huge.bin").c_str(), 1 << 30), 0);  // sparse: 1 GiB
   const target::TrapImageRead huge = target::ReadTrapImage(dir.Path("huge.bin"));

@@ -1,8 +1,8 @@
-#include "target/program_state.h"
+#include "target/shell.h"
 
-#include <unistd.h>
+#include <string>
 
-#include <array>
+#include "target/log_lines.h"
 
 namespace target {
 namespace {
@@ -65,19 +65,6 @@ void ShutDown(ProgramState& state, const std::function<void()>& before_access_is
   if (before_access_is_given_back) before_access_is_given_back();
   if (must_obtain)
     state.lpt.ClosePortAccess(state.lpt.PortBase, state.lpt.PortBase + port::kSecondBlockOffset);
-}
-
-std::string FileFailLine(const std::string& name) {
-  return "File " + name + "  fail";
-}
-
-std::string ExecutableDirectory() {
-  std::array<char, 4096> path{};
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-  if (n <= 0) return "./";
-  std::string full(path.data(), static_cast<std::size_t>(n));
-  const auto slash = full.rfind('/');
-  return slash == std::string::npos ? std::string("./") : full.substr(0, slash + 1);
 }
 
 }  // namespace target

@@ -108,6 +108,18 @@ constexpr std::array kOptions = {
                 "A status read takes a few milliseconds on a real port; a chip erase can take "
                 "longer than 1000 of them on a fast one.",
                 &ApplyPollLimit},
+    OptionEntry{"--exact", nullptr, nullptr, Group::kGeneral,
+                "the window's link, access for access: every command drains in full and every "
+                "block is read once (slower, and nothing checks the reads)",
+                "By default the command line drains for a few clocks only after a command that "
+                "ended cleanly, reads every block of a dump twice and keeps it when both copies "
+                "agree (reading it again, a few times at most, until two in a row do), and has "
+                "verify and blank-check read a block that differs or fails up to twice more "
+                "before it counts.",
+                [](ParsedLine& l, std::string_view) {
+                  l.options.exact = true;
+                  return true;
+                }},
     OptionEntry{"--quiet", "-q", nullptr, Group::kGeneral,
                 "no log on stdout; reasons for failures still go to stderr", nullptr,
                 [](ParsedLine& l, std::string_view) {
@@ -115,7 +127,9 @@ constexpr std::array kOptions = {
                   return true;
                 }},
     OptionEntry{"--verbose", "-v", nullptr, Group::kGeneral,
-                "say on stderr which trap image and which way to the port were taken", nullptr,
+                "say on stderr which trap image and which way to the port were taken, and how "
+                "many blocks each command read again",
+                nullptr,
                 [](ParsedLine& l, std::string_view) {
                   l.options.verbose = true;
                   return true;

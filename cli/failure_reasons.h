@@ -25,6 +25,10 @@ struct ReasonContext {
 // pieces out; empty when it left none out.
 std::string SkippedPiecesNote(const target::Outcome& outcome);
 
+// "N of M blocks read again (...)" for a command whose read loop got to its verdict; empty for
+// one that read no flash blocks.
+std::string ReadAgainNote(const target::Outcome& outcome);
+
 // The reason for `outcome`, without the program's name and the command: e.g. "the trap handler
 // is not running (...): put connect before erase on the same command line". Empty for an
 // outcome that is no failure.

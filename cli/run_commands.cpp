@@ -120,6 +120,7 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
   target::ProgramState state(std::move(drivers), ticks);
   state.trap_image = std::move(trap);
   state.trap.TrapPollLimit = options.poll_limit;
+  state.link.Mode = options.exact ? debuglink::LinkMode::kExact : debuglink::LinkMode::kChecked;
   ArgsMaker args(options, streams);
   if (!target::StartUp(state, ui, ChosenPortBase(options))) return kExitFailed;
   // Said once: which of the ways to the port was taken, and so how fast every access is.
@@ -145,6 +146,9 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     });
     ui.EndCommand();
     const target::Outcome& outcome = ran.outcome;
+    if (const std::string note = ReadAgainNote(outcome);
+        options.verbose && !options.exact && !note.empty())
+      ui.PrintReason(name + ": " + note);
     if (outcome.Done()) {
       if (const std::string note = SkippedPiecesNote(outcome); !note.empty())
         ui.PrintReason(name + ": " + note);

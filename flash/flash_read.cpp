@@ -62,14 +62,16 @@ Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
   ui.ProcessPendingEvents();
 
   std::uint32_t offset = 0;
-  const ReadEnd end =
-      ReadBlocks(state, ui, window.FlashBase, window.FlashSize, image.data(), offset);
+  BlockTally tally;
+  const ReadEnd end = ReadBlocks(state, ui, window.FlashBase, window.FlashSize, image.data(),
+                                 offset, {}, {}, &tally);
   // Stopped or failed, the dump is not written: part of an image must never pass for the whole.
   if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
     return EndWith(ui, *ended);
   if (!dump.Commit(image.data(), window.FlashSize)) return EndWith(ui, DumpFailed(ui, *file, dump));
   ui.AppendLog(kLogReadDone);
   result.mirrored_halves = HalvesAlike(image.data(), window.FlashSize);
+  Tally(result, tally);
   return EndWith(ui, result);
 }
 

@@ -51,6 +51,7 @@ enum class Failure : std::uint8_t {
   kImageTooLong,         // file; count: its length; value: the window's size
   kDumpUnwritable,       // file, detail
   kReadFailed,           // address: where the block read failed
+  kLinkNoisy,            // address: the block whose reads came back but never agreed
   kVerifyMismatch,       // address: the first differing byte; count: how many differ
   kNotBlank,             // address: the first byte that is not 0xFF
 };
@@ -68,6 +69,10 @@ struct Outcome {
   std::uint32_t pieces_skipped = 0;
   // A 2 MB read whose halves are the same bytes: a 1 MB chip seen twice, its A20 not decoded.
   bool mirrored_halves = false;
+  // A read loop that got to its end: the flash blocks it kept, and how many of them the checked
+  // link read more often than planned (a read that failed, or copies that did not agree).
+  std::uint32_t blocks_read = 0;
+  std::uint32_t blocks_read_again = 0;
 
   bool Done() const { return result == CommandResult::kDone; }
 };

@@ -150,7 +150,8 @@ TEST_P(ExactLineTrace, IsTheReferenceLinksAccessForAccess) {
                             cli::SimulatedTrapImage(line.options, pc));
   };
   if (std::find(c.args.begin(), c.args.end(), "verify") != c.args.end()) {
-    ASSERT_EQ(run({"--simulate", "--size", "2M", "connect", "erase", "write", "IMG"}, pc.Drivers()),
+    ASSERT_EQ(run({"--simulate", "--exact", "--size", "2M", "connect", "erase", "write", "IMG"},
+                  pc.Drivers()),
               cli::kExitDone);
   }
   EXPECT_EQ(run(c.args, testing_support::HashedSimDrivers(pc.boards, trace)), c.status)
@@ -162,18 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, ExactLineTrace,
     ::testing::Values(
         LineCase{{"ProvedWrite", [](sim::Board&) {}, {3433656ULL, 0xC3533EEF7399F836ULL}},
-                 {"--simulate", "--size", "2M", "connect", "erase", "write", "IMG"},
+                 {"--simulate", "--exact", "--size", "2M", "connect", "erase", "write", "IMG"},
                  cli::kExitDone},
         LineCase{{"Verify", [](sim::Board&) {}, {1219167ULL, 0x2B0F8451553FA197ULL}},
-                 {"--simulate", "--size", "2M", "verify", "IMG"},
+                 {"--simulate", "--exact", "--size", "2M", "verify", "IMG"},
                  cli::kExitDone},
         LineCase{{"Read", [](sim::Board&) {}, {124865485ULL, 0x40F83CB5F54EDCFFULL}},
-                 {"--simulate", "--size", "2M", "read", "OUT"},
+                 {"--simulate", "--exact", "--size", "2M", "read", "OUT"},
                  cli::kExitDone},
         LineCase{{"ReadThatLosesTheLink",
                   [](sim::Board& b) { b.DropAckAt(50); },
                   {157574ULL, 0x4B5EC531B33EFAEAULL}},
-                 {"--simulate", "--size", "2M", "--sim-block", "252", "read", "OUT"},
+                 {"--simulate", "--exact", "--size", "2M", "--sim-block", "252", "read", "OUT"},
                  cli::kExitFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -10,7 +10,8 @@
 //
 // noisy: 2 MB reads with TDO bit errors at 3, 10 and 30 per million sampled bits, one run per
 // seed, on both links: how many exit 0 with the flash's bytes, how many fail with a reason, and
-// how many exit 0 with a wrong dump, which must be none on the checked link.
+// how many exit 0 with a wrong dump, which must be none on the checked link; and the block reads
+// beyond the plan that a run which exited 0 made on average.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,10 @@ constexpr double kReadLimit = 1.30;   // a checked read may cost this much of an
 constexpr double kWriteLimit = 0.65;  // a checked proved write at most this much
 constexpr std::uint32_t kErrorRates[] = {1, 3, 10, 30};  // TDO bit errors per million samples
 constexpr int kDefaultSeeds = 6;
+// Block reads of a 2 MB read with nothing read again: the CPU check, then every 256-byte block
+// twice on the checked link, once with --exact.
+constexpr std::uint64_t kBlocks = kBytes / 256;
+constexpr std::uint64_t kPlannedReads[] = {1 + 2 * kBlocks, 1 + kBlocks};
 
 // Milliseconds that pass one per read: the JtagInit waits cost nothing.
 class QuickTicks final : public jtag::TickSource {
@@ -151,6 +156,7 @@ std::vector<std::uint8_t> FileBytes(const char* path) {
 }
 
 struct Outcomes {
+  std::uint64_t extra_reads = 0;  // block reads beyond the plan, over the runs that exited 0
   int right = 0;
   int failed = 0;
   int wrong = 0;
@@ -161,8 +167,8 @@ struct Outcomes {
 
 int Noisy(int seeds) {
   std::printf("\n--- 2 MB reads with TDO bit errors, %d seeds per rate\n", seeds);
-  std::printf("%-8s %-8s %6s %7s %12s  %s\n", "per 1e6", "link", "right", "failed", "WRONG (bytes)",
-              "a reason");
+  std::printf("%-8s %-8s %6s %7s %14s %12s  %s\n", "per 1e6", "link", "right", "failed",
+              "WRONG (bytes)", "extra reads", "a reason");
   int wrong_on_checked = 0;
   for (const std::uint32_t rate : kErrorRates) {
     for (const bool exact : {false, true}) {
@@ -170,8 +176,9 @@ int Noisy(int seeds) {
       for (int seed = 1; seed <= seeds; ++seed) {
         std::remove(kDumpPath);
         sim::SimulatedPc pc;
-        pc.boards.lpt1.SetTdoBitErrors(rate, static_cast<std::uint64_t>(seed));
-        const Run run = RunLine(pc, Line(exact, {"read", kDumpPath}));
+        const std::string errors = std::to_string(rate) + "," + std::to_string(seed);
+        const Run run = RunLine(pc, Line(exact, {"--sim-tdo-errors", errors, "read", kDumpPath}));
+        if (pc.boards.lpt1.Counters().tdo_errors == 0) std::printf("(seed %d: no error)\n", seed);
         if (run.status != cli::kExitDone) {
           ++o.failed;
           o.a_reason = run.reason;
@@ -181,6 +188,10 @@ int Noisy(int seeds) {
         const std::vector<std::uint8_t>& flash = pc.boards.lpt1.Flash();
         std::size_t differ = dump.size() == kBytes ? 0 : kBytes;
         for (std::size_t i = 0; i < dump.size() && i < kBytes; ++i) differ += dump[i] != flash[i];
+        std::uint64_t block_reads = 0;
+        for (const sim::DecodedCommand& c : pc.boards.lpt1.Commands())
+          block_reads += c.kind == sim::CommandKind::kBlockRead ? 1 : 0;
+        o.extra_reads += block_reads - kPlannedReads[exact ? 1 : 0];
         if (differ == 0) {
           ++o.right;
           continue;
@@ -194,8 +205,11 @@ int Noisy(int seeds) {
                                              : std::to_string(o.wrong) + " (" +
                                                    std::to_string(o.fewest_wrong) + "-" +
                                                    std::to_string(o.most_wrong) + ")";
-      std::printf("%-8u %-8s %6d %7d %12s  %s\n", rate, exact ? "--exact" : "checked", o.right,
-                  o.failed, wrong.c_str(), o.a_reason.c_str());
+      const int exited0 = o.right + o.wrong;
+      std::printf("%-8u %-8s %6d %7d %14s %12.1f  %s\n", rate, exact ? "--exact" : "checked",
+                  o.right, o.failed, wrong.c_str(),
+                  exited0 > 0 ? static_cast<double>(o.extra_reads) / exited0 : 0.0,
+                  o.a_reason.c_str());
     }
   }
   std::remove(kDumpPath);

@@ -58,6 +58,30 @@ bool ApplyPollLimit(ParsedLine& line, std::string_view value) {
   return true;
 }
 
+// PPM or PPM,SEED: the simulated cable's TDO bit errors per million samples, and their seed.
+bool ApplyTdoErrors(ParsedLine& line, std::string_view value) {
+  constexpr char kSeedSeparator = ',';
+  const std::size_t comma = value.find(kSeedSeparator);
+  const std::string_view rate = value.substr(0, comma);
+  std::uint32_t per_million = 0;
+  const auto [rate_end, rate_error] =
+      std::from_chars(rate.data(), rate.data() + rate.size(), per_million);
+  if (rate_error != std::errc() || rate_end != rate.data() + rate.size() ||
+      per_million > kSimMaxTdoErrors)
+    return false;
+  std::uint64_t seed = kSimDefaultErrorSeed;
+  if (comma != std::string_view::npos) {
+    const std::string_view text = value.substr(comma + 1);
+    const auto [seed_end, seed_error] =
+        std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (seed_error != std::errc() || seed_end != text.data() + text.size() || text.empty())
+      return false;
+  }
+  line.options.sim.tdo_errors_per_million = per_million;
+  line.options.sim.tdo_error_seed = seed;
+  return true;
+}
+
 constexpr std::array kOptions = {
     OptionEntry{"--simulate", nullptr, nullptr, Group::kGeneral,
                 "a simulated board on LPT1, nothing on LPT2, instead of the real ports",
@@ -110,7 +134,7 @@ constexpr std::array kOptions = {
                 &ApplyPollLimit},
     OptionEntry{"--exact", nullptr, nullptr, Group::kGeneral,
                 "the window's link, access for access: every command drains in full and every "
-                "block is read once (slower, and nothing checks the reads)",
+                "block is read once; writes take longer, and no read is checked",
                 "By default the command line drains for a few clocks only after a command that "
                 "ended cleanly, reads every block of a dump twice and keeps it when both copies "
                 "agree (reading it again, a few times at most, until two in a row do), and has "
@@ -149,6 +173,10 @@ constexpr std::array kOptions = {
                   if (v == "stuck1") l.options.sim.fault = SimFault::kStuck1;
                   return v == "stuck0" || v == "stuck1";
                 }},
+    OptionEntry{"--sim-tdo-errors", nullptr, "PPM[,SEED]", Group::kSimulation,
+                "TDO bit errors per million sampled bits, as a long cable makes them, drawn "
+                "from SEED (default 1)",
+                "The same seed gives the same errors in every run.", &ApplyTdoErrors},
     OptionEntry{"--list-ports", nullptr, nullptr, Group::kAction,
                 "list LPT1 and LPT2: device, base address, and whether each can be opened",
                 "It opens each device only for a moment, without claiming the port, so a "

@@ -5,6 +5,7 @@
 // page's option list are all made.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,9 +36,14 @@ enum class SimFault {
 inline constexpr int kSimBlockSizes[] = {256, 252, 64, 4};
 constexpr int kSimDefaultBlock = 256;
 
+constexpr std::uint32_t kSimMaxTdoErrors = 1000000;  // per million: every sample inverted
+constexpr std::uint64_t kSimDefaultErrorSeed = 1;
+
 struct SimOptions {
   int block_size = kSimDefaultBlock;
   SimFault fault = SimFault::kNone;
+  std::uint32_t tdo_errors_per_million = 0;  // TDO bit errors of a noisy cable; 0: none
+  std::uint64_t tdo_error_seed = kSimDefaultErrorSeed;
 };
 
 struct CommandCall {

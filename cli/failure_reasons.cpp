@@ -267,8 +267,10 @@ std::string SkippedPiecesNote(const Outcome& outcome) {
 
 std::string ReadAgainNote(const Outcome& outcome) {
   if (outcome.blocks_read == 0) return {};
-  return std::to_string(outcome.blocks_read_again) + " of " + std::to_string(outcome.blocks_read) +
-         " blocks read again (a read failed, or its copies did not agree)";
+  const std::string count = std::to_string(outcome.blocks_read_again) + " of " +
+                            std::to_string(outcome.blocks_read) + " blocks read again";
+  if (outcome.blocks_read_again == 0) return count;
+  return count + " (a read failed or was not confirmed)";
 }
 
 std::string FailureReason(const Outcome& outcome, const ReasonContext& context) {

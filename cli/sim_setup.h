@@ -6,7 +6,8 @@
 
 namespace cli {
 
-// The reply block size and the TDO fault of the board on LPT1; LPT2 stays without a board.
+// The reply block size, the TDO fault and the TDO bit errors of the board on LPT1; LPT2 stays
+// without a board.
 void ConfigureSimBoards(const SimOptions& options, sim::SimBoards& boards);
 
 }  // namespace cli

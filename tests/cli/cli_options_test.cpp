@@ -204,6 +204,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"PollLimitZero", {"--poll-limit", "0", "erase"}, "'0' for --poll-limit"},
         UsageErrorCase{
             "PollLimitNotANumber", {"--poll-limit=lots", "erase"}, "'lots' for --poll-limit"},
+        UsageErrorCase{"TdoErrorsAboveAMillion",
+                       {"--simulate", "--sim-tdo-errors", "1000001", "read", "a"},
+                       "'1000001' for --sim-tdo-errors"},
+        UsageErrorCase{"TdoErrorsWithAnEmptySeed",
+                       {"--simulate", "--sim-tdo-errors=30,", "read", "a"},
+                       "'30,' for --sim-tdo-errors"},
+        UsageErrorCase{"TdoErrorsWithoutSimulate",
+                       {"--sim-tdo-errors", "30", "read", "a"},
+                       "--sim-tdo-errors needs --simulate"},
         UsageErrorCase{"DetectTakesNoFile", {"detect", "x.bin"}, "unknown command 'x.bin'"},
         UsageErrorCase{"OptionAfterTheCommands",
                        {"read", "a", "--simulate"},
@@ -313,7 +322,7 @@ TEST(UsageText, NamesEveryCommandWithItsArgumentAndTheExitStatuses) {
        {"--simulate", "--port lpt1|lpt2", "--size 1M|2M", "--trap PATH", "--no-verify", "--no-skip",
         "--poll-limit N", "--exact", "-q, --quiet", "-v, --verbose", "--no-progress",
         "--list-ports", "-V, --version", "-h, --help", "--sim-block 256|252|64|4",
-        "--sim-fault stuck0|stuck1", "[--trap PATH]", "[-q]"})
+        "--sim-fault stuck0|stuck1", "--sim-tdo-errors PPM[,SEED]", "[--trap PATH]", "[-q]"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
   EXPECT_NE(text.find("Exit status"), std::string::npos);
 }

@@ -148,9 +148,9 @@ TEST_F(RunCommandsTest, TheCheckedLinkReadsAgainABlockTheWindowsLinkWouldLoseAnd
   EXPECT_EQ(boards.lpt1.Commands().size(), 1 + 2 * 4096u + 2) << "two more reads of one block";
   const Lines reasons = ErrLines();
   ASSERT_FALSE(reasons.empty());
-  EXPECT_EQ(reasons.back(),
-            "zelvok-jtag-cli: read: 1 of 4096 blocks read again (a read failed, or its copies did "
-            "not agree)");
+  EXPECT_EQ(
+      reasons.back(),
+      "zelvok-jtag-cli: read: 1 of 4096 blocks read again (a read failed or was not confirmed)");
 }
 
 struct NoiseCase {
@@ -166,8 +166,8 @@ class NoisyRead : public RunCommandsTest, public ::testing::WithParamInterface<N
 // a block fails with the reason, and leaves no file.
 TEST_P(NoisyRead, NeverExits0WithADumpThatDiffersFromTheFlash) {
   const NoiseCase& c = GetParam();
-  boards.lpt1.SetTdoBitErrors(c.per_million, c.seed);
-  const int status = Run({"--simulate", "read", Path("a.bin")});
+  const std::string errors = std::to_string(c.per_million) + "," + std::to_string(c.seed);
+  const int status = Run({"--simulate", "--sim-tdo-errors", errors, "read", Path("a.bin")});
   boards.lpt1.SetTdoBitErrors(0, 0);
   EXPECT_GT(boards.lpt1.Counters().tdo_errors, 0u);
   EXPECT_EQ(status, c.status) << err.Text();

@@ -1,5 +1,6 @@
 // The tool on a real PC: the parallel port through ppdev, else direct I/O.
 #include "app/program_shell.h"
+#include "port/hardware_drivers.h"
 
 namespace {
 

@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "port/claimed_port_driver.h"
+#include "port/claimed_port_ppdev.h"
 #include "port/direct_io_driver.h"
 #include "port/lpt_port.h"
 #include "port/os_calls.h"
-#include "port/ppdev_driver.h"
 
 namespace {
 
@@ -57,17 +57,22 @@ void ReportProjections(benchmark::State& state) {
   state.counters["s_2MB_write"] = benchmark::Counter(1.0 / kWriteAccesses, per_access_times);
 }
 
-// Status register reads through `driver` once it has opened LPT1 for real.
+// Status register reads through `registers`, a way to LPT1 that opened for real.
+void ReadStatusFrom(benchmark::State& state, port::PortRegisters& registers,
+                    const std::string& label) {
+  state.SetLabel(label);
+  for (auto _ : state) benchmark::DoNotOptimize(registers.In(kLpt1Status));
+  ReportProjections(state);
+}
+
+// The same through `driver` once it has opened LPT1.
 void ReadStatusThrough(benchmark::State& state, port::PortDriver& driver) {
   std::string why;
   if (!driver.Open(port::kLpt1Base, kLpt1Second, why)) {
     state.SkipWithError(("not measured: " + why).c_str());
     return;
   }
-  state.SetLabel(driver.Describe());
-  port::PortRegisters& registers = driver.Registers();
-  for (auto _ : state) benchmark::DoNotOptimize(registers.In(kLpt1Status));
-  ReportProjections(state);
+  ReadStatusFrom(state, driver.Registers(), driver.Describe());
   driver.Close();
 }
 
@@ -78,8 +83,14 @@ void BM_ClaimedPortRead(benchmark::State& state) {
 BENCHMARK(BM_ClaimedPortRead)->UseRealTime();
 
 void BM_PpdevIoctlRead(benchmark::State& state) {
-  port::PpdevDriver driver(port::SystemOsCalls());
-  ReadStatusThrough(state, driver);
+  port::PpdevClaim claim(port::SystemOsCalls());
+  std::string why;
+  if (!claim.Open(port::kLpt1Base, why)) {
+    state.SkipWithError(("not measured: " + why).c_str());
+    return;
+  }
+  ReadStatusFrom(state, claim, claim.Describe());
+  claim.Close();
 }
 BENCHMARK(BM_PpdevIoctlRead)->UseRealTime();
 
@@ -114,9 +125,10 @@ class GrantingOsCalls final : public port::OsCalls {
     return 0;
   }
   int LockExclusive(int) override { return 0; }
-  int ClaimPort(int) override { return 0; }
+  int ClaimPort(int, std::chrono::milliseconds) override { return 0; }
   int ReleasePort(int) override { return 0; }
   int CloseFd(int) override { return 0; }
+  int Exists(const std::string&) override { return 0; }
   int Ioperm(std::uint16_t, std::uint16_t, bool) override { return 0; }
   int Iopl(int) override { return 0; }
   int ReadTextFile(const std::string&, std::string& text) override {

@@ -217,7 +217,7 @@ std::string ArgumentError(const CommandEntry& entry, const std::string* word) {
 
 bool ArgumentOk(const CommandEntry& entry, const std::string* word) {
   if (word == nullptr || word->empty()) return false;
-  if (*word == kStandardStream) return entry.takes_stream;
+  if (*word == kStandardStream) return entry.file != FileRole::kNone;
   return word->front() != '-';
 }
 
@@ -348,7 +348,7 @@ ParsedLine ParseCommandLine(const std::vector<std::string>& args) {
     if (entry == nullptr) return UsageError("unknown command '" + word + "'");
 
     CommandCall call{entry, {}};
-    for (int k = 0; k < entry->argument_count; ++k, ++i) {
+    for (int k = 0; k < entry->ArgumentCount(); ++k, ++i) {
       const std::string* argument = i < args.size() ? &args[i] : nullptr;
       if (!ArgumentOk(*entry, argument)) return UsageError(ArgumentError(*entry, argument));
       call.arguments.push_back(*argument);
@@ -360,7 +360,7 @@ ParsedLine ParseCommandLine(const std::vector<std::string>& args) {
 
 bool DumpsToStdout(const CliOptions& options) {
   return std::any_of(options.commands.begin(), options.commands.end(), [](const CommandCall& c) {
-    return c.command->stream_is_output && !c.arguments.empty() &&
+    return c.command->file == FileRole::kDump && !c.arguments.empty() &&
            c.arguments.front() == kStandardStream;
   });
 }
@@ -379,7 +379,7 @@ std::string UsageText() {
       "  zelvok-jtag-cli --size 2M read - | sha256sum\n\nCommands:\n";
   for (const CommandEntry& entry : Commands()) {
     std::string left = entry.name;
-    if (entry.argument_count > 0) left += std::string(" ") + entry.argument_name;
+    if (entry.ArgumentCount() > 0) left += std::string(" ") + entry.argument_name;
     AppendRow(text, left, entry.summary);
   }
   const auto options = [&text](Group group) {

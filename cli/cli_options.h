@@ -48,7 +48,7 @@ struct SimOptions {
 
 struct CommandCall {
   const CommandEntry* command = nullptr;
-  std::vector<std::string> arguments;  // exactly command->argument_count words
+  std::vector<std::string> arguments;  // exactly command->ArgumentCount() words
 };
 
 struct CliOptions {

@@ -67,6 +67,10 @@ class CliUserInterface final : public target::UserInterface {
   // "zelvok-jtag-cli: read 2097152 bytes in 2.1 s (1.0 MB/s)".
   void ReportProgress(std::uint64_t done, std::uint64_t total) override;
   void HoldTemporaryFile(const std::string& path) override { stop_.HoldTemporaryFile(path); }
+  // The port's lines for the forced end, while the program holds the port (null: not any more).
+  void HoldPortLines(port::PortRegisters* registers, std::uint16_t data_register) {
+    stop_.HoldPortLines(registers, data_register);
+  }
 
   static double SteadySeconds();
 

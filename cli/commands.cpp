@@ -35,24 +35,24 @@ Ran WriteAndReadBack(ProgramState& state, UserInterface& ui, const RunArgs& run)
 
 // A new command is one more row here; the parser and the usage text follow the table.
 constexpr std::array kCommands = {
-    CommandEntry{"detect", 0, "", false, false,
+    CommandEntry{CommandId::kDetect, "detect", FileRole::kNone, "", false,
                  "look at the cable and the board: IDCODE and CPU, nothing changed",
                  &Plain<&target::Detect>},
-    CommandEntry{"connect", 0, "", false, false,
+    CommandEntry{CommandId::kConnect, "connect", FileRole::kNone, "", true,
                  "halt the CPU, load trap.bin and start the trap handler (before erase, write)",
                  &Plain<&target::Connect>},
-    CommandEntry{"erase", 0, "", false, false, "erase the flash window through the trap handler",
-                 &Plain<&flash::EraseFlash>},
-    CommandEntry{"write", 1, "FILE", true, false,
+    CommandEntry{CommandId::kErase, "erase", FileRole::kNone, "", false,
+                 "erase the flash window through the trap handler", &Plain<&flash::EraseFlash>},
+    CommandEntry{CommandId::kWrite, "write", FileRole::kImage, "FILE", false,
                  "program FILE (- for stdin) from the window's base, then read it back",
                  &WriteAndReadBack},
-    CommandEntry{"read", 1, "FILE", true, true,
+    CommandEntry{CommandId::kRead, "read", FileRole::kDump, "FILE", false,
                  "read the whole flash window into FILE (- for stdout)", &Plain<&flash::ReadFlash>},
-    CommandEntry{"verify", 1, "FILE", true, false,
+    CommandEntry{CommandId::kVerify, "verify", FileRole::kImage, "FILE", false,
                  "compare the flash from the window's base with FILE (- for stdin)",
                  &Plain<&flash::VerifyFlash>},
-    CommandEntry{"blank-check", 0, "", false, false, "check that the whole flash window reads 0xFF",
-                 &Plain<&flash::BlankCheckFlash>},
+    CommandEntry{CommandId::kBlankCheck, "blank-check", FileRole::kNone, "", false,
+                 "check that the whole flash window reads 0xFF", &Plain<&flash::BlankCheckFlash>},
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The commands the front end can run, one row each: the word that names it, how many
-// arguments follow it, and the command code it runs, which is the window's own.
+// The commands the front end can run, one row each: the word that names it, what it takes,
+// and the command code it runs, which is the window's own. What a row says it takes is what
+// the front end checks before the board is touched.
 #pragma once
 
 #include <span>
@@ -8,6 +9,23 @@
 #include "target/program_state.h"
 
 namespace cli {
+
+enum class CommandId : std::uint8_t {
+  kDetect,
+  kConnect,
+  kErase,
+  kWrite,
+  kRead,
+  kVerify,
+  kBlankCheck,
+};
+
+// What the command's one argument is.
+enum class FileRole : std::uint8_t {
+  kNone,   // it takes no argument
+  kImage,  // an image it reads: a regular file, or "-" for standard input
+  kDump,   // where its dump goes: a file, a character device or pipe, or "-" for standard output
+};
 
 // What the command line gives a command.
 struct RunArgs {
@@ -22,13 +40,15 @@ struct Ran {
 };
 
 struct CommandEntry {
+  CommandId id;
   const char* name;           // as typed on the command line
-  int argument_count;         // words taken after the name
+  FileRole file;              // its argument, if it takes one
   const char* argument_name;  // for the usage text, e.g. "FILE"; empty when none
-  bool takes_stream;          // "-" may stand for the file: the standard stream
-  bool stream_is_output;      // that stream is stdout (a dump), else stdin (an image)
+  bool needs_trap_image;      // it loads the trap handler's image
   const char* summary;        // one line for the usage text
   Ran (*run)(target::ProgramState& state, target::UserInterface& ui, const RunArgs& args);
+
+  int ArgumentCount() const { return file == FileRole::kNone ? 0 : 1; }
 };
 
 // Every command, in the order the usage text lists them.

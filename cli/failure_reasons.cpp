@@ -34,8 +34,13 @@ std::string Port(const ReasonContext& context) {
   return std::string(context.port) + " (" + port::PortHex(context.port_base) + ")";
 }
 
-bool IsCommand(const ReasonContext& context, const char* name) {
-  return std::strcmp(context.command, name) == 0;
+bool IsCommand(const ReasonContext& context, CommandId id) {
+  return context.id == id;
+}
+
+// A byte as two upper-case hex digits.
+std::string Hex2(std::uint8_t byte) {
+  return Hex8(byte).substr(6);
 }
 
 std::string NoTrapHandler(const ReasonContext& context) {
@@ -47,14 +52,27 @@ constexpr const char* kPartOfTheImage = "the flash holds part of the image: eras
 
 std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
   const std::string by = "stopped by " + SignalName(context.signal);
-  if (IsCommand(context, "write") && !context.after_write) {
+  if (IsCommand(context, CommandId::kConnect)) {
+    if (outcome.stop_point == target::StopPoint::kCpuRestarting)
+      return by + " while connect restarted the CPU into the trap handler: power-cycle the " +
+             "board, then connect again";
+    return by + " before the trap handler was started: the CPU was let go; run connect again";
+  }
+  if (IsCommand(context, CommandId::kErase))
+    return by + " while the trap handler erased " + Hex8(outcome.address) +
+           ": the erase was commanded and may still be running: wait, then connect and " +
+           "blank-check";
+  if (IsCommand(context, CommandId::kWrite) && !context.after_write) {
+    if (outcome.stop_point == target::StopPoint::kTrapBusy)
+      return by + " while the trap handler programmed the piece at " + Hex8(outcome.address) +
+             ": " + kPartOfTheImage;
     if (outcome.count == 0) return by + " before the first piece: the flash was not changed";
     return by + " after " + Hex8(outcome.address - 1) + " (" + std::to_string(outcome.count) +
            " bytes written): the flash holds part of the image: erase and write again";
   }
   const std::string where =
       " at " + Hex8(outcome.address) + " (" + std::to_string(outcome.count) + " bytes read)";
-  if (IsCommand(context, "read")) return by + where + ": the dump file was not changed";
+  if (IsCommand(context, CommandId::kRead)) return by + where + ": the dump file was not changed";
   if (context.after_write)
     return by + where + " while reading the image back: the write was not proved; verify again";
   return by + where + ": nothing was changed, the check is incomplete";
@@ -93,7 +111,7 @@ std::string ConnectNoCpu(const Outcome& outcome, const ReasonContext& context) {
 std::string TrapTimeout(const Outcome& outcome, const ReasonContext& context) {
   const std::string within = " within " + std::to_string(context.poll_limit) +
                              " status reads (last status " + Hex8(outcome.value) + ")";
-  if (IsCommand(context, "erase"))
+  if (IsCommand(context, CommandId::kErase))
     return "the trap handler did not confirm the erase of " + Hex8(outcome.address) + within +
            ": connect and erase again";
   return "the trap handler did not confirm the piece at " + Hex8(outcome.address) + within + ": " +
@@ -102,7 +120,7 @@ std::string TrapTimeout(const Outcome& outcome, const ReasonContext& context) {
 
 std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
   const std::string at = "the block read at " + Hex8(outcome.address) + " failed: " + kLinkDropped;
-  if (IsCommand(context, "read")) return at + "; the dump file was not changed";
+  if (IsCommand(context, CommandId::kRead)) return at + "; the dump file was not changed";
   if (context.after_write) return at + " while reading the image back: the write was not proved";
   return at + "; check the cable and run " + Command(context) + " again";
 }
@@ -110,7 +128,7 @@ std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
 std::string Noisy(const Outcome& outcome, const ReasonContext& context) {
   const std::string at =
       "the link is noisy at " + Hex8(outcome.address) + ", check the cable and its length";
-  if (IsCommand(context, "read")) return at + "; the dump file was not changed";
+  if (IsCommand(context, CommandId::kRead)) return at + "; the dump file was not changed";
   if (context.after_write) return at + "; the write was not proved: verify again";
   return at + "; then run " + Command(context) + " again";
 }
@@ -228,7 +246,7 @@ constexpr std::array kReasons = {
                 [](const Outcome& o, const ReasonContext& c) {
                   std::string text =
                       "cannot read " + (c.stream ? "standard input" : o.file) + ": " + o.detail;
-                  if (IsCommand(c, "write"))
+                  if (IsCommand(c, CommandId::kWrite))
                     text += o.pieces == 0 ? "; nothing was written"
                                           : std::string("; ") + kPartOfTheImage;
                   return text;
@@ -250,6 +268,12 @@ constexpr std::array kReasons = {
     ReasonEntry{Failure::kReadFailed, &ReadFailed},
     ReasonEntry{Failure::kLinkNoisy, &Noisy},
     ReasonEntry{Failure::kVerifyMismatch, &Mismatch},
+    ReasonEntry{Failure::kNotErased,
+                [](const Outcome& o, const ReasonContext&) {
+                  return "the flash at " + Hex8(o.address) + " is not erased (holds " +
+                         Hex2(o.flash_byte) + " where the image has " + Hex2(o.image_byte) +
+                         "): put erase before write";
+                }},
     ReasonEntry{Failure::kNotBlank,
                 [](const Outcome& o, const ReasonContext&) {
                   return "the flash is not erased: " + Hex8(o.address) +

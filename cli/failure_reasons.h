@@ -6,19 +6,21 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/commands.h"
 #include "target/command.h"
 
 namespace cli {
 
 // What a reason may name besides the outcome itself.
 struct ReasonContext {
-  const char* command = "";     // the command's word on the command line
-  const char* port = "LPT1";    // the port the cable is on
-  std::uint16_t port_base = 0;  // its data register
-  int poll_limit = 0;           // status reads a trap completion is given
-  bool after_write = false;     // the outcome is the read-back of a write
-  bool stream = false;          // the command's file is "-", a standard stream
-  int signal = 0;               // for a stop: the signal that asked for it
+  const char* command = "";           // the command's word on the command line
+  CommandId id = CommandId::kDetect;  // and which command that is
+  const char* port = "LPT1";          // the port the cable is on
+  std::uint16_t port_base = 0;        // its data register
+  int poll_limit = 0;                 // status reads a trap completion is given
+  bool after_write = false;           // the outcome is the read-back of a write
+  bool stream = false;                // the command's file is "-", a standard stream
+  int signal = 0;                     // for a stop: the signal that asked for it
 };
 
 // "N of M pieces were all 0xFF and not sent (--no-skip sends them)" for a write that left

@@ -1,21 +1,13 @@
 #include "cli/list_ports.h"
 
-#include <array>
 #include <string>
 
 #include "port/failure_reason.h"
-#include "port/lpt_port.h"
+#include "port/lpt_table.h"
 #include "port/port_probe.h"
 
 namespace cli {
 namespace {
-
-struct PortRow {
-  const char* name;
-  std::uint16_t base;
-};
-
-constexpr std::array<PortRow, 2> kPorts{{{"LPT1", port::kLpt1Base}, {"LPT2", port::kLpt2Base}}};
 
 const char* AvailabilityWord(port::PortAvailability availability) {
   switch (availability) {
@@ -36,8 +28,8 @@ const char* AvailabilityWord(port::PortAvailability availability) {
 }  // namespace
 
 int ListPorts(port::OsCalls& os, std::FILE* out) {
-  for (const PortRow& row : kPorts) {
-    const port::PortProbe probe = port::ProbePort(os, row.base);
+  for (const port::LptEntry& row : port::kLptTable) {
+    const port::PortProbe probe = port::ProbePort(os, row.usual_base);
     const std::string base = probe.base ? port::PortHex(*probe.base) : std::string("unknown");
     std::string line = std::string(row.name) + "  " + probe.device + "  base " + base + "  " +
                        AvailabilityWord(probe.availability);

@@ -6,5 +6,7 @@
 #include "cli/run_commands.h"
 
 int main(int argc, char** argv) {
-  return cli::Main(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+  // Before anything else is opened: a closed stdout must never become the port or the dump.
+  const cli::StandardStreams streams = cli::TakeStandardStreams();
+  return cli::Main(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr, streams);
 }

@@ -8,8 +8,12 @@
 
 #include "cli/failure_reasons.h"
 #include "cli/list_ports.h"
+#include "cli/preflight.h"
 #include "cli/sim_setup.h"
 #include "cli/stop_signals.h"
+#include "flash/capacity_probe.h"
+#include "port/hardware_drivers.h"
+#include "port/lpt_table.h"
 #include "sim/simulated_pc.h"
 #include "target/choices.h"
 #include "target/command_guard.h"
@@ -19,85 +23,44 @@
 namespace cli {
 namespace {
 
-constexpr const char* kConnectCommand = "connect";
-
 // The port start-up obtains: the chosen one, and only that one, so that a PC whose only port
 // is LPT2, or two runs on two ports, work.
-std::uint16_t ChosenPortBase(const CliOptions& options) {
-  return options.port == PortChoice::kLpt2 ? port::kLpt2Base : port::kLpt1Base;
-}
-
-const char* PortLabel(const CliOptions& options) {
-  return options.port == PortChoice::kLpt2 ? "LPT2" : "LPT1";
-}
-
-bool Connects(const CliOptions& options) {
-  return std::any_of(options.commands.begin(), options.commands.end(), [](const CommandCall& call) {
-    return std::strcmp(call.command->name, kConnectCommand) == 0;
-  });
-}
-
-// A missing or unusable trap image is found before the port is opened: connect would
-// otherwise halt the CPU and clear its RAM before it even looked for the file.
-bool PreloadTrapImage(target::TrapImageSource& source, CliUserInterface& ui, bool verbose) {
-  const std::string path = source.locate(source.name);
-  target::TrapImageRead read = target::ReadTrapImage(path);
-  if (!read.ok) {
-    ui.PrintReason(std::string(kConnectCommand) + ": " +
-                   target::TrapImageProblem(source, source.name, path, read.error) +
-                   "; the board was not touched");
-    return false;
-  }
-  if (verbose)
-    ui.PrintReason("trap image " + path + ", " + std::to_string(read.bytes.size()) + " bytes");
-  source.preloaded = std::make_shared<const std::vector<std::uint8_t>>(std::move(read.bytes));
-  return true;
-}
-
-std::uint32_t WindowSize(const CliOptions& options) {
-  return options.capacity == CapacityChoice::k2Mb ? target::kFlashSize2Mb : target::kFlashSize1Mb;
+const port::LptEntry& ChosenPort(const CliOptions& options) {
+  return options.port == PortChoice::kLpt2 ? port::kLpt2 : port::kLpt1;
 }
 
 bool OnStream(const CommandCall& call) {
-  return call.command->takes_stream && !call.arguments.empty() &&
+  return call.command->file != FileRole::kNone && !call.arguments.empty() &&
          call.arguments.front() == kStandardStream;
 }
 
-// What a command is given: its file, or for "-" the standard stream; stdin is read once, on
-// first use, and every later "-" gets the same image (write - verify -).
-class ArgsMaker {
- public:
-  ArgsMaker(const CliOptions& options, const StandardStreams& streams)
-      : options_(options), streams_(streams) {}
+// What a command is given: its file, or for "-" the standard stream, whose image the checks
+// before the board read once for every "-" on the line (write - verify -).
+RunArgs ArgsFor(const CommandCall& call, std::size_t index, const CliOptions& options,
+                const StandardStreams& streams, const PreparedInputs& prepared,
+                bool erased_before) {
+  RunArgs run;
+  if (!call.arguments.empty()) run.args.file = call.arguments.front();
+  run.args.skip_erased_pieces = options.skip_erased_pieces;
+  run.read_back = options.read_back;
+  // A write proved by its read-back first looks whether the flash can take it at all, unless
+  // an erase just made sure of it. --no-verify stays the window's write alone.
+  run.args.check_erased = options.read_back && !erased_before;
+  if (call.command->file == FileRole::kDump)
+    run.args.dump_fd = OnStream(call) ? streams.output : prepared.DumpStream(index);
+  if (call.command->file == FileRole::kImage && OnStream(call))
+    run.args.image = prepared.standard_input;
+  return run;
+}
 
-  RunArgs For(const CommandCall& call) {
-    RunArgs run;
-    if (!call.arguments.empty()) run.args.file = call.arguments.front();
-    run.args.skip_erased_pieces = options_.skip_erased_pieces;
-    run.read_back = options_.read_back;
-    if (OnStream(call)) {
-      if (call.command->stream_is_output) {
-        run.args.dump_fd = streams_.output;
-      } else {
-        if (!input_) input_ = ReadImageStream(streams_.input, WindowSize(options_));
-        run.args.image = input_;
-      }
-    }
-    return run;
-  }
-
- private:
-  const CliOptions& options_;
-  const StandardStreams& streams_;
-  std::shared_ptr<const target::ImageBytes> input_;
-};
-
-ReasonContext ContextFor(const CommandCall& call, const CliOptions& options, bool read_back,
-                         int signal) {
+ReasonContext ContextFor(const CommandCall& call, const CliOptions& options,
+                         const port::LptPort& lpt, bool read_back, int signal) {
   ReasonContext context;
   context.command = call.command->name;
-  context.port = PortLabel(options);
-  context.port_base = ChosenPortBase(options);
+  context.id = call.command->id;
+  context.port = ChosenPort(options).name;
+  // The registers really driven: a PCI card, or a kernel that numbered the ports otherwise.
+  context.port_base = lpt.RealBase() != 0 ? lpt.RealBase() : ChosenPort(options).usual_base;
   context.poll_limit = options.poll_limit;
   context.after_write = read_back;
   context.stream = OnStream(call);
@@ -105,39 +68,70 @@ ReasonContext ContextFor(const CommandCall& call, const CliOptions& options, boo
   return context;
 }
 
+// What a command that succeeded has to say besides its log: pieces left out, and what the
+// capacity looks like.
+void NotesAfter(const std::string& name, const target::Outcome& outcome, CliUserInterface& ui) {
+  if (const std::string note = SkippedPiecesNote(outcome); !note.empty())
+    ui.PrintReason(name + ": " + note);
+  if (outcome.mirrored_halves)
+    ui.PrintReason(name +
+                   ": warning: the two halves of the 2 MB window are the same bytes: a 1 MB "
+                   "chip shows up twice (its address line A20 is not decoded); use --size "
+                   "1M (the dump was written all the same)");
+}
+
 }  // namespace
 
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
                 jtag::TickSource& ticks, CliUserInterface& ui, target::TrapImageSource trap,
                 const StandardStreams& streams) {
-  if (Connects(options)) {
-    if (!PreloadTrapImage(trap, ui, options.verbose)) return kExitFailed;
-    // Said once the image is had, so that a failure keeps its one line.
-    if (options.simulate && options.trap_path)
-      ui.PrintReason(
-          "--trap with --simulate: the simulated board takes any image and runs no code");
+  // Every file first: nothing may be halted or erased for a run that cannot finish.
+  PreparedInputs prepared;
+  if (std::string refusal; !CheckInputs(options, streams, trap, prepared, refusal)) {
+    ui.PrintReason(refusal);
+    return kExitFailed;
   }
+  if (options.verbose && !prepared.trap_path.empty())
+    ui.PrintReason("trap image " + prepared.trap_path + ", " +
+                   std::to_string(trap.preloaded->size()) + " bytes");
+  // Said once the image is had, so that a failure keeps its one line.
+  if (!prepared.trap_path.empty() && options.simulate && options.trap_path)
+    ui.PrintReason("--trap with --simulate: the simulated board takes any image and runs no code");
+  if (const int signal = ui.StopSignal()) {
+    ui.PrintReason("stopped by " + SignalName(signal) + " before the board was touched");
+    return kSignalExitBase + signal;
+  }
+
   target::ProgramState state(std::move(drivers), ticks);
   state.trap_image = std::move(trap);
   state.trap.TrapPollLimit = options.poll_limit;
   state.link.Mode = options.exact ? debuglink::LinkMode::kExact : debuglink::LinkMode::kChecked;
-  ArgsMaker args(options, streams);
-  if (!target::StartUp(state, ui, ChosenPortBase(options))) return kExitFailed;
+  if (!target::StartUp(state, ui, ChosenPort(options).usual_base)) {
+    // A stop asked while the port was awaited (another program holds it) breaks the wait off
+    // and is a stop like any other.
+    if (const int signal = ui.StopSignal()) return kSignalExitBase + signal;
+    return kExitFailed;
+  }
+  // From here on even a forced end leaves TCK and TRST low.
+  ui.HoldPortLines(&state.lpt.ActiveRegisters(), state.lpt.PortBase);
   // Said once: which of the ways to the port was taken, and so how fast every access is.
   if (options.verbose)
-    ui.PrintReason(std::string(PortLabel(options)) + ": " + state.lpt.AccessDescription());
+    ui.PrintReason(std::string(ChosenPort(options).name) + ": " + state.lpt.AccessDescription());
 
   int status = kExitDone;
-  for (const CommandCall& call : options.commands) {
+  bool erased = false;           // an erase succeeded on this line
+  bool capacity_looked = false;  // below the 1 MB window, once per run
+  std::string last;              // the command that ran last
+  for (std::size_t index = 0; index < options.commands.size(); ++index) {
+    const CommandCall& call = options.commands[index];
     const std::string name = call.command->name;
-    // Connect and erase have no safe point inside: a stop asked during them takes effect here.
     if (const int signal = ui.StopSignal()) {
       ui.PrintReason(name + ": stopped by " + SignalName(signal) +
                      " before it started; it and the commands after it did not run");
       status = kSignalExitBase + signal;
       break;
     }
-    const RunArgs run = args.For(call);
+    const RunArgs run = ArgsFor(call, index, options, streams, prepared, erased);
     Ran ran;
     ui.BeginCommand(call.command->name);
     ran.outcome = target::RunGuarded(ui, [&] {
@@ -145,28 +139,48 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
       return ran.outcome;
     });
     ui.EndCommand();
+    // Its reader sees the end of the dump now, not at the end of the run.
+    prepared.CloseDumpStream(index);
+    last = name;
     const target::Outcome& outcome = ran.outcome;
     if (const std::string note = ReadAgainNote(outcome);
         options.verbose && !options.exact && !note.empty())
       ui.PrintReason(name + ": " + note);
     if (outcome.Done()) {
-      if (const std::string note = SkippedPiecesNote(outcome); !note.empty())
-        ui.PrintReason(name + ": " + note);
-      if (outcome.mirrored_halves)
-        ui.PrintReason(name +
-                       ": warning: the two halves of the 2 MB window are the same bytes: a 1 MB "
-                       "chip shows up twice (its address line A20 is not decoded); use --size "
-                       "1M (the dump was written all the same)");
+      NotesAfter(name, outcome, ui);
+      if (call.command->id == CommandId::kErase) erased = true;
+      // After the command's own reads, so that they stay as they are.
+      if (options.capacity == CapacityChoice::k1Mb && !capacity_looked &&
+          !outcome.first_block.empty() && ui.StopSignal() == 0) {
+        capacity_looked = true;
+        if (flash::FlashBelowWindowAnswers(state, outcome.first_block))
+          ui.PrintReason(name +
+                         ": warning: below the 1 MB window the flash answers with bytes of its "
+                         "own: the chip looks like 2 MB; use --size 2M (this " +
+                         name + " covered 7FF00000..7FFFFFFF only)");
+      }
       continue;
     }
     const int signal = ui.StopSignal();
-    ui.PrintReason(name + ": " +
-                   FailureReason(outcome, ContextFor(call, options, ran.read_back, signal)));
-    status =
-        outcome.result == target::CommandResult::kStopped ? kSignalExitBase + signal : kExitFailed;
+    ui.PrintReason(
+        name + ": " +
+        FailureReason(outcome, ContextFor(call, options, state.lpt, ran.read_back, signal)));
+    status = outcome.result == target::CommandResult::kStopped && signal != 0
+                 ? kSignalExitBase + signal
+                 : kExitFailed;
     break;
   }
-  target::ShutDown(state);
+  // A stop that came as the last command finished still stops the run: never exit 0 after one.
+  if (const int signal = ui.StopSignal(); status == kExitDone && signal != 0) {
+    ui.PrintReason(last + ": " + SignalName(signal) +
+                   " came as it finished: it ran to its end, and the run stopped there");
+    status = kSignalExitBase + signal;
+  }
+  target::ShutDown(state, [&ui] { ui.HoldPortLines(nullptr, 0); });
+  if (const int signal = ui.StopSignal(); status == kExitDone && signal != 0) {
+    ui.PrintReason("stopped by " + SignalName(signal) + " as the run ended");
+    status = kSignalExitBase + signal;
+  }
   return status;
 }
 
@@ -174,7 +188,8 @@ target::TrapImageSource TrapImageFor(const CliOptions& options) {
   return options.trap_path ? target::TrapImageAt(*options.trap_path) : target::SearchedTrapImage();
 }
 
-int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+         const StandardStreams& streams) {
   const ParsedLine line = ParseCommandLine(args);
   switch (line.kind) {
     case ParsedLine::Kind::kHelp:
@@ -202,12 +217,13 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   jtag::SteadyTickSource ticks;
   if (!options.simulate) {
     return RunCommands(
-        options, [] { return port::MakeHardwareDrivers(); }, ticks, ui, TrapImageFor(options));
+        options, [] { return port::MakeHardwareDrivers(); }, ticks, ui, TrapImageFor(options),
+        streams);
   }
   // The simulated PC lives as long as the program: every command meets the same board.
   sim::SimulatedPc pc;
   ConfigureSimBoards(options.sim, pc.boards);
-  return RunCommands(options, pc.Drivers(), ticks, ui, SimulatedTrapImage(options, pc));
+  return RunCommands(options, pc.Drivers(), ticks, ui, SimulatedTrapImage(options, pc), streams);
 }
 
 target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc) {

@@ -24,12 +24,14 @@ constexpr int kExitFailed = 1;  // no port or trap image, or a command failed (s
 constexpr int kExitUsage = 2;   // the command line was wrong; nothing ran
 // After a stop asked by signal n: kSignalExitBase + n (stop_signals.h).
 
-// When connect is among the commands, reads its image from `trap` first (failure: the reason
-// with every place searched, kExitFailed, no port touched). Then starts up on `drivers` with
-// access to the chosen port only (a failure shows the start-up dialog's text: kExitFailed),
-// runs the commands in order until one does not end kDone (the rest do not run), and shuts
-// down in every case that got past start-up. A command that failed makes one reason line on
-// stderr and kExitFailed; one stopped by signal n, 128 + n.
+// First checks every file on the line (CheckInputs: the images, the dumps' destinations, the
+// trap image from `trap`); a refusal is one reason line and kExitFailed, and no port is
+// touched. Then starts up on `drivers` with access to the chosen port only (a failure shows
+// the start-up dialog's text: kExitFailed), runs the commands in order until one does not end
+// kDone (the rest do not run), and shuts down in every case that got past start-up. A command
+// that failed makes one reason line on stderr and kExitFailed; a run in which signal n asked
+// to stop, 128 + n, whenever it came. After the first command that read the 1 MB window
+// whole, one block read below it: a warning when a 2 MB chip seems to be behind it.
 // "-" is the standard stream of `streams`: read's dump goes to its output, the image of write
 // and verify comes from its input (read once, at most the window and a byte).
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
@@ -51,6 +53,8 @@ target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::Simul
 // (with the stand-in trap image, unless --trap names one) or on the real ports, with the log on
 // `out` (on `err` when a dump goes to stdout, nowhere with -q), the progress line when `err` is
 // a terminal, and SIGINT, SIGTERM and SIGHUP asking the commands to stop.
-int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+// `streams` are the standard streams as TakeStandardStreams found them at start.
+int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
+         const StandardStreams& streams = {});
 
 }  // namespace cli

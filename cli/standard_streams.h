@@ -14,7 +14,15 @@ namespace cli {
 struct StandardStreams {
   int input = STDIN_FILENO;
   int output = STDOUT_FILENO;
+  // Closed when the program started (now open on /dev/null): "-" cannot stand for them.
+  bool input_closed = false;
+  bool output_closed = false;
 };
+
+// The first thing the program does: each of descriptors 0, 1 and 2 that is closed is opened on
+// /dev/null, so that nothing the program opens later (a dump, the claimed port) can become a
+// standard descriptor and receive what is meant for stdout. Says which were closed.
+StandardStreams TakeStandardStreams();
 
 // Reads `fd` to its end, but never more than `limit` + 1 bytes: an image longer than the flash
 // window is refused all the same, and an endless stream must not fill the memory. An error,

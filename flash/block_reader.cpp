@@ -136,4 +136,9 @@ ReadEnd ReadBlocks(target::ProgramState& state, target::UserInterface& ui, std::
   return last.length > 0 ? ReadEnd::kComplete : last.failure;
 }
 
+std::vector<std::uint8_t> FirstBlock(const std::uint8_t* buffer, std::uint32_t read) {
+  const std::uint32_t n = std::min<std::uint32_t>(read, debuglink::kMaxBlock);
+  return std::vector<std::uint8_t>(buffer, buffer + n);
+}
+
 }  // namespace flash

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "target/program_state.h"
 
@@ -59,5 +60,9 @@ ReadEnd ReadBlocks(target::ProgramState& state, target::UserInterface& ui, std::
                    std::uint32_t length, std::uint8_t* buffer, std::uint32_t& offset,
                    const BlockCheck& check = {}, const BlockExpected& expected = {},
                    BlockTally* tally = nullptr);
+
+// The first block's worth of bytes (at most 256) of a buffer that a read loop filled with
+// `read` bytes from the window's base.
+std::vector<std::uint8_t> FirstBlock(const std::uint8_t* buffer, std::uint32_t read);
 
 }  // namespace flash

@@ -51,6 +51,10 @@ int FileCalls::Rename(const std::string& from, const std::string& to) {
   return ErrnoOf(std::rename(from.c_str(), to.c_str()));
 }
 
+int FileCalls::Link(const std::string& from, const std::string& to) {
+  return ErrnoOf(::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW));
+}
+
 int FileCalls::Unlink(const std::string& path) {
   return ErrnoOf(::unlink(path.c_str()));
 }

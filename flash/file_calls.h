@@ -22,6 +22,9 @@ class FileCalls {
   virtual int Fchown(int fd, uid_t owner, gid_t group);
   virtual int Close(int fd);
   virtual int Rename(const std::string& from, const std::string& to);
+  // linkat(from, to) following a symbolic link at `from`: gives the file behind a
+  // /proc/self/fd entry a name.
+  virtual int Link(const std::string& from, const std::string& to);
   virtual int Unlink(const std::string& path);
 };
 

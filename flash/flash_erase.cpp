@@ -22,7 +22,8 @@ Outcome MailboxWriteFailed(std::uint32_t address) {
 
 }  // namespace
 
-bool TrapErase(target::ProgramState& state, std::uint32_t address, Outcome& why) {
+bool TrapErase(target::ProgramState& state, target::UserInterface& ui, std::uint32_t address,
+               Outcome& why) {
   const std::uint32_t wptr = state.trap.TrapWptr;
   if (!state.link.PokeWord(wptr + TrapMailbox::Base, address)) {
     why = MailboxWriteFailed(wptr + TrapMailbox::Base);
@@ -33,7 +34,17 @@ bool TrapErase(target::ProgramState& state, std::uint32_t address, Outcome& why)
     return false;
   }
   std::uint32_t status = 0;
-  if (target::WaitTrapCompletion(state.link, wptr, state.trap.TrapPollLimit, status)) return true;
+  switch (target::WaitTrapCompletion(state.link, wptr, state.trap.TrapPollLimit, status,
+                                     [&ui] { return ui.StopRequested(); })) {
+    case target::TrapWait::kDone:
+      return true;
+    case target::TrapWait::kStopped:
+      // Commanded, and perhaps still erasing: nothing on the link is owed.
+      why = target::Stopped(address, 0, target::StopPoint::kTrapBusy);
+      return false;
+    case target::TrapWait::kFailed:
+      break;
+  }
   why = Failed(Failure::kTrapTimeout);
   why.address = address;
   why.value = status;
@@ -51,8 +62,10 @@ Outcome EraseFlash(target::ProgramState& state, target::UserInterface& ui,
   }
   const std::uint32_t address = target::ReadCapacityChoice(ui).FlashBase;
   ui.AppendLog("ADRyi Sil[" + jtag::Hex8(address) + "] : Bekleyiniz!...");
-  const bool done = TrapErase(state, address, result);
-  ui.AppendLog(done ? kLogEraseDone : kLogTrapNoAnswer);
+  const bool done = TrapErase(state, ui, address, result);
+  // A stop is the user's, not the trap's failure: no "Yok " for it.
+  if (result.result != target::CommandResult::kStopped)
+    ui.AppendLog(done ? kLogEraseDone : kLogTrapNoAnswer);
   return EndWith(ui, result);
 }
 

@@ -16,20 +16,6 @@ using jtag::Hex8;
 using target::Failure;
 using target::Outcome;
 
-// Tells the front end which temporary file the read holds, for as long as it holds one.
-class HeldTemporary {
- public:
-  HeldTemporary(target::UserInterface& ui, const std::string& path) : ui_(ui) {
-    ui_.HoldTemporaryFile(path);
-  }
-  ~HeldTemporary() { ui_.HoldTemporaryFile({}); }
-  HeldTemporary(const HeldTemporary&) = delete;
-  HeldTemporary& operator=(const HeldTemporary&) = delete;
-
- private:
-  target::UserInterface& ui_;
-};
-
 Outcome DumpFailed(target::UserInterface& ui, const std::string& file, const DumpFile& dump) {
   return ReportFileFailure(ui, Failure::kDumpUnwritable, file, dump.Error());
 }
@@ -53,10 +39,11 @@ Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
 
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
   DumpFile dump;
+  // The front end learns every name the temporary file has, for as long as it has it.
+  dump.WatchTemporaryName([&ui](const std::string& path) { ui.HoldTemporaryFile(path); });
   const bool prepared =
       args.dump_fd >= 0 ? dump.PrepareDescriptor(args.dump_fd) : dump.Prepare(*file);
   if (!prepared) return EndWith(ui, DumpFailed(ui, *file, dump));
-  const HeldTemporary held(ui, dump.TemporaryPath());
   std::vector<std::uint8_t> image(std::size_t{window.FlashSize} + kImageSpare, 0);
   ui.AppendLog("ADR Oku [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(window.FlashSize) + "]");
   ui.ProcessPendingEvents();
@@ -71,6 +58,7 @@ Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
   if (!dump.Commit(image.data(), window.FlashSize)) return EndWith(ui, DumpFailed(ui, *file, dump));
   ui.AppendLog(kLogReadDone);
   result.mirrored_halves = HalvesAlike(image.data(), window.FlashSize);
+  result.first_block = FirstBlock(image.data(), offset);
   Tally(result, tally);
   return EndWith(ui, result);
 }

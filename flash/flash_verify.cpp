@@ -45,6 +45,7 @@ Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
   if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
     return EndWith(ui, *ended);
   Tally(result, tally);
+  result.first_block = FirstBlock(flash.data(), offset);
   const auto first = std::mismatch(expected.begin(), expected.end(), flash.begin()).first;
   if (first == expected.end()) {
     ui.AppendLog(kLogVerifyOk);
@@ -58,6 +59,8 @@ Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
   result = Failed(Failure::kVerifyMismatch);
   result.address = window.FlashBase + first_offset;
   result.count = differing;
+  result.flash_byte = flash[first_offset];
+  result.image_byte = expected[first_offset];
   Tally(result, tally);
   return EndWith(ui, result);
 }
@@ -94,6 +97,7 @@ Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
                                  offset, check, erased, &tally);
   if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
     return EndWith(ui, *ended);
+  result.first_block = FirstBlock(flash.data(), offset);
   if (not_blank) {
     ui.AppendLog("Blank Fail [" + Hex8(window.FlashBase + *not_blank) + "]");
     result = Failed(Failure::kNotBlank);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "flash/command_steps.h"
 #include "flash/flash_verify.h"
@@ -81,13 +82,85 @@ bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const st
   ui.ProcessPendingEvents();
   if (!CommandPiece(state, ui, dest, length, flash_base, why)) return false;
   std::uint32_t status = 0;
-  if (!target::WaitTrapCompletion(state.link, state.trap.TrapWptr, state.trap.TrapPollLimit,
-                                  status)) {
-    ui.AppendLog("Flash Adres Yazma Hatasi       " + Hex8(dest) + " ACK = " + Hex8(status));
-    why = Failed(Failure::kTrapTimeout);
-    why.address = dest;
-    why.value = status;
-    return false;
+  switch (target::WaitTrapCompletion(state.link, state.trap.TrapWptr, state.trap.TrapPollLimit,
+                                     status, [&ui] { return ui.StopRequested(); })) {
+    case target::TrapWait::kDone:
+      return true;
+    case target::TrapWait::kStopped:
+      // The piece was commanded: the trap may still be programming it.
+      why = target::Stopped(dest, dest - flash_base, target::StopPoint::kTrapBusy);
+      return false;
+    case target::TrapWait::kFailed:
+      break;
+  }
+  ui.AppendLog("Flash Adres Yazma Hatasi       " + Hex8(dest) + " ACK = " + Hex8(status));
+  why = Failed(Failure::kTrapTimeout);
+  why.address = dest;
+  why.value = status;
+  return false;
+}
+
+// The length of the piece that begins `offset` bytes into an image of `length` bytes.
+std::uint32_t PieceLength(std::uint32_t offset, std::uint32_t length) {
+  return std::min(length - offset, target::kTrapBufferSize);
+}
+
+// NOR programming only clears bits: the image goes over the flash only where every bit it
+// needs set is still set. The offset of the first byte where it does not, or nothing.
+std::optional<std::uint32_t> FirstUnprogrammable(const std::uint8_t* flash,
+                                                 const std::uint8_t* image, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i)
+    if ((flash[i] & image[i]) != image[i]) return i;
+  return std::nullopt;
+}
+
+// Before any piece is sent: the first block where the first and where the last piece to be
+// sent begin must be able to take the image. Pieces the skip rule leaves out do not count.
+// Two block reads instead of a whole write and read-back to find a flash nobody erased.
+bool FlashTakesImage(target::ProgramState& state, target::UserInterface& ui,
+                     target::ImageInput& input, const std::string& file, std::uint32_t length,
+                     std::uint32_t flash_base, bool skip, Outcome& why) {
+  std::array<std::uint8_t, target::kTrapBufferSize> piece{};
+  std::optional<std::uint32_t> first, last;  // offsets of the pieces
+  for (std::uint32_t offset = 0; offset < length; offset += target::kTrapBufferSize) {
+    // Without the skip rule every piece is sent: only the first and the last matter.
+    if (!skip && offset != 0 && length - offset > target::kTrapBufferSize) continue;
+    const std::uint32_t n = PieceLength(offset, length);
+    if (!input.ReadAt(offset, piece.data(), n)) {
+      why = ReportUnreadable(ui, file, input);
+      return false;
+    }
+    if (skip && AllErased(piece.data(), n)) continue;
+    if (!first) first = offset;
+    last = offset;
+  }
+  if (!first) return true;  // nothing will be programmed
+
+  std::array<std::uint8_t, debuglink::kMaxBlock> flash{};
+  std::array<std::uint8_t, debuglink::kMaxBlock> image{};
+  const std::array<std::uint32_t, 2> ends{*first, *last};
+  for (std::size_t k = 0; k < ends.size(); ++k) {
+    const std::uint32_t offset = ends[k];
+    if (k > 0 && offset == ends[0]) break;  // one piece is both
+    const std::int32_t got = state.link.PeekBlock(flash_base + offset, flash.data());
+    if (got <= 0) {
+      why = ReportReadFailed(ui, flash_base + offset);
+      return false;
+    }
+    const std::uint32_t n = std::min(static_cast<std::uint32_t>(got), PieceLength(offset, length));
+    if (!input.ReadAt(offset, image.data(), n)) {
+      why = ReportUnreadable(ui, file, input);
+      return false;
+    }
+    if (const auto bad = FirstUnprogrammable(flash.data(), image.data(), n)) {
+      const std::uint32_t address = flash_base + offset + *bad;
+      ui.AppendLog(kLogNotErasedPrefix + Hex8(address) + "]");
+      why = Failed(Failure::kNotErased);
+      why.address = address;
+      why.flash_byte = flash[*bad];
+      why.image_byte = image[*bad];
+      return false;
+    }
   }
   return true;
 }
@@ -108,6 +181,9 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
   ui.AppendLog("ADR Flasha Yaz [" + Hex8(window.FlashBase) + "] LEN[" + Hex8(length) +
                "] : Bekleyiniz!...");
   ui.ProcessPendingEvents();
+  if (args.check_erased && !FlashTakesImage(state, ui, input, file, length, window.FlashBase,
+                                            args.skip_erased_pieces, result))
+    return EndWith(ui, result);
 
   std::array<std::uint8_t, target::kTrapBufferSize> piece{};
   std::uint32_t dest = window.FlashBase;

@@ -11,6 +11,8 @@ namespace flash {
 
 inline constexpr const char* kLogWriteDone = "Flash Yazildi  ";
 inline constexpr const char* kLogStagingFailed = "RAM Yukleme Basarisiz";
+// + hex8(address) + "]": the flash holds a cleared bit there where the image needs it set.
+inline constexpr const char* kLogNotErasedPrefix = "Flash Silinmemis [";
 
 // Button7Click's work. The file is read one piece at a time into one buffer, never whole.
 // Each piece is staged, its Dest shown, the mailbox filled and the completion awaited; the
@@ -19,8 +21,13 @@ inline constexpr const char* kLogStagingFailed = "RAM Yukleme Basarisiz";
 // than the chosen window (its tail would go to the trap's own RAM). kDone only after
 // "Flash Yazildi  ". With args.skip_erased_pieces a piece whose bytes are all 0xFF is read but
 // not sent; the outcome counts the pieces and those skipped. Stops between two pieces when the
-// user asks (a piece whose command went out is awaited first): the flash then holds the pieces
-// below the outcome's address.
+// user asks (a piece whose command went out is awaited first), or between two status reads of
+// a piece's wait (kTrapBusy: that piece may still be programming): the flash then holds the
+// pieces below the outcome's address.
+// With args.check_erased, before the first piece: the first block where the first and the last
+// piece to be sent begin is read, and an image that needs a bit set there which the flash has
+// cleared is refused with "Flash Silinmemis [" + hex8(address) + "]" (kNotErased) before
+// anything is programmed.
 target::Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
                            const target::CommandArgs& args = {});
 

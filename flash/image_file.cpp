@@ -22,6 +22,9 @@ inline constexpr const char* kNameChars =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kNameCharCount = 62;
 constexpr unsigned kGoldenRatio32 = 2654435761U;  // spreads a small seed over all 32 bits
+// An unnamed file is given a name through its descriptor's entry here: linkat with
+// AT_EMPTY_PATH would need a capability, this needs none.
+inline constexpr const char* kOwnDescriptors = "/proc/self/fd/";
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -30,7 +33,7 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// A random name part; the O_EXCL create decides whether it is free.
+// A random name part; the O_EXCL create or the link decides whether it is free.
 std::string RandomPart() {
   std::array<unsigned char, kTemporaryRandomChars> bytes{};
   if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
@@ -44,7 +47,34 @@ std::string RandomPart() {
   return part;
 }
 
+// The errors with which a kernel or file system says it has no unnamed files: the named
+// temporary is then the way.
+bool NoUnnamedFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
 }  // namespace
+
+bool IsDumpStream(const std::string& path) {
+  struct stat seen {};
+  return ::stat(path.c_str(), &seen) == 0 && (S_ISCHR(seen.st_mode) || S_ISFIFO(seen.st_mode));
+}
+
+int OpenDumpStream(const std::string& path, std::string& error, FileCalls& calls) {
+  int fd = -1;
+  if (const int failed = calls.Open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0, fd)) {
+    error = failed == ENXIO ? "no program reads from this pipe" : std::strerror(failed);
+    return -1;
+  }
+  // The writes themselves may wait for a slow reader.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = std::strerror(errno);
+    calls.Close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 DumpFile::~DumpFile() {
   RemoveTemporary();
@@ -60,13 +90,22 @@ bool DumpFile::Fail(const char* reason) {
   return false;
 }
 
+void DumpFile::NameTemporary(std::string name) {
+  temporary_ = std::move(name);
+  if (watcher_) watcher_(temporary_);
+}
+
 void DumpFile::RemoveTemporary() {
+  // Closing an unnamed file is all it takes to remove it.
   if (fd_ >= 0 && owns_fd_) calls_.Close(fd_);
   fd_ = -1;
   owns_fd_ = true;
   stream_ = false;
-  if (!temporary_.empty()) calls_.Unlink(temporary_);
-  temporary_.clear();
+  unnamed_ = false;
+  if (!temporary_.empty()) {
+    calls_.Unlink(temporary_);
+    NameTemporary({});
+  }
 }
 
 bool DumpFile::PrepareDescriptor(int fd) {
@@ -77,17 +116,6 @@ bool DumpFile::PrepareDescriptor(int fd) {
   fd_ = fd;
   owns_fd_ = false;
   stream_ = true;
-  return true;
-}
-
-bool DumpFile::PrepareStream(const std::string& path) {
-  // Not blocking: a pipe that no program reads would hold the open forever.
-  if (const int error = calls_.Open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0, fd_))
-    return Fail(error == ENXIO ? "no program reads from this pipe" : std::strerror(error));
-  stream_ = true;
-  // The writes themselves may wait for a slow reader.
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
   return true;
 }
 
@@ -104,19 +132,19 @@ bool DumpFile::WriteAll(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-bool DumpFile::Prepare(const std::string& path) {
-  RemoveTemporary();
-  error_.clear();
+bool DumpFile::Inspect(const std::string& path, bool& stream) {
+  stream = false;
   replaces_ = false;
   if (path.empty()) return Fail(ENOENT);
-
-  struct stat seen {};
   // A device or a pipe (/dev/null, a process substitution's /dev/fd/63) takes the dump as it
   // comes, opened by the name given: a pipe's name resolves to no path. It is not replaced,
   // and nothing goes to it before the whole image was read.
-  if (::stat(path.c_str(), &seen) == 0 && (S_ISCHR(seen.st_mode) || S_ISFIFO(seen.st_mode)))
-    return PrepareStream(path);
+  if (IsDumpStream(path)) {
+    stream = true;
+    return true;
+  }
   destination_ = path;
+  struct stat seen {};
   if (::lstat(path.c_str(), &seen) == 0) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) return Fail(errno);
@@ -133,16 +161,84 @@ bool DumpFile::Prepare(const std::string& path) {
     return Fail(errno);
   }
   directory_ = DirectoryOf(destination_);
+  return true;
+}
 
+bool DumpFile::CheckDirectory() {
+  // A new file needs a directory it may create files in, and so does the temporary file.
+  struct stat seen {};
+  if (::stat(directory_.c_str(), &seen) != 0) return Fail(errno);
+  if (!S_ISDIR(seen.st_mode)) return Fail(ENOTDIR);
+  if (::faccessat(AT_FDCWD, directory_.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return Fail(errno);
+  return true;
+}
+
+bool DumpFile::Check(const std::string& path) {
+  RemoveTemporary();
+  error_.clear();
+  bool stream = false;
+  if (!Inspect(path, stream)) return false;
+  return stream || CheckDirectory();
+}
+
+bool DumpFile::CreateUnnamed() {
+  int fd = -1;
+  const int error = calls_.Open(directory_, O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode, fd);
+  if (error != 0) return NoUnnamedFiles(error) ? false : Fail(error);
+  // Without /proc the file could never be given its name: take a named one instead.
+  const std::string self = kOwnDescriptors + std::to_string(fd);
+  if (::access(self.c_str(), F_OK) != 0) {
+    calls_.Close(fd);
+    return false;
+  }
+  fd_ = fd;
+  unnamed_ = true;
+  return true;
+}
+
+bool DumpFile::CreateNamed() {
   const std::string stem = directory_ == "/" ? "/" : directory_ + "/";
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
     const std::string name = stem + kTemporaryPrefix + RandomPart();
     const int error = calls_.Open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode, fd_);
     if (error == 0) {
-      temporary_ = name;
+      NameTemporary(name);
       return true;
     }
     fd_ = -1;
+    if (error != EEXIST) return Fail(error);
+  }
+  return Fail(EEXIST);
+}
+
+bool DumpFile::Prepare(const std::string& path) {
+  RemoveTemporary();
+  error_.clear();
+  bool stream = false;
+  if (!Inspect(path, stream)) return false;
+  if (stream) {
+    std::string why;
+    fd_ = OpenDumpStream(path, why, calls_);
+    if (fd_ < 0) return Fail(why.c_str());
+    stream_ = true;
+    return true;
+  }
+  if (CreateUnnamed()) return true;
+  if (!error_.empty()) return false;
+  return CreateNamed();
+}
+
+bool DumpFile::LinkUnnamed() {
+  const std::string self = kOwnDescriptors + std::to_string(fd_);
+  const std::string stem = directory_ == "/" ? "/" : directory_ + "/";
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    const std::string name = stem + kTemporaryPrefix + RandomPart();
+    const int error = calls_.Link(self, name);
+    if (error == 0) {
+      unnamed_ = false;
+      NameTemporary(name);
+      return true;
+    }
     if (error != EEXIST) return Fail(error);
   }
   return Fail(EEXIST);
@@ -157,7 +253,7 @@ bool DumpFile::Commit(const std::uint8_t* data, std::size_t size) {
     owns_fd_ = true;
     return closed == 0 || Fail(closed);
   }
-  if (temporary_.empty()) return Fail(EBADF);
+  if (fd_ < 0) return Fail(EBADF);
   if (!WriteAll(data, size)) return false;
   if (replaces_) {
     // Owner first: a change of owner clears set-id bits that the mode then puts back. Where
@@ -167,11 +263,15 @@ bool DumpFile::Commit(const std::uint8_t* data, std::size_t size) {
   }
   // The data reaches the disk before the name does: a crash leaves the old file or the new.
   if (const int error = calls_.Fsync(fd_)) return Fail(error);
+  // Only now, complete and on the disk, does the unnamed file get a name, and only for as
+  // long as the rename takes.
+  if (unnamed_ && !LinkUnnamed()) return false;
   const int closed = calls_.Close(fd_);
   fd_ = -1;
   if (closed != 0) return Fail(closed);
   if (const int error = calls_.Rename(temporary_, destination_)) return Fail(error);
-  temporary_.clear();
+  // Renamed: the name is the user's file now, nothing to remove.
+  NameTemporary({});
   return SyncDirectory();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "flash/file_calls.h"
@@ -18,6 +19,17 @@ namespace flash {
 inline constexpr const char* kTemporaryPrefix = ".zj-";
 constexpr std::size_t kTemporaryRandomChars = 8;
 
+// True for a name that is a character device or a pipe (links followed): a dump to it is
+// written straight, without a temporary file.
+bool IsDumpStream(const std::string& path);
+
+// Opens the character device or pipe `path` for writing, without blocking in the open (a pipe
+// no program reads would hold it forever), then makes its writes wait for a slow reader.
+// Returns the descriptor, or -1 with `error` set ("no program reads from this pipe", or the
+// system's reason).
+int OpenDumpStream(const std::string& path, std::string& error,
+                   FileCalls& calls = SystemFileCalls());
+
 class DumpFile {
  public:
   explicit DumpFile(FileCalls& calls = SystemFileCalls()) : calls_(calls) {}
@@ -25,8 +37,23 @@ class DumpFile {
   DumpFile(const DumpFile&) = delete;
   DumpFile& operator=(const DumpFile&) = delete;
 
+  // Told the name of the temporary file whenever one is on the disk under a name, and "" once
+  // it has none any more (renamed into place, or removed): the name must not outlive the
+  // program if it ends at once.
+  void WatchTemporaryName(std::function<void(const std::string& path)> watcher) {
+    watcher_ = std::move(watcher);
+  }
+
+  // Whether `path` can take a dump, as Prepare decides it, without creating or opening
+  // anything: the look before the board is touched. A character device or a pipe passes here
+  // (whether a pipe has a reader only an open can tell: see OpenDumpStream). False with
+  // Error() set.
+  bool Check(const std::string& path);
+
   // Before the board is read: checks the destination and creates the temporary file beside
-  // it. A symbolic link is followed, so its file receives the image and the link stays.
+  // it: unnamed where the file system can (O_TMPFILE), so that nothing but a complete image
+  // ever gets a name, even when the program is killed; a named one beside it otherwise. A
+  // symbolic link is followed, so its file receives the image and the link stays.
   // A character device or a pipe (/dev/null, a process substitution) is opened instead and
   // receives the image as it is, at Commit; no temporary file then.
   // Refused: a name that exists but is neither a regular file nor a character device or pipe
@@ -35,17 +62,20 @@ class DumpFile {
   // directory where no file can be created. False with Error() set.
   bool Prepare(const std::string& path);
 
-  // The dump goes to the open descriptor `fd` (standard output) at Commit; `fd` stays open.
+  // The dump goes to the open descriptor `fd` (standard output, or a stream opened before) at
+  // Commit; `fd` stays open.
   bool PrepareDescriptor(int fd);
 
   // Writes the image to the temporary file, gives it the replaced file's owner and group (as
-  // far as this process may set them) and mode, puts it on the disk, renames it over the
-  // destination and puts the directory on the disk. On failure the old file is unchanged, the
-  // temporary file is gone and Error() says why. Only after a successful Prepare. A device, a
-  // pipe or a descriptor gets the image written straight to it.
+  // far as this process may set them) and mode, puts it on the disk, gives it a temporary name
+  // when it has none, renames it over the destination and puts the directory on the disk. On
+  // failure the old file is unchanged, the temporary file is gone and Error() says why. Only
+  // after a successful Prepare. A device, a pipe or a descriptor gets the image written
+  // straight to it.
   bool Commit(const std::uint8_t* data, std::size_t size);
 
-  // The temporary file Prepare created, until Commit renames it or it is removed; else empty.
+  // The named temporary file that exists now, until Commit renames it or it is removed; empty
+  // while there is none, or while the temporary file has no name.
   const std::string& TemporaryPath() const { return temporary_; }
 
   // The system's reason for the last failure, e.g. "Permission denied".
@@ -55,14 +85,23 @@ class DumpFile {
   bool Fail(int error);
   bool Fail(const char* reason);
   void RemoveTemporary();
-  bool PrepareStream(const std::string& path);
+  void NameTemporary(std::string name);
+  // Resolves the destination as Prepare and Check take it; true for a stream (then nothing
+  // else is set), false with Error() for a refused name.
+  bool Inspect(const std::string& path, bool& stream);
+  bool CheckDirectory();
+  bool CreateUnnamed();
+  bool CreateNamed();
+  bool LinkUnnamed();
   bool WriteAll(const std::uint8_t* data, std::size_t size);
   bool SyncDirectory();
 
   FileCalls& calls_;
+  std::function<void(const std::string&)> watcher_;
   std::string destination_;  // the file the image is renamed to
   std::string directory_;    // the destination's directory
-  std::string temporary_;    // empty when none exists
+  std::string temporary_;    // empty when no named temporary exists
+  bool unnamed_ = false;     // fd_ is an O_TMPFILE file, not linked yet
   int fd_ = -1;
   bool owns_fd_ = true;    // closed by us; not a descriptor we were given
   bool stream_ = false;    // written straight: a device, a pipe or a given descriptor

@@ -10,28 +10,28 @@ ClaimedPortDriver::~ClaimedPortDriver() {
   Close();
 }
 
-bool ClaimedPortDriver::Open(std::uint16_t first, std::uint16_t second, std::string& why) {
+bool ClaimedPortDriver::Open(std::uint16_t first, std::uint16_t /*second*/, std::string& why) {
   Close();
-  if (!claim_.Open(first, second, why)) return false;
+  if (!claim_.Open(first, why)) return false;
 
-  // The claim succeeds only for LPT1 and LPT2, so both names exist.
-  const char* base_file = BaseAddrFileFor(first);
-  const BaseAddrReading reading = ReadBaseAddr(os_, base_file);
+  const LptEntry& lpt = *claim_.Claimed();
+  const BaseAddrReading reading = ReadBaseAddr(os_, lpt.base_addr_file);
   const std::uint16_t base = reading.base.value_or(first);
-  const std::string where =
-      reading.base ? std::string("from ") + base_file : "assumed (" + reading.trouble + ")";
+  const std::string where = reading.base ? std::string("from ") + lpt.base_addr_file
+                                         : "assumed (" + reading.trouble + ")";
 
   std::string refused;
   std::string data_path;
-  if (permission_.Grant(base, kRegistersPerBlock, refused)) {
+  if (permission_.Grant(base, kRegistersPerBlock, refused) == 0) {
     direct_ = os_.MakeDirectRegisters(base, static_cast<std::uint16_t>(base + kStatusOffset));
     registers_ = direct_.get();
     data_path = "direct I/O (inb/outb, " + permission_.MeansText() + ")";
   } else {
     data_path = "data through ppdev ioctls (" + refused + ")";
   }
-  description_ = std::string(PpdevDeviceFor(first)) + " claimed, base " + PortHex(base) + " " +
-                 where + ", " + data_path;
+  base_ = base;
+  description_ =
+      std::string(lpt.device) + " claimed, base " + PortHex(base) + " " + where + ", " + data_path;
   return true;
 }
 
@@ -41,6 +41,7 @@ bool ClaimedPortDriver::Close() {
   direct_.reset();
   const bool dropped = permission_.Drop();
   const bool released = claim_.Close();
+  base_.reset();
   description_.clear();
   return dropped && released;
 }

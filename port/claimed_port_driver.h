@@ -1,19 +1,20 @@
 // Port access through a ppdev claim with a direct data path, the first way tried. The port's
-// /dev/parportN is opened and claimed exactly as PpdevDriver does, so the kernel keeps the lp
-// driver and every other program off the port; then the port's real base address is read from
-// procfs and I/O permission asked for its three registers. When it is granted, each register
-// access is one in/out instruction on that base with no system call, at the speed of the port
-// itself; when it is refused, the same claim carries on with one ppdev ioctl per access.
+// /dev/parportN is opened and claimed by its PpdevClaim, so the kernel keeps the lp driver and
+// every other program off the port; then the port's real base address is read from procfs and
+// I/O permission asked for its three registers. When it is granted, each register access is
+// one in/out instruction on that base with no system call, at the speed of the port itself;
+// when it is refused, the same claim carries on with one ppdev ioctl per access.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "port/claimed_port_ppdev.h"
 #include "port/io_permission.h"
 #include "port/os_calls.h"
 #include "port/port_driver.h"
-#include "port/ppdev_driver.h"
 
 namespace port {
 
@@ -24,7 +25,7 @@ class ClaimedPortDriver final : public PortDriver {
   ClaimedPortDriver(const ClaimedPortDriver&) = delete;
   ClaimedPortDriver& operator=(const ClaimedPortDriver&) = delete;
 
-  // Opens, locks and claims the device of `first` as PpdevDriver::Open does, with each of its
+  // Opens, locks and claims the device of `first` as PpdevClaim::Open does, with each of its
   // refusals and reasons (and PortInUseElsewhere after a busy device or port); nothing stays
   // open then. Once claimed, reads the base from the port's base-addr file (`first`, the
   // LPT's usual base, when the file is missing or malformed) and asks for I/O permission on
@@ -45,6 +46,9 @@ class ClaimedPortDriver final : public PortDriver {
 
   bool PortInUseElsewhere() const override { return claim_.PortInUseElsewhere(); }
 
+  // The base Open found, while the port is claimed.
+  std::optional<std::uint16_t> RealBase() const override { return base_; }
+
   // The device, the base and where it came from, and the data path, e.g. "/dev/parport0
   // claimed, base 0x378 from /proc/sys/dev/parport/parport0/base-addr, direct I/O (inb/outb,
   // ioperm)" or "..., data through ppdev ioctls (ioperm on 0x378-0x37A refused: ...)".
@@ -53,10 +57,11 @@ class ClaimedPortDriver final : public PortDriver {
 
  private:
   OsCalls& os_;
-  PpdevDriver claim_;
+  PpdevClaim claim_;
   IoPermission permission_;
   std::unique_ptr<PortRegisters> direct_;  // the inb/outb path while permission is held
   PortRegisters* registers_ = &claim_;     // direct_ or the claim's ioctls; never null
+  std::optional<std::uint16_t> base_;      // while claimed
   std::string description_;                // made by Open
 };
 

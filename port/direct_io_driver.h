@@ -1,9 +1,13 @@
-// Port access by direct I/O: ioperm grants this thread the port registers and every register
-// access is one in/out instruction. Needs root or CAP_SYS_RAWIO, and an x86 processor.
+// Port access by direct I/O, for a port ppdev cannot give: I/O permission for the port's
+// registers, and every register access one in/out instruction. Needs root or CAP_SYS_RAWIO,
+// and an x86 processor. Nothing keeps another driver off the port, so this way never takes
+// registers the kernel has as a port of its own while that port's ppdev device exists: such a
+// port is reached only through its claim.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "port/io_permission.h"
@@ -18,36 +22,47 @@ namespace port {
 
 class DirectIoDriver final : public PortDriver {
  public:
-  explicit DirectIoDriver(OsCalls& os) : os_(os) {}
+  explicit DirectIoDriver(OsCalls& os) : os_(os), first_block_(os), second_block_(os) {}
   ~DirectIoDriver() override;  // drops the ranges still granted
   DirectIoDriver(const DirectIoDriver&) = delete;
   DirectIoDriver& operator=(const DirectIoDriver&) = delete;
 
-  // Grants first..first+2 and the part of second..second+2 below kIopermReach. On failure
-  // nothing stays granted and `why` names the range, the error text and the remedy.
+  // The port's base is the one its base-addr file lists, else `first`; `second` moves with it.
+  // Refuses, touching nothing, registers that a port the kernel lists covers while that port's
+  // ppdev device exists. Otherwise grants base..base+2 and the part of the second block below
+  // kIopermReach. On failure nothing stays granted and `why` names the range, the error text
+  // and the remedy.
   bool Open(std::uint16_t first, std::uint16_t second, std::string& why) override;
 
-  // Drops exactly the ranges Open granted, the second before the first; all are tried. False
+  // Drops exactly the ranges Open granted, the second before the first; both are tried. False
   // when a drop failed. Nothing granted is true.
   bool Close() override;
 
-  // One out or in instruction on a granted port.
-  void Out(std::uint16_t port, std::uint8_t value) override;
-  std::uint8_t In(std::uint16_t port) override;
+  // One out or in instruction on the data or status register of the port Open granted,
+  // whatever address is given, through Registers(); nothing at all while none is granted.
+  void Out(std::uint16_t port, std::uint8_t value) override {
+    if (direct_) direct_->Out(port, value);
+  }
+  std::uint8_t In(std::uint16_t port) override {
+    return direct_ ? direct_->In(port) : kFloatingBus;
+  }
+  PortRegisters& Registers() override { return direct_ ? *direct_ : *this; }
+
+  // The base granted, while granted.
+  std::optional<std::uint16_t> RealBase() const override { return base_; }
 
   // "direct I/O (inb/outb) on 0x378-0x37A, port not claimed through ppdev".
   std::string Describe() const override;
 
  private:
-  struct Range {
-    std::uint16_t from;
-    std::uint16_t count;
-  };
-  bool Grant(Range range, std::string& why);
+  static constexpr std::uint8_t kFloatingBus = 0xFF;  // what a read reaching no port gives
 
   OsCalls& os_;
-  std::array<Range, 2> granted_{};  // in the order they were granted
-  std::size_t granted_count_ = 0;
+  IoPermission first_block_;
+  IoPermission second_block_;
+  std::unique_ptr<PortRegisters> direct_;  // the inb/outb path while granted
+  std::optional<std::uint16_t> base_;      // while granted
+  std::string where_;                      // where the base came from, for Describe
 };
 
 }  // namespace port

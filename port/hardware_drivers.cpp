@@ -2,7 +2,6 @@
 
 #include "port/claimed_port_driver.h"
 #include "port/direct_io_driver.h"
-#include "port/lpt_port.h"
 
 namespace port {
 
@@ -15,10 +14,6 @@ std::vector<std::unique_ptr<PortDriver>> MakeHardwareDrivers(OsCalls& os) {
 
 std::vector<std::unique_ptr<PortDriver>> MakeHardwareDrivers() {
   return MakeHardwareDrivers(SystemOsCalls());
-}
-
-std::vector<std::unique_ptr<PortDriver>> MakeNoDrivers() {
-  return {};
 }
 
 }  // namespace port

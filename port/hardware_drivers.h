@@ -14,4 +14,7 @@ namespace port {
 // where it is granted), then direct I/O without ppdev; both over `os`, which must outlive them.
 std::vector<std::unique_ptr<PortDriver>> MakeHardwareDrivers(OsCalls& os);
 
+// The same over this machine's system calls: what the programs on real ports use.
+std::vector<std::unique_ptr<PortDriver>> MakeHardwareDrivers();
+
 }  // namespace port

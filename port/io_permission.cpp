@@ -14,7 +14,7 @@ std::string IoplText() {
 
 }  // namespace
 
-bool IoPermission::Grant(std::uint16_t from, std::uint16_t count, std::string& refused) {
+int IoPermission::Grant(std::uint16_t from, std::uint16_t count, std::string& refused) {
   Drop();
   int error = os_.Ioperm(from, count, true);
   if (error == 0) {
@@ -26,15 +26,15 @@ bool IoPermission::Grant(std::uint16_t from, std::uint16_t count, std::string& r
     } else {
       refused =
           IoplText() + " for " + PortRangeHex(from, count) + " refused: " + std::strerror(error);
-      return false;
+      return error;
     }
   } else {
     refused = "ioperm on " + PortRangeHex(from, count) + " refused: " + std::strerror(error);
-    return false;
+    return error;
   }
   from_ = from;
   count_ = count;
-  return true;
+  return 0;
 }
 
 bool IoPermission::Drop() {

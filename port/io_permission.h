@@ -24,10 +24,11 @@ class IoPermission {
   IoPermission& operator=(const IoPermission&) = delete;
 
   // Asks for from..from+count-1 for this thread: ioperm, then, when ioperm answers EINVAL for
-  // a range above kIopermReach, iopl(3). On failure nothing is held and `refused` says what
-  // was asked and the system's error text ("ioperm on 0x378-0x37A refused: ...").
-  // iopl is one level per thread, not counted: giving it back takes it from every port.
-  bool Grant(std::uint16_t from, std::uint16_t count, std::string& refused);
+  // a range above kIopermReach, iopl(3). Returns 0 when granted; otherwise the errno of the
+  // last refusal, nothing is held and `refused` says what was asked and the system's error
+  // text ("ioperm on 0x378-0x37A refused: ..."). iopl is one level per thread, not counted:
+  // giving it back takes it from every port.
+  int Grant(std::uint16_t from, std::uint16_t count, std::string& refused);
 
   // Gives back what Grant obtained (ioperm off, or iopl 0). False when the system refused;
   // nothing is held afterwards either way. Nothing held is true.

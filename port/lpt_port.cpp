@@ -87,6 +87,11 @@ bool LptPort::ClosePortAccess(std::uint16_t /*first*/, std::uint16_t /*second*/)
   return released;
 }
 
+std::uint16_t LptPort::RealBase() const {
+  if (!held_) return 0;
+  return held_->RealBase().value_or(held_base_);
+}
+
 std::string LptPort::AccessDescription() const {
   return held_ ? held_->Describe() : std::string();
 }
@@ -94,6 +99,10 @@ std::string LptPort::AccessDescription() const {
 bool LptPort::FollowPortBase(std::uint16_t base) {
   // OpenPortAccess keeps the port held as it is, and the old one until the new one is had.
   return OpenPortAccess(base, static_cast<std::uint16_t>(base + kSecondBlockOffset));
+}
+
+std::vector<std::unique_ptr<PortDriver>> MakeNoDrivers() {
+  return {};
 }
 
 }  // namespace port

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "port/lpt_table.h"
 #include "port/port_driver.h"
 
 namespace port {
 
-constexpr std::uint16_t kLpt1Base = 0x378;           // LPT1 data register
-constexpr std::uint16_t kLpt2Base = 0x278;           // LPT2 data register
 constexpr std::uint16_t kStatusOffset = 1;           // status register, carries TDO
 constexpr std::uint16_t kControlOffset = 2;          // control register, granted but never used
 constexpr std::uint16_t kSecondBlockOffset = 0x400;  // ECP block, granted but never used
@@ -64,6 +63,10 @@ class LptPort {
   // The port whose access is held, or 0 when none.
   std::uint16_t HeldBase() const { return held_base_; }
 
+  // The data register the held port's accesses really reach: the base the kernel lists for
+  // it where the way taken found one, else HeldBase(); 0 when none is held.
+  std::uint16_t RealBase() const;
+
   // How the port held is reached, as its driver says it in one line (e.g. "/dev/parport0
   // claimed, base 0x378 from ..., direct I/O (inb/outb, ioperm)"); empty when none is held.
   std::string AccessDescription() const;
@@ -72,6 +75,10 @@ class LptPort {
   // virtual call into the data path the held driver chose when it opened.
   std::uint8_t PortIn(std::uint16_t port) { return active_->In(port); }
   void PortOut(std::uint16_t port, std::uint8_t value) { active_->Out(port, value); }
+
+  // The data path PortIn and PortOut use now, for a signal handler's last DropLines. It
+  // changes when access is obtained or given back.
+  PortRegisters& ActiveRegisters() { return *active_; }
 
  private:
   std::unique_ptr<PortDriver> OpenWithAnyDriver(std::uint16_t first, std::uint16_t second);
@@ -82,10 +89,6 @@ class LptPort {
   std::uint16_t held_base_ = 0;
   std::vector<std::string> last_open_failures_;
 };
-
-// The drivers of a real PC, in the order they are tried: the claimed ppdev port (with direct
-// I/O on its data path where permitted, ioctls otherwise), then direct I/O without ppdev.
-std::vector<std::unique_ptr<PortDriver>> MakeHardwareDrivers();
 
 // No drivers at all: every open fails, and LastOpenFailures says so.
 std::vector<std::unique_ptr<PortDriver>> MakeNoDrivers();

@@ -5,6 +5,7 @@
 // for the instructions as well.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,14 +30,19 @@ class OsCalls {
   // second instance of the tool is told so instead of waiting in the claim.
   virtual int LockExclusive(int fd) = 0;
 
-  // ioctl(fd, PPCLAIM): takes the parallel port of a ppdev descriptor for this process.
-  virtual int ClaimPort(int fd) = 0;
+  // ioctl(fd, PPCLAIM): takes the parallel port of a ppdev descriptor for this process. The
+  // kernel waits while another device holds the port; the wait is given up after `limit`
+  // (ETIMEDOUT). A signal that arrives meanwhile ends it too: EINTR, never restarted.
+  virtual int ClaimPort(int fd, std::chrono::milliseconds limit) = 0;
 
   // ioctl(fd, PPRELEASE): gives a claimed parallel port back to the kernel.
   virtual int ReleasePort(int fd) = 0;
 
   // close(fd). The descriptor is gone afterwards even when an error is returned.
   virtual int CloseFd(int fd) = 0;
+
+  // stat(path): 0 when something exists there, ENOENT when nothing does.
+  virtual int Exists(const std::string& path) = 0;
 
   // ioperm(from, count, turn_on) for the calling thread.
   virtual int Ioperm(std::uint16_t from, std::uint16_t count, bool turn_on) = 0;

@@ -1,34 +1,24 @@
 #include "port/parport_base.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
 
 #include "port/io_permission.h"
-#include "port/lpt_port.h"
 
 namespace port {
 namespace {
 
 constexpr unsigned kHighestBase = 0x10000 - kRegistersPerBlock;  // control register at 0xFFFF
 constexpr int kDecimal = 10;                                     // the kernel writes "%lu"
+constexpr const char* kNoHolder = "none";  // what devices/active says of a port nobody claimed
 
 bool IsSpace(char c) {
   return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
 }  // namespace
-
-const char* BaseAddrFileFor(std::uint16_t base) {
-  switch (base) {
-    case kLpt1Base:
-      return kLpt1BaseAddrFile;
-    case kLpt2Base:
-      return kLpt2BaseAddrFile;
-    default:
-      return nullptr;
-  }
-}
 
 std::optional<std::uint16_t> ParseBaseAddr(const std::string& text) {
   const char* begin = text.data();
@@ -51,6 +41,17 @@ BaseAddrReading ReadBaseAddr(OsCalls& os, const char* file) {
   reading.base = ParseBaseAddr(text);
   if (!reading.base) reading.trouble = std::string(file) + " holds no port address";
   return reading;
+}
+
+std::optional<std::string> ReadPortHolder(OsCalls& os, const char* file) {
+  std::string text;
+  if (os.ReadTextFile(file, text) != 0) return std::nullopt;
+  const auto first = std::find_if_not(text.begin(), text.end(), IsSpace);
+  const auto last = std::find_if_not(text.rbegin(), text.rend(), IsSpace).base();
+  if (first >= last) return std::nullopt;
+  std::string name(first, last);
+  if (name == kNoHolder) return std::nullopt;
+  return name;
 }
 
 }  // namespace port

@@ -1,7 +1,8 @@
-// Where the kernel says a parallel port's registers are. The parport driver writes each port's
-// base address (and its ECP block's, after a tab) in decimal to
-// /proc/sys/dev/parport/parportN/base-addr; PCI and PCIe cards sit wherever the system put them,
-// so that file, not the LPT number, gives the address.
+// What the kernel says of a parallel port. The parport driver writes each port's base address
+// (and its ECP block's, after a tab) in decimal to /proc/sys/dev/parport/parportN/base-addr;
+// PCI and PCIe cards sit wherever the system put them, so that file, not the LPT number, gives
+// the address. Beside it, devices/active names the device that has claimed the port ("ppdev0"
+// for a program through /dev/parport0, "lp0" for the printer driver), or "none".
 #pragma once
 
 #include <cstdint>
@@ -11,12 +12,6 @@
 #include "port/os_calls.h"
 
 namespace port {
-
-inline constexpr const char* kLpt1BaseAddrFile = "/proc/sys/dev/parport/parport0/base-addr";
-inline constexpr const char* kLpt2BaseAddrFile = "/proc/sys/dev/parport/parport1/base-addr";
-
-// The base-addr file of the port whose usual data register is `base` (LPT1 or LPT2), or null.
-const char* BaseAddrFileFor(std::uint16_t base);
 
 // The first number of a base-addr text, when it is a decimal port address whose three
 // registers all fit below 0x10000 and is not 0; otherwise nothing.
@@ -30,5 +25,9 @@ struct BaseAddrReading {
 
 // Reads and parses `file` through `os`; never fails beyond an empty `base`.
 BaseAddrReading ReadBaseAddr(OsCalls& os, const char* file);
+
+// The device that holds the port, as its devices/active `file` names it; nothing when the
+// file says "none", is empty, or cannot be read.
+std::optional<std::string> ReadPortHolder(OsCalls& os, const char* file);
 
 }  // namespace port

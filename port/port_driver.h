@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "port/port_registers.h"
@@ -20,6 +21,11 @@ class PortDriver : public PortRegisters {
   // True after a failed Open that found the port in use by another program: no other way of
   // reaching that port may then be tried, since it would drive lines someone else owns.
   virtual bool PortInUseElsewhere() const { return false; }
+
+  // The data register the accesses really reach after a successful Open, where the driver
+  // found it elsewhere than the `first` it was given (the kernel lists a port's real base);
+  // nothing when they reach `first` itself.
+  virtual std::optional<std::uint16_t> RealBase() const { return std::nullopt; }
 
   // Gives back exactly what Open granted. Returns false when part of it could not be released.
   virtual bool Close() = 0;

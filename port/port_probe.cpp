@@ -1,8 +1,8 @@
 #include "port/port_probe.h"
 
 #include "port/failure_reason.h"
+#include "port/lpt_table.h"
 #include "port/parport_base.h"
-#include "port/ppdev_driver.h"
 #include "port/ppdev_trouble.h"
 
 namespace port {
@@ -33,23 +33,27 @@ void Refused(PortProbe& probe, const std::string& what, int error) {
 
 PortProbe ProbePort(OsCalls& os, std::uint16_t lpt_base) {
   PortProbe probe;
-  const char* device = PpdevDeviceFor(lpt_base);
-  if (device == nullptr) {
+  const LptEntry* lpt = FindLpt(lpt_base);
+  if (lpt == nullptr) {
     probe.why = NoPpdevDeviceReason(lpt_base);
     return probe;
   }
-  probe.device = device;
-  probe.base = ReadBaseAddr(os, BaseAddrFileFor(lpt_base)).base;
+  probe.device = lpt->device;
+  probe.base = ReadBaseAddr(os, lpt->base_addr_file).base;
 
   int fd = kNoFd;
-  if (const int error = os.OpenReadWrite(device, fd); error != 0) {
+  if (const int error = os.OpenReadWrite(lpt->device, fd); error != 0) {
     Refused(probe, "cannot open", error);
     return probe;
   }
   // A lock, never a claim: the claim would wait for a port someone else uses, and would take
   // it from the kernel's lp driver. Closing the descriptor drops the lock again.
+  // A port the kernel shows claimed is busy for us too, whoever holds it: a claim would wait.
   if (const int error = os.LockExclusive(fd); error != 0) {
     Refused(probe, "cannot lock", error);
+  } else if (const auto holder = ReadPortHolder(os, lpt->holder_file)) {
+    probe.availability = PortAvailability::kBusy;
+    probe.why = probe.device + " is claimed; " + HeldByRemedy(*holder);
   } else {
     probe.availability = PortAvailability::kOpenable;
   }

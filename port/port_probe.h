@@ -16,7 +16,7 @@ enum class PortAvailability {
   kOpenable,      // open and lock succeeded just now
   kMissing,       // no device node, or no port behind it (or no ppdev device for this base)
   kNoPermission,  // the user may not open the device
-  kBusy,          // another program holds the device
+  kBusy,          // another program holds the device, or the kernel shows the port claimed
   kFailed,        // any other error of the system
 };
 

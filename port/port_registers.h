@@ -17,6 +17,14 @@ class PortRegisters {
   // address is given.
   virtual void Out(std::uint16_t port, std::uint8_t value) = 0;
   virtual std::uint8_t In(std::uint16_t port) = 0;
+
+  // The data register to 0, so TCK and TRST (and TMS, TDI) go low, with the one access this
+  // path makes: an out instruction or one ioctl, both safe inside a signal handler. For the
+  // program's forced end, when it may not wait for the next safe point. `data_register` is
+  // the address Out is given for the data register.
+  virtual void DropLines(std::uint16_t data_register) { Out(data_register, kAllLinesLow); }
+
+  static constexpr std::uint8_t kAllLinesLow = 0x00;
 };
 
 }  // namespace port

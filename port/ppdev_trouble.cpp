@@ -1,11 +1,26 @@
 #include "port/ppdev_trouble.h"
 
+#include <array>
 #include <cerrno>
 
 #include "port/failure_reason.h"
-#include "port/lpt_port.h"
+#include "port/lpt_table.h"
 
 namespace port {
+namespace {
+
+// Who the kernel's device names stand for, by the name's beginning: ppdev names each device
+// "ppdev" and its minor number, the printer driver "lp" and its number.
+struct HolderKind {
+  const char* prefix;
+  const char* who;
+};
+constexpr std::array<HolderKind, 2> kHolderKinds{{
+    {"ppdev", "another program, through ppdev"},
+    {"lp", "the lp printer driver: 'sudo rmmod lp' when nothing is printing"},
+}};
+
+}  // namespace
 
 PpdevTrouble PpdevTroubleOf(int error) {
   switch (error) {
@@ -40,9 +55,21 @@ const char* PpdevRemedyFor(int error) {
   return "check that the ppdev module is loaded and the port works";
 }
 
+std::string HeldByRemedy(const std::string& holder) {
+  std::string text = "port busy: " + holder + " holds it";
+  for (const HolderKind& kind : kHolderKinds) {
+    if (holder.rfind(kind.prefix, 0) == 0) return text + " (" + kind.who + ")";
+  }
+  return text;
+}
+
 std::string NoPpdevDeviceReason(std::uint16_t base) {
-  return "no ppdev device for port " + PortHex(base) + "; ppdev serves LPT1 at " +
-         PortHex(kLpt1Base) + " and LPT2 at " + PortHex(kLpt2Base);
+  std::string served;
+  for (const LptEntry& lpt : kLptTable) {
+    if (!served.empty()) served += " and ";
+    served += std::string(lpt.name) + " at " + PortHex(lpt.usual_base);
+  }
+  return "no ppdev device for port " + PortHex(base) + "; ppdev serves " + served;
 }
 
 }  // namespace port

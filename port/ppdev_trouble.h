@@ -15,11 +15,15 @@ enum class PpdevTrouble {
   kOther,       // anything else the system answers
 };
 
-// The trouble an errno of open, flock or PPCLAIM on a ppdev device means.
+// The trouble an errno of open or flock on a ppdev device means.
 PpdevTrouble PpdevTroubleOf(int error);
 
 // What the user can do about that errno, e.g. "port busy: another program holds it (...)".
 const char* PpdevRemedyFor(int error);
+
+// A port the kernel says `holder` has claimed (its name in devices/active, e.g. "ppdev0"):
+// "port busy: ppdev0 holds it (another program, through ppdev)".
+std::string HeldByRemedy(const std::string& holder);
 
 // Why a port with its data register at `base` has no ppdev device at all.
 std::string NoPpdevDeviceReason(std::uint16_t base);

@@ -12,7 +12,7 @@ constexpr std::uint32_t kRamSize = 0x10000;     // 64 KB
 // The external flash always ends where RAM begins; its size sets where it starts.
 enum class FlashLayout : std::uint8_t {
   k2Mb,  // 0x7FE00000..0x7FFFFFFF
-  k1Mb,  // 0x7FF00000..0x7FFFFFFF
+  k1Mb,  // 0x7FF00000..0x7FFFFFFF; below it, down to 0x7FE00000, the bus floats to 0xFF
   // A 1 MB chip whose address line A20 the board does not decode: it answers at
   // 0x7FF00000..0x7FFFFFFF and again, the same bytes, at 0x7FE00000..0x7FEFFFFF.
   k1MbSeenTwice,

@@ -39,6 +39,10 @@ class SimPortDriver final : public port::PortDriver {
     return kUnwiredRegister;
   }
 
+  // Nothing: the board lives in this process and dies with it, and the handler that asks
+  // this may have interrupted the board in the middle of an edge.
+  void DropLines(std::uint16_t /*data_register*/) override {}
+
   // Accesses to a register other than the data register (writes) or status register (reads).
   std::uint64_t MisdirectedAccesses() const { return misdirected_; }
 

@@ -55,6 +55,8 @@ std::uint8_t TargetMemory::ReadByte(std::uint32_t address) const {
   // Without A20 the chip cannot tell the lower megabyte of the window from the upper.
   if (seen_twice_ && address - kFlashBase2Mb < kFlashSize1Mb)
     return flash_[address - kFlashBase2Mb];
+  // Where a 2 MB chip would begin, a 1 MB chip is not selected and the data lines float high.
+  if (address - kFlashBase2Mb < kFlashSize2Mb) return kFlashErased;
   const std::uint32_t ram_offset = address - kRamBase;
   if (ram_offset < kRamSize) return ram_[ram_offset];
   return RegisterByte(address);

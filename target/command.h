@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "target/image_input.h"
 
@@ -54,6 +55,16 @@ enum class Failure : std::uint8_t {
   kLinkNoisy,            // address: the block whose reads came back but never agreed
   kVerifyMismatch,       // address: the first differing byte; count: how many differ
   kNotBlank,             // address: the first byte that is not 0xFF
+  // address: the first byte the image needs a bit set in that the flash has cleared, with
+  // flash_byte and image_byte: NOR programming cannot set a bit, only an erase can.
+  kNotErased,
+};
+
+// Where a stop found the board, beyond "between two transfers, nothing under way".
+enum class StopPoint : std::uint8_t {
+  kQuiet,          // nothing runs on the target for us; a stopped connect let the CPU go
+  kTrapBusy,       // a trap command (address: erase base or piece Dest) was given and may run on
+  kCpuRestarting,  // connect was restarting the CPU into the trap handler, or had just done so
 };
 
 struct Outcome {
@@ -69,6 +80,14 @@ struct Outcome {
   std::uint32_t pieces_skipped = 0;
   // A 2 MB read whose halves are the same bytes: a 1 MB chip seen twice, its A20 not decoded.
   bool mirrored_halves = false;
+  // kStopped: what was under way.
+  StopPoint stop_point = StopPoint::kQuiet;
+  // kNotErased and kVerifyMismatch: the flash's byte and the image's at `address`.
+  std::uint8_t flash_byte = 0;
+  std::uint8_t image_byte = 0;
+  // The first block a command read whole from the window's base (read, verify, blank check),
+  // for a look at what lies below the window; empty when it read none.
+  std::vector<std::uint8_t> first_block;
   // A read loop that got to its end: the flash blocks it kept, and how many of them the checked
   // link read more often than planned (a read that failed, or copies that did not agree).
   std::uint32_t blocks_read = 0;
@@ -99,12 +118,15 @@ inline Outcome Cancelled() {
   return outcome;
 }
 
-// Stopped at a safe point: everything below `address` (`done` bytes) is through.
-inline Outcome Stopped(std::uint32_t address, std::uint64_t done) {
+// Stopped at a safe point: everything below `address` (`done` bytes) is through, and `point`
+// says what may still be under way.
+inline Outcome Stopped(std::uint32_t address, std::uint64_t done,
+                       StopPoint point = StopPoint::kQuiet) {
   Outcome outcome = Failed(Failure::kStopped);
   outcome.result = CommandResult::kStopped;
   outcome.address = address;
   outcome.count = done;
+  outcome.stop_point = point;
   return outcome;
 }
 
@@ -119,9 +141,13 @@ struct CommandArgs {
   // Write and verify: the image itself, read beforehand (standard input); `file` is then only
   // the name the log shows for it.
   std::shared_ptr<const ImageBytes> image;
-  // Read: an open descriptor the dump goes to, straight (standard output), instead of a file
-  // named `file`; it stays open.
+  // Read: an open descriptor the dump goes to, straight (standard output, or a pipe opened
+  // before the board was touched), instead of a file named `file`; it stays open.
   int dump_fd = -1;
+  // Write: before the first piece is sent, read the flash where the first and the last piece
+  // to be sent begin and refuse an image the flash cannot take there (kNotErased): on flash
+  // that was not erased every piece would complete and leave garbage.
+  bool check_erased = false;
 };
 
 }  // namespace target

@@ -1,6 +1,7 @@
 #include "target/connect.h"
 
 #include <array>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -51,6 +52,18 @@ constexpr std::array<RegisterWrite, 13> kStartSequence{{
     {kCpuControlAddress, 0x00000000},
 }};
 
+// Between two memory commands the link is quiet: the one place a stop may end connect. Before
+// the restart the CPU is let go as after any early end; from the restart on it is not.
+bool StopAsked(UserInterface& ui, StopPoint point, Outcome& why) {
+  if (!ui.StopRequested()) return false;
+  why = Stopped(0, 0, point);
+  return true;
+}
+
+bool WasStopped(const Outcome& why) {
+  return why.result == CommandResult::kStopped;
+}
+
 Outcome EndEarly(ProgramState& state, Outcome why) {
   // Let the CPU run free of the debugger; the user starts over with a fresh connect.
   state.tap.JtagRelease();
@@ -61,6 +74,7 @@ bool ClearTrapArea(ProgramState& state, UserInterface& ui, Outcome& why) {
   ui.AppendLog(kLogClearTrap);
   for (std::uint32_t k = 0; k < kTrapAreaWords; ++k) {
     const std::uint32_t address = kTrapAreaBase + kWordBytes * k;
+    if (StopAsked(ui, StopPoint::kQuiet, why)) return false;
     if (!state.link.PokeWord(address, kTrapAreaFill)) {
       ui.AppendLog("ADR Yazilamadi[" + Hex8(address) + "]=" + Hex8(kTrapAreaFill));
       why = Failed(Failure::kTrapAreaWrite);
@@ -110,6 +124,7 @@ bool LoadTrapFile(ProgramState& state, UserInterface& ui, std::uint32_t address,
   std::uint32_t sent = 0;
   std::uint32_t last = 1;
   while (sent < size && last != 0) {
+    if (StopAsked(ui, StopPoint::kQuiet, why)) return false;
     const std::uint32_t piece = std::min<std::uint32_t>(size - sent, debuglink::kMaxPokeLength);
     last = state.link.PokeBlock(address + sent, image->data() + sent,
                                 static_cast<std::uint8_t>(piece));
@@ -125,16 +140,29 @@ bool LoadTrapFile(ProgramState& state, UserInterface& ui, std::uint32_t address,
   return true;
 }
 
-bool SetTrapPointers(ProgramState& state, UserInterface& ui, std::uint32_t address) {
+bool SetTrapPointers(ProgramState& state, UserInterface& ui, std::uint32_t address, Outcome& why) {
   TrapState& trap = state.trap;
   debuglink::DebugLink& link = state.link;
-  // A failed read leaves 0 in its pointer; the lines below then show what each one holds.
-  const bool ok = link.PeekWord(kTrapWptrAddress, trap.TrapWptr) &&
-                  link.PeekWord(kTrapIptrAddress, trap.TrapIptr) &&
-                  link.PokeWord(kTrapIptrAddress, address) &&
-                  link.PokeWord(kTrapWptrAddress, TrapStartWptr(trap.TrapLength, address)) &&
-                  link.PeekWord(kTrapIptrAddress, trap.TrapIptr) &&
-                  link.PeekWord(kTrapWptrAddress, trap.TrapWptr);
+  const std::uint32_t wptr = TrapStartWptr(trap.TrapLength, address);
+  // In this order, stopping at the first that fails. A failed read leaves 0 in its pointer;
+  // the lines below then show what each one holds.
+  const std::array<std::function<bool()>, 6> transfers{{
+      [&] { return link.PeekWord(kTrapWptrAddress, trap.TrapWptr); },
+      [&] { return link.PeekWord(kTrapIptrAddress, trap.TrapIptr); },
+      [&] { return link.PokeWord(kTrapIptrAddress, address); },
+      [&] { return link.PokeWord(kTrapWptrAddress, wptr); },
+      [&] { return link.PeekWord(kTrapIptrAddress, trap.TrapIptr); },
+      [&] { return link.PeekWord(kTrapWptrAddress, trap.TrapWptr); },
+  }};
+  bool ok = true;
+  for (const auto& transfer : transfers) {
+    if (StopAsked(ui, StopPoint::kQuiet, why) || !transfer()) {
+      ok = false;
+      break;
+    }
+  }
+  if (!ok && WasStopped(why)) return false;
+  if (!ok) why = Failed(Failure::kTrapPointers);
   ui.AppendLog("Trap_Wptr " + Hex8(trap.TrapWptr));
   ui.AppendLog("Trap_Iptr " + Hex8(trap.TrapIptr));
   return ok;
@@ -158,6 +186,8 @@ Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*arg
   debuglink::DebugLink& link = state.link;
   // A stop that was not acknowledged may still have stopped the CPU: the read-back decides.
   if (link.PokeWord(kCpuControlAddress, kCpuControlHalt)) ui.AppendLog(kLogStopCpu);
+  Outcome why;
+  if (StopAsked(ui, StopPoint::kQuiet, why)) return EndEarly(state, why);
   std::uint32_t control = 0;
   if (!link.PeekWord(kCpuControlAddress, control)) {
     ui.AppendLog(kLogCpuMissing);
@@ -167,36 +197,41 @@ Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*arg
   }
   if (control != kCpuControlHalt) {
     ui.AppendLog(kLogHaltNotConfirmed);
-    Outcome why = Failed(Failure::kHaltNotConfirmed);
+    why = Failed(Failure::kHaltNotConfirmed);
     why.value = control;
     return EndEarly(state, why);
   }
 
-  Outcome why;
   if (!ClearTrapArea(state, ui, why)) return EndEarly(state, why);
 
   ui.AppendLog(kLogLoadTrap);
   if (!LoadTrapFile(state, ui, TrapLoadAddress, state.trap_image.name, why)) {
-    ui.AppendLog(kLogTrapFailed);
+    if (!WasStopped(why)) ui.AppendLog(kLogTrapFailed);
     return EndEarly(state, why);
   }
 
   ui.AppendLog(kLogInitTrap);
-  if (!SetTrapPointers(state, ui, TrapLoadAddress)) {
-    ui.AppendLog("Fail Trap adr set Trap_Iptr:" + Hex8(state.trap.TrapIptr));
-    return EndEarly(state, Failed(Failure::kTrapPointers));
+  if (!SetTrapPointers(state, ui, TrapLoadAddress, why)) {
+    if (!WasStopped(why)) ui.AppendLog("Fail Trap adr set Trap_Iptr:" + Hex8(state.trap.TrapIptr));
+    return EndEarly(state, why);
   }
 
   // From here on a failed write is logged and the sequence goes on: the JTiptr check decides.
+  // A stop from here on leaves the CPU half-way into the trap handler, or just in it.
+  if (StopAsked(ui, StopPoint::kQuiet, why)) return EndEarly(state, why);
   ui.AppendLog(kLogStartTrap);
-  for (const RegisterWrite& write : kStartSequence)
-    PokeWordLogged(state, ui, write.address, write.value);
+  for (std::size_t i = 0; i < kStartSequence.size(); ++i) {
+    if (i > 0 && StopAsked(ui, StopPoint::kCpuRestarting, why)) return why;
+    PokeWordLogged(state, ui, kStartSequence[i].address, kStartSequence[i].value);
+  }
 
   ui.AppendLog(kLogLoadEmi);
+  if (StopAsked(ui, StopPoint::kCpuRestarting, why)) return why;
   // The buttons are one radio group: exactly one of the two writes is made.
   if (ui.Capacity1MbChecked()) PokeWordLogged(state, ui, kEmiConfigAddress, kEmiConfigValue);
   if (ui.Capacity2MbChecked()) PokeWordLogged(state, ui, kEmiConfigAddress, kEmiConfigValue);
 
+  if (StopAsked(ui, StopPoint::kCpuRestarting, why)) return why;
   Outcome result;
   std::uint32_t jtiptr = 0;
   if (!link.PeekWord(kJtiptrAddress, jtiptr)) {

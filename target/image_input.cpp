@@ -65,9 +65,27 @@ bool ImageInput::ReadNext(std::uint8_t* data, std::size_t size) {
     position_ += size;
     return true;
   }
+  return ReadFrom(-1, data, size);
+}
+
+bool ImageInput::ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size) {
+  if (memory_) {
+    if (offset > memory_->bytes.size() || memory_->bytes.size() - offset < size) {
+      error_ = "it delivered fewer bytes than its length";
+      return false;
+    }
+    std::copy_n(memory_->bytes.begin() + static_cast<std::ptrdiff_t>(offset), size, data);
+    return true;
+  }
+  return ReadFrom(static_cast<off_t>(offset), data, size);
+}
+
+bool ImageInput::ReadFrom(off_t offset, std::uint8_t* data, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd_, data + got, size - got);
+    const ssize_t n = offset < 0
+                          ? ::read(fd_, data + got, size - got)
+                          : ::pread(fd_, data + got, size - got, offset + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error_ = std::strerror(errno);

@@ -2,6 +2,8 @@
 // flash image for the write and verify commands.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,9 +40,16 @@ class ImageInput {
   // opened) or a read failed; Error() then says why.
   bool ReadNext(std::uint8_t* data, std::size_t size);
 
+  // Reads `size` bytes from `offset` on, without moving where ReadNext goes on: for a look at
+  // the image ahead of its transfer. False, as ReadNext, when fewer came.
+  bool ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t size);
+
   const std::string& Error() const { return error_; }
 
  private:
+  // From the current position (offset < 0) or from `offset`, until `size` bytes came.
+  bool ReadFrom(off_t offset, std::uint8_t* data, std::size_t size);
+
   int fd_ = -1;
   std::shared_ptr<const ImageBytes> memory_;  // when reading from memory
   std::size_t position_ = 0;                  // in memory_

@@ -41,8 +41,8 @@ bool StartUp(ProgramState& state, UserInterface& ui, std::uint16_t first_port) {
 
 bool CommonPreamble(ProgramState& state, UserInterface& ui) {
   // The port choice takes effect here, at the start of a command, and only here.
-  if (ui.Lpt1Checked()) state.lpt.PortBase = port::kLpt1Base;
-  if (ui.Lpt2Checked()) state.lpt.PortBase = port::kLpt2Base;
+  if (ui.Lpt1Checked()) state.lpt.PortBase = port::kLpt1.usual_base;
+  if (ui.Lpt2Checked()) state.lpt.PortBase = port::kLpt2.usual_base;
   if (!state.lpt.PortReady) {
     ui.ShowError(kErrorPortNotReady, {});
     return false;
@@ -56,12 +56,13 @@ bool CommonPreamble(ProgramState& state, UserInterface& ui) {
   return true;
 }
 
-void ShutDown(ProgramState& state) {
+void ShutDown(ProgramState& state, const std::function<void()>& before_access_is_given_back) {
   if (!state.lpt.PortReady) return;
   const bool must_obtain = port::AccessMustBeObtained(state.lpt.GetOsFamily());
   // After a failed switch the port held is not PortBase: release the board we last drove.
   if (must_obtain && state.lpt.HeldBase() != 0) state.lpt.PortBase = state.lpt.HeldBase();
   if (!must_obtain || state.lpt.HeldBase() != 0) state.tap.JtagRelease();
+  if (before_access_is_given_back) before_access_is_given_back();
   if (must_obtain)
     state.lpt.ClosePortAccess(state.lpt.PortBase, state.lpt.PortBase + port::kSecondBlockOffset);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -56,8 +57,9 @@ bool StartUp(ProgramState& state, UserInterface& ui, std::uint16_t first_port = 
 // when the chosen port could not be had, its reasons go to ReportSystemError before the dialog.
 bool CommonPreamble(ProgramState& state, UserInterface& ui);
 
-// Releases the target (TRST low) on the port whose access is held, then gives access back.
-void ShutDown(ProgramState& state);
+// Releases the target (TRST low) on the port whose access is held, then gives access back;
+// `before_access_is_given_back`, when given, runs between the two.
+void ShutDown(ProgramState& state, const std::function<void()>& before_access_is_given_back = {});
 
 // The directory of the running executable, with its trailing separator.
 std::string ExecutableDirectory();

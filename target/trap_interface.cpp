@@ -9,15 +9,16 @@ bool TrapWptrPlausible(std::uint32_t wptr) {
          mailbox_end <= kAddressSpaceEnd;
 }
 
-bool WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, int limit,
-                        std::uint32_t& status) {
+TrapWait WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, int limit,
+                            std::uint32_t& status, const std::function<bool()>& stop) {
   status = 0;
   for (int read = 0; read < limit; ++read) {
+    if (stop && stop()) return TrapWait::kStopped;
     // A failed read leaves 0 in status: the failure line then shows 00000000.
-    if (!link.PeekWord(wptr + TrapMailbox::Command, status)) return false;
-    if ((status & kTrapDoneBit) != 0) return true;
+    if (!link.PeekWord(wptr + TrapMailbox::Command, status)) return TrapWait::kFailed;
+    if ((status & kTrapDoneBit) != 0) return TrapWait::kDone;
   }
-  return false;
+  return TrapWait::kFailed;
 }
 
 }  // namespace target

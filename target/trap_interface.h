@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "link/debug_link.h"
 
@@ -50,11 +51,18 @@ constexpr std::uint32_t TrapStartWptr(std::uint32_t length, std::uint32_t load =
 // the top of the address space. Anything else is RAM that no connect wrote.
 bool TrapWptrPlausible(std::uint32_t wptr);
 
+enum class TrapWait {
+  kDone,     // a read showed kTrapDoneBit
+  kFailed,   // a read failed, or the reads ran out
+  kStopped,  // `stop` said so before a read; the command may still run on the target
+};
+
 // The completion wait: reads the command word at `wptr` with PeekWord up to `limit` times,
-// back to back, without delay and without letting events in. True as soon as a read shows
-// kTrapDoneBit. False when a read fails or the reads run out. `status` is the word of the last
-// read, 0 when that read failed.
-bool WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, int limit,
-                        std::uint32_t& status);
+// back to back, without delay and without letting events in. kDone as soon as a read shows
+// kTrapDoneBit. kFailed when a read fails or the reads run out. `status` is the word of the
+// last read, 0 when that read failed. Between two reads the link is quiet: when `stop` is
+// given and answers true there, the wait ends kStopped (the window gives none).
+TrapWait WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, int limit,
+                            std::uint32_t& status, const std::function<bool()>& stop = {});
 
 }  // namespace target

@@ -52,8 +52,13 @@ class EndToEnd : public ::testing::Test {
   // line is drawn.
   Outcome Run(std::vector<std::string> args) { return Wait(Start(std::move(args))); }
 
+  // Where the program's standard output goes.
+  static constexpr int kStdoutToFile = -1;  // the file "stdout" in the test's directory
+  static constexpr int kStdoutClosed = -2;  // nowhere: the descriptor is closed
+
   // Starts the program as Run does and returns its pid (0 when it could not be started).
-  pid_t Start(std::vector<std::string> args) {
+  // `stdout_to` is kStdoutToFile, kStdoutClosed, or a descriptor of the test's own.
+  pid_t Start(std::vector<std::string> args, int stdout_to = kStdoutToFile) {
     args.insert(args.begin(), ZELVOK_CLI_PATH);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -61,8 +66,14 @@ class EndToEnd : public ::testing::Test {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Path("stdout").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (stdout_to == kStdoutToFile) {
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, Path("stdout").c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else if (stdout_to == kStdoutClosed) {
+      posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, stdout_to, STDOUT_FILENO);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, Path("stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
@@ -101,7 +112,11 @@ TEST_F(EndToEnd, ASimulatedReadPrintsTheLogAndWritesTheBoardsFlashByteForByte) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(SplitLines(run.out), (Lines{"Init JTAG", "CPU OK", "ADR Oku [7FF00000]:LEN[00100000]",
                                         "ADR Okundu", "---------------------"}));
-  EXPECT_EQ(run.err, "");
+  // The simulated chip is 2 MB: the 1 MB window's read says so once it is done.
+  EXPECT_EQ(run.err,
+            "zelvok-jtag-cli: read: warning: below the 1 MB window the flash answers with bytes of "
+            "its own: the chip looks like 2 MB; use --size 2M (this read covered "
+            "7FF00000..7FFFFFFF only)\n");
 
   const std::optional<std::string> file = ReadText(Path("out.bin"));
   ASSERT_TRUE(file);
@@ -150,26 +165,81 @@ TEST_F(EndToEnd, TheSimulationDoesTheWholeJobOutOfTheBox) {
   EXPECT_EQ(run.err, "");
 }
 
-// Ctrl-C in the middle of a dump: once asks for the stop at the next block, twice ends at
-// once; either way the old file stays as it was and no temporary is left beside it.
-TEST_F(EndToEnd, AnInterruptedReadExits130AndLeavesTheOldDumpAndNoTemporary) {
-  for (const int signals : {1, 2}) {
-    SCOPED_TRACE(std::to_string(signals) + " SIGINT");
+// Ctrl-C in the middle of a dump asks for the stop at the next block; `timeout` and service
+// managers deliver their SIGTERM twice, and that is still one stop. Either way the old file
+// stays as it was, nothing is left beside it, and stderr says why.
+TEST_F(EndToEnd, AnInterruptedReadExits128PlusTheSignalAndLeavesTheOldDumpAndNoTemporary) {
+  struct Case {
+    int signal;
+    int deliveries;
+  };
+  for (const Case c : {Case{SIGINT, 1}, Case{SIGTERM, 2}}) {
+    SCOPED_TRACE(std::to_string(c.deliveries) + " x " + std::to_string(c.signal));
     std::ofstream(Path("dump.bin"), std::ios::binary) << "old dump";
     const pid_t pid = Start({"--simulate", "--size", "2M", "read", Path("dump.bin")});
     ASSERT_NE(pid, 0);
-    // The temporary exists from before the first block read until the dump is whole.
-    for (int tries = 0; Temporaries().empty() && tries < 10000; ++tries) ::usleep(1000);
-    ASSERT_FALSE(Temporaries().empty()) << "the read never began";
-    for (int i = 0; i < signals; ++i) ::kill(pid, SIGINT);
+    // The log's start line comes just before the first block read.
+    for (int tries = 0;
+         ReadText(Path("stdout")).value_or("").find("ADR Oku [") == std::string::npos &&
+         tries < 10000;
+         ++tries)
+      ::usleep(1000);
+    for (int i = 0; i < c.deliveries; ++i) ::kill(pid, c.signal);
     const Outcome run = Wait(pid);
-    EXPECT_EQ(run.status, 128 + SIGINT);
+    EXPECT_EQ(run.status, 128 + c.signal);
     EXPECT_EQ(ReadText(Path("dump.bin")), "old dump");
     EXPECT_TRUE(Temporaries().empty());
-    if (signals == 1) {
-      EXPECT_NE(run.err.find("read: stopped by SIGINT at 7F"), std::string::npos) << run.err;
-    }
+    EXPECT_EQ(SplitLines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("read: stopped by SIG"), std::string::npos) << run.err;
   }
+}
+
+// A program killed in the middle of a dump has written nothing under any name: the temporary
+// file gets one only when the image is whole.
+TEST_F(EndToEnd, AReadKilledHalfWayLeavesNothingButTheOldDump) {
+  std::ofstream(Path("dump.bin"), std::ios::binary) << "old dump";
+  const pid_t pid = Start({"--simulate", "--size", "2M", "read", Path("dump.bin")});
+  ASSERT_NE(pid, 0);
+  for (int tries = 0;
+       ReadText(Path("stdout")).value_or("").find("ADR Oku [") == std::string::npos &&
+       tries < 10000;
+       ++tries)
+    ::usleep(1000);
+  ::kill(pid, SIGKILL);
+  int wait_status = 0;
+  ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(wait_status));
+  EXPECT_EQ(ReadText(Path("dump.bin")), "old dump");
+  EXPECT_TRUE(Temporaries().empty());
+}
+
+// Closed at start, stdout is /dev/null from the first instruction on: a dump meant for it is
+// refused, and one to a file goes there and nowhere else.
+TEST_F(EndToEnd, AClosedStandardOutputIsNeverTheDump) {
+  const Outcome refused = Wait(Start({"--simulate", "read", "-"}, kStdoutClosed));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "zelvok-jtag-cli: read: standard output is closed; the board was not touched\n");
+
+  const Outcome to_file =
+      Wait(Start({"--simulate", "--size", "2M", "read", Path("out.bin")}, kStdoutClosed));
+  EXPECT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(ReadText(Path("out.bin")).value_or("").size(), 2u * k1Mb);
+}
+
+// `read - | head -c 1024`: the reader goes away, the read fails with a reason, not a SIGPIPE.
+TEST_F(EndToEnd, AReaderThatGoesAwayFailsTheDumpWithAReason) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const pid_t pid = Start({"--simulate", "read", "-"}, ends[1]);
+  ::close(ends[1]);
+  const Outcome run = Wait(pid);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("zelvok-jtag-cli: read: cannot write the dump to standard output: Broken "
+                         "pipe\n"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(EndToEnd, ATrapImageOfOurOwnOnTheSimulatedBoardIsSaidToRunNoCode) {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <functional>
 
-#include "port/parport_base.h"
+#include "port/lpt_table.h"
 #include "tests/cli/captured_stream.h"
 #include "tests/port/fake_os_calls.h"
 
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ListCase{"OneCardAtItsOwnBaseAndNoSecondPort",
                  [](port_testing::FakeOsCalls& os) {
-                   os.text_files[port::kLpt1BaseAddrFile] = "59392\t59400\n";  // 0xE800
+                   os.text_files[port::kLpt1.base_addr_file] = "59392\t59400\n";  // 0xE800
                    os.open_error["/dev/parport1"] = ENOENT;
                  },
                  {"LPT1  /dev/parport0  base 0xE800  can be opened now",
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       kMissingRemedy}},
         ListCase{"APermissionMissing",
                  [](port_testing::FakeOsCalls& os) {
-                   os.text_files[port::kLpt1BaseAddrFile] = "888\n";
+                   os.text_files[port::kLpt1.base_addr_file] = "888\n";
                    os.open_error["/dev/parport0"] = EACCES;
                    os.open_error["/dev/parport1"] = ENODEV;
                  },
@@ -62,6 +62,19 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("LPT2  /dev/parport1  base unknown  missing: cannot open "
                               "/dev/parport1: No such device; ") +
                       kMissingRemedy}},
+        // Claimed by a program that takes no lock, or by the printer driver: the kernel says so.
+        ListCase{"ClaimedWhereTheKernelSeesIt",
+                 [](port_testing::FakeOsCalls& os) {
+                   os.text_files[port::kLpt1.base_addr_file] = "632\t0\n";
+                   os.text_files[port::kLpt1.holder_file] = "ppdev0\n";
+                   os.text_files[port::kLpt2.base_addr_file] = "888\t0\n";
+                   os.text_files[port::kLpt2.holder_file] = "lp1\n";
+                 },
+                 {"LPT1  /dev/parport0  base 0x278  busy: /dev/parport0 is claimed; port busy: "
+                  "ppdev0 holds it (another program, through ppdev)",
+                  "LPT2  /dev/parport1  base 0x378  busy: /dev/parport1 is claimed; port busy: "
+                  "lp1 holds it (the lp printer driver: 'sudo rmmod lp' when nothing is "
+                  "printing)"}},
         ListCase{"HeldByAnotherProgram",
                  [](port_testing::FakeOsCalls& os) { os.lock_error = EWOULDBLOCK; },
                  {"LPT1  /dev/parport0  base unknown  busy: cannot lock /dev/parport0: Resource "

@@ -14,81 +14,40 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
+#include "cli/stop_signals.h"
 #include "flash/block_reader.h"
 #include "sim/sim_port_driver.h"
 #include "sim/simulated_pc.h"
-#include "tests/cli/captured_stream.h"
-#include "tests/cli/fake_stop.h"
-#include "tests/support/fake_ui.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/cli/run_rig.h"
 
 namespace {
 
+using cli_testing::Bytes;
+using cli_testing::Descriptor;
+using cli_testing::FlashWindow;
+using cli_testing::Image;
 using cli_testing::Lines;
+using cli_testing::LooksLike2Mb;
+using cli_testing::ReadFile;
+using cli_testing::RunCommandsTest;
 using cli_testing::SplitLines;
-using Bytes = std::vector<std::uint8_t>;
 
-constexpr const char* kSeparator = "---------------------";
+constexpr const char* kSeparator = cli_testing::kSeparator;
 constexpr std::size_t kBlockRoom = 256;  // the longest block a read can return
 
-std::optional<Bytes> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-// The board's flash from `base` for `size` bytes, as a read of that window must give it.
-Bytes FlashWindow(const sim::Board& board, std::uint32_t base, std::uint32_t size) {
-  const auto begin = board.Flash().begin() + (base - board.FlashBase());
-  return Bytes(begin, begin + size);
-}
-
-class RunCommandsTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(dir.ok()); }
-  std::string Path(const char* name) const { return dir.Path(name); }
-
-  // Parses `args` (with file names made absolute by the caller) and runs them on `boards`, as
-  // --simulate does.
-  int Run(const std::vector<std::string>& args) {
-    const cli::ParsedLine line = cli::ParseCommandLine(args);
-    EXPECT_EQ(line.kind, cli::ParsedLine::Kind::kRun) << line.error;
-    options = line.options;
-    cli::ConfigureSimBoards(options.sim, boards);
-    cli::CliUserInterface ui(options, out.file(), err.file(), false,
-                             cli::CliUserInterface::SteadySeconds, stop);
-    return cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options, pc),
-                            streams);
-  }
-  // The lines on stderr so far.
-  Lines ErrLines() { return SplitLines(err.Text()); }
-  std::string File(const char* name, const Bytes& content) {
-    std::ofstream(Path(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(content.data()), static_cast<long>(content.size()));
-    return Path(name);
-  }
-
-  testing_support::ScratchDir dir{"zelvok-cli-run"};
-  cli_testing::FakeStop stop;
-  sim::SimulatedPc pc;
-  sim::SimBoards& boards = pc.boards;
-  cli::StandardStreams streams;
-  testing_support::FakeTicks ticks;
-  cli::CliOptions options;
-  cli_testing::CapturedStream out, err;
-};
-
+// The simulated board's chip is 2 MB: a read of the 1 MB window does its job and says so.
 TEST_F(RunCommandsTest, AReadOf1MbWritesTheUpperMegabyteOfTheFlashAndExits0) {
   EXPECT_EQ(Run({"--simulate", "read", Path("a.bin")}), cli::kExitDone);
   EXPECT_EQ(
       SplitLines(out.Text()),
       (Lines{"Init JTAG", "CPU OK", "ADR Oku [7FF00000]:LEN[00100000]", "ADR Okundu", kSeparator}));
-  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(ErrLines(), Lines{LooksLike2Mb("read")});
   EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, 0x7FF00000, 0x100000));
 }
 
@@ -145,12 +104,15 @@ TEST_F(RunCommandsTest, TheCheckedLinkReadsAgainABlockTheWindowsLinkWouldLoseAnd
   boards.lpt1.DropAckAt(50);
   EXPECT_EQ(Run({"--simulate", "-v", "read", Path("a.bin")}), cli::kExitDone);
   EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, 0x7FF00000, 0x100000));
-  EXPECT_EQ(boards.lpt1.Commands().size(), 1 + 2 * 4096u + 2) << "two more reads of one block";
+  std::size_t window_reads = 0;
+  for (const sim::DecodedCommand& c : boards.lpt1.Commands())
+    window_reads += c.kind == sim::CommandKind::kBlockRead && c.address >= 0x7FF00000;
+  EXPECT_EQ(window_reads, 2 * 4096u + 2) << "two more reads of one block";
   const Lines reasons = ErrLines();
-  ASSERT_FALSE(reasons.empty());
-  EXPECT_EQ(
-      reasons.back(),
-      "zelvok-jtag-cli: read: 1 of 4096 blocks read again (a read failed or was not confirmed)");
+  EXPECT_NE(std::find(reasons.begin(), reasons.end(),
+                      "zelvok-jtag-cli: read: 1 of 4096 blocks read again (a read failed or was "
+                      "not confirmed)"),
+            reasons.end());
 }
 
 struct NoiseCase {
@@ -221,12 +183,6 @@ TEST_F(RunCommandsTest, NoPortAtStartUpShowsTheDialogTextExits1AndRunsNothing) {
             "zelvok-jtag-cli: parelel port tanimlanamadi kontrol et\n");
   EXPECT_EQ(out.Text(), "");
   EXPECT_FALSE(ReadFile(Path("a.bin")));
-}
-
-Bytes Image(std::size_t size) {
-  Bytes image(size);
-  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 37 + (i >> 9));
-  return image;
 }
 
 TEST_F(RunCommandsTest, TheWholeJobOnOneLineExits0AndLeavesTheImageInTheFlash) {
@@ -335,31 +291,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "status reads (last status 00000400): connect and erase again"},
         FaultCase{"WriteNeverDone",
                   [](sim::Board& b) { b.SetTrapCompletionRead(std::nullopt); },
-                  {"connect", "write", "IMG"},
+                  {"--no-verify", "connect", "write", "IMG"},
                   "Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100",
                   "write: the trap handler did not confirm the piece at 7FF00000 within 1000 "
                   "status reads (last status 00000100): the flash holds part of the image: "
                   "erase and write again"},
-        // NOR programming only clears bits: on flash never erased every piece completes, and
-        // only the bytes where the old content already had the image's zeros come out right.
+        // NOR programming only clears bits: on flash never erased, a look at the first piece
+        // finds the bit the image needs set that the flash has cleared, before any program.
         FaultCase{"WriteOnFlashNeverErased",
                   [](sim::Board&) {},
                   {"connect", "write", "IMG"},
-                  "Verify Fail [7FF00001] 8983 bytes differ",
-                  "write: the read-back differs from the image from 7FF00001 on (8983 bytes "
-                  "differ): the flash was probably not erased; erase and write again"},
-        FaultCase{"WriteOfAMissingFile",
-                  [](sim::Board&) {},
-                  {"connect", "write", "IMG.missing"},
-                  "File IMG.missing  fail",
-                  "write: cannot read IMG.missing: No such file or directory; nothing was "
-                  "written"},
-        FaultCase{"WriteOfAFileLongerThanTheWindow",
-                  [](sim::Board&) {},
-                  {"connect", "write", "BIG"},
-                  "File BIG LEN[00100001] > Flash LEN[00100000]",
-                  "write: BIG is 1048577 bytes, longer than the 1048576-byte flash window "
-                  "(--size); nothing was sent to the board"},
+                  "Flash Silinmemis [7FF00001]",
+                  "write: the flash at 7FF00001 is not erased (holds 39 where the image has 25): "
+                  "put erase before write"},
         FaultCase{"VerifyOnTheFactoryFlash",
                   [](sim::Board&) {},
                   {"verify", "IMG"},
@@ -406,12 +350,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"verify", "IMG"},
                   "ADR Okunamadi[7FF00000]",
                   "verify: the link is noisy at 7FF00000, check the cable and its length; then "
-                  "run verify again"},
-        FaultCase{"ReadIntoADirectoryThatIsNotThere",
-                  [](sim::Board&) {},
-                  {"read", "OUT"},
-                  "File OUT  fail",
-                  "read: cannot write OUT: No such file or directory; it was not changed"}),
+                  "run verify again"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::size_t ProgramCommands(const sim::Board& board) {
@@ -427,7 +366,7 @@ TEST_F(RunCommandsTest, AWriteIsReadBackAndOnlyAMatchExits0) {
   const Lines tail(lines.end() - 7, lines.end());
   EXPECT_EQ(tail, (Lines{"Flash Yazildi  ", kSeparator, "Init JTAG", "CPU OK",
                          "Verify [7FF00000]:LEN[00002710]", "Verify OK", kSeparator}));
-  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(ErrLines(), Lines{LooksLike2Mb("write")});
 }
 
 TEST_F(RunCommandsTest, NoVerifyLeavesTheReadBackOutAndTrustsThePieces) {
@@ -453,7 +392,8 @@ class RunCommandsSkips : public RunCommandsTest,
 TEST_P(RunCommandsSkips, ErasedPiecesAndSaysHowManyThenProvesTheWholeImage) {
   const SkipRunCase& c = GetParam();
   const std::string file = File("img.bin", c.image);
-  std::vector<std::string> args = {"--simulate"};
+  // The whole chip's window: no word on its capacity.
+  std::vector<std::string> args = {"--simulate", "--size", "2M"};
   args.insert(args.end(), c.options.begin(), c.options.end());
   args.insert(args.end(), {"connect", "erase", "write", file});
   EXPECT_EQ(Run(args), cli::kExitDone) << err.Text();
@@ -487,7 +427,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipRunCase{"NothingErased", {}, Image(4096), 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The look before the first piece sees only where the first and the last piece to be sent
+// begin; flash never erased between them shows in the read-back, where the pieces of 0xFF
+// that were never sent are what an unerased flash gives away.
 TEST_F(RunCommandsTest, SkippedPiecesOverFlashNeverErasedAreNamedInTheReason) {
+  Bytes flash(0x200000, 0xFF);
+  for (std::size_t i = 0x101000; i < 0x103000; ++i) flash[i] = 0x00;  // pieces 1 and 2 of 1 MB
+  boards.lpt1.SetFlashImage(flash);
   const std::string file = File("img.bin", HalfErased());
   EXPECT_EQ(Run({"--simulate", "connect", "write", file}), cli::kExitFailed);
   ASSERT_EQ(ErrLines().size(), 1u);
@@ -495,6 +441,7 @@ TEST_F(RunCommandsTest, SkippedPiecesOverFlashNeverErasedAreNamedInTheReason) {
                                "all 0xFF and not sent (--no-skip sends them))"),
             std::string::npos)
       << ErrLines()[0];
+  EXPECT_EQ(ProgramCommands(boards.lpt1), 2u);
 }
 
 // Connect would halt the CPU and clear its RAM before it looked for the file: a trap image
@@ -559,7 +506,8 @@ TEST_F(RunCommandsTest, VerboseNamesTheTrapImageWithItsSizeThenTheWayToThePort) 
 
 TEST_F(RunCommandsTest, AReadAskedToStopExitsWith128PlusTheSignalAndLeavesTheDumpAlone) {
   const std::string dump = File("dump.bin", Bytes{'o', 'l', 'd'});
-  // The first ask comes before the command; then one before every block read.
+  // The first ask comes before the board is touched, the second before the command; then one
+  // before every block read: the CPU check and 18 blocks are read.
   stop.signal = [this] { return stop.asks > 20 ? SIGINT : 0; };
   EXPECT_EQ(Run({"--simulate", "read", dump, "read", Path("never.bin")}), 128 + SIGINT);
   EXPECT_EQ(ReadFile(dump), (Bytes{'o', 'l', 'd'}));
@@ -568,11 +516,9 @@ TEST_F(RunCommandsTest, AReadAskedToStopExitsWith128PlusTheSignalAndLeavesTheDum
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"dump.bin"});  // no temporary left
-  ASSERT_EQ(stop.held.size(), 2u);
-  EXPECT_EQ(std::filesystem::path(stop.held[0]).parent_path(), dir.path());
-  EXPECT_EQ(stop.held[1], "");
+  EXPECT_TRUE(stop.held.empty());  // unnamed until whole: nothing to remove if it ends at once
   EXPECT_EQ(SplitLines(out.Text()).back(), kSeparator);
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: read: stopped by SIGINT at 7FF01300 (4864 bytes "
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: read: stopped by SIGINT at 7FF01200 (4608 bytes "
                               "read): the dump file was not changed"});
   EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);  // released as ever
 }
@@ -583,9 +529,10 @@ TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsT
   stop.signal = [this] { return ProgramCommands(boards.lpt1) == 2 ? SIGTERM : 0; };
   EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", file}), 128 + SIGTERM);
   EXPECT_EQ(ProgramCommands(boards.lpt1), 2u);
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: write: stopped by SIGTERM after 7FF01FFF (8192 "
-                              "bytes written): the flash holds part of the image: erase and "
-                              "write again"});
+  // Asked while the second piece was awaited: it stops there, between two status reads.
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: write: stopped by SIGTERM while the trap handler "
+                              "programmed the piece at 7FF01000: the flash holds part of the "
+                              "image: erase and write again"});
   EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);
 
   stop.signal = nullptr;
@@ -596,16 +543,6 @@ TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsT
   EXPECT_TRUE(std::none_of(
       boards.lpt1.Violations().begin(), boards.lpt1.Violations().end(),
       [](const sim::Violation& v) { return v.kind != sim::ViolationKind::kProgramNotErased; }));
-}
-
-TEST_F(RunCommandsTest, AStopDuringACommandWithoutSafePointsTakesEffectBeforeTheNext) {
-  // Connect asks nothing; the ask before erase is the second.
-  stop.signal = [this] { return stop.asks >= 2 ? SIGHUP : 0; };
-  EXPECT_EQ(Run({"--simulate", "connect", "erase"}), 128 + SIGHUP);
-  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Init OK :)");
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: erase: stopped by SIGHUP before it started; it "
-                              "and the commands after it did not run"});
-  EXPECT_TRUE(boards.lpt1.TrapCommands().empty());
 }
 
 TEST_F(RunCommandsTest, DetectNamesTheCpuLetsItGoAndExits0) {
@@ -631,21 +568,6 @@ TEST_F(RunCommandsTest, QuietLeavesTheLogOutButNotTheReason) {
   EXPECT_EQ(ErrLines()[0].rfind("zelvok-jtag-cli: read: no CPU answers", 0), 0u);
 }
 
-// A descriptor of a file of the test's own stands in for the process's standard stream.
-class Descriptor {
- public:
-  Descriptor(const std::string& path, int flags) : fd_(::open(path.c_str(), flags, 0600)) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 TEST_F(RunCommandsTest, ReadDashPutsTheDumpOnTheOutputStreamAndNothingBesideIt) {
   const Descriptor output(Path("stdout.bin"), O_WRONLY | O_CREAT | O_TRUNC);
   streams.output = output.fd();
@@ -669,18 +591,6 @@ TEST_F(RunCommandsTest, WriteAndVerifyDashTakeOneImageFromTheInputStream) {
             lines.end());
 }
 
-TEST_F(RunCommandsTest, AnInputStreamLongerThanTheWindowIsRefusedBeforeAnyPiece) {
-  File("stdin.bin", Bytes(0x100000 + 4096, 0x5A));
-  const Descriptor input(Path("stdin.bin"), O_RDONLY);
-  streams.input = input.fd();
-  EXPECT_EQ(Run({"--simulate", "connect", "write", "-"}), cli::kExitFailed);
-  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "File - LEN[00100001] > Flash LEN[00100000]");
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: write: standard input holds more than the "
-                              "1048576-byte flash window (--size); nothing was sent to the "
-                              "board"});
-  EXPECT_TRUE(boards.lpt1.TrapCommands().empty());
-}
-
 TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {
   testing_support::ScratchDir dir("zelvok-cli-mirror");
   ASSERT_TRUE(dir.ok());
@@ -698,22 +608,6 @@ TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {
             "bytes: a 1 MB chip shows up twice (its address line A20 is not decoded); use "
             "--size 1M (the dump was written all the same)\n");
   EXPECT_TRUE(ReadFile(dir.Path("dump.bin")));
-}
-
-TEST_F(RunCommandsTest, AnImageLongerThanTheWindowIsRefusedAndExits1) {
-  const std::string file = File("big.bin", Bytes(0x100001, 0xFF));
-  EXPECT_EQ(Run({"--simulate", "connect", "write", file}), cli::kExitFailed);
-  EXPECT_EQ(SplitLines(out.Text()).end()[-2],
-            "File " + file + " LEN[00100001] > Flash LEN[00100000]");
-}
-
-TEST_F(RunCommandsTest, ADumpThatCannotBeWrittenSaysWhyOnStderrBeforeTheBoardIsRead) {
-  const std::string name = Path("no-such-dir/dump.bin");
-  EXPECT_EQ(Run({"--simulate", "read", name}), cli::kExitFailed);
-  EXPECT_EQ(SplitLines(out.Text()),
-            (Lines{"Init JTAG", "CPU OK", "File " + name + "  fail", kSeparator}));
-  EXPECT_EQ(err.Text(), "zelvok-jtag-cli: read: cannot write " + name +
-                            ": No such file or directory; it was not changed\n");
 }
 
 TEST_F(RunCommandsTest, ATrapFileGivenOnTheLineIsLoadedAndNamedByItsPath) {
@@ -784,6 +678,73 @@ TEST_P(OnlyLpt2, ThePortOptionObtainsThatPortAloneAndNeverTriesLpt1) {
 
 INSTANTIATE_TEST_SUITE_P(Lpt1, OnlyLpt2, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "HeldElsewhere" : "Missing"; });
+
+// LPT1 where the kernel lists it elsewhere than 0x378 (a PCI card, or ports numbered in
+// another order): the board behind it is the simulated one.
+class MovedLpt1 final : public port::PortDriver {
+ public:
+  MovedLpt1(sim::Board& board, std::uint16_t real_base)
+      : inner_(board, port::kLpt1Base), real_base_(real_base) {}
+  bool Open(std::uint16_t first, std::uint16_t second, std::string& why) override {
+    return inner_.Open(first, second, why);
+  }
+  bool Close() override { return inner_.Close(); }
+  void Out(std::uint16_t port, std::uint8_t value) override { inner_.Out(port, value); }
+  std::uint8_t In(std::uint16_t port) override { return inner_.In(port); }
+  std::optional<std::uint16_t> RealBase() const override { return real_base_; }
+
+ private:
+  sim::SimPortDriver inner_;
+  std::uint16_t real_base_;
+};
+
+TEST_F(RunCommandsTest, AReasonNamesTheRegistersReallyDrivenNotTheUsualOnes) {
+  boards.lpt1.SetTdoFault(sim::TdoFault::kStuckHigh);
+  const cli::ParsedLine line = cli::ParseCommandLine({"detect"});
+  cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
+  const auto drivers = [this] {
+    std::vector<std::unique_ptr<port::PortDriver>> list;
+    list.push_back(std::make_unique<MovedLpt1>(boards.lpt1, 0xE800));
+    return list;
+  };
+  EXPECT_EQ(cli::RunCommands(line.options, drivers, ticks, ui), cli::kExitFailed);
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: detect: no CPU on LPT1 (0xE800): IDCODE FFFFFFFF "
+                              "means TDO is stuck: the cable is not connected, the board is not "
+                              "powered, or this is the wrong port (--port)"});
+}
+
+// A claim that waits for another program's port is broken off by the stop signal: the run ends
+// as a stop, 128 + n, with the port layer's reason and nothing sent to any port.
+TEST_F(RunCommandsTest, AStopWhileThePortIsAwaitedExitsWith128PlusTheSignal) {
+  struct Case {
+    const char* name;
+    int signal;  // 0: none came, the port was simply held
+    int status;
+  };
+  for (const Case& c : {Case{"SIGINT", SIGINT, cli::kSignalExitBase + SIGINT},
+                        Case{"SIGTERM", SIGTERM, cli::kSignalExitBase + SIGTERM},
+                        Case{"NoSignal", 0, cli::kExitFailed}}) {
+    SCOPED_TRACE(c.name);
+    cli_testing::CapturedStream run_err;
+    int tries = 0;
+    // The signal comes while the port is awaited: once the open was tried.
+    stop.signal = [&c, &tries] { return tries > 0 ? c.signal : 0; };
+    const cli::ParsedLine line = cli::ParseCommandLine({"read", Path("a.bin")});
+    cli::CliUserInterface ui(line.options, out.file(), run_err.file(), false,
+                             cli::CliUserInterface::SteadySeconds, stop);
+    const auto drivers = [&tries] {
+      std::vector<std::unique_ptr<port::PortDriver>> list;
+      list.push_back(std::make_unique<UnavailableLpt1>(tries, /*held=*/true));
+      return list;
+    };
+    EXPECT_EQ(cli::RunCommands(line.options, drivers, ticks, ui), c.status);
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(SplitLines(run_err.Text()),
+              (Lines{"zelvok-jtag-cli: /dev/parport0: Device or resource busy",
+                     "zelvok-jtag-cli: parelel port tanimlanamadi kontrol et"}));
+    EXPECT_FALSE(ReadFile(Path("a.bin")));
+  }
+}
 
 struct BlockCase {
   const char* name;

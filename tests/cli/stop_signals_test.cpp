@@ -1,26 +1,68 @@
 // The signal unit, each case in a child process of its own: the handlers are the process's.
+// The time between two deliveries comes from a clock the test sets, so nothing sleeps.
 #include "cli/stop_signals.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
-// Forked, not re-run: the child must see the parent's scratch directory.
+std::int64_t g_now_ms = 0;
+std::int64_t FakeNow() {
+  return g_now_ms;
+}
+
+// The port's data path as the forced end finds it, kept in memory the child shares with the
+// test, so that the test sees what the dying child wrote to the port.
+struct PortSeen {
+  int writes = 0;
+  std::uint16_t port = 0;
+  std::uint8_t value = 0xFF;
+};
+
+class SharedLines final : public port::PortRegisters {
+ public:
+  explicit SharedLines(PortSeen* seen) : seen_(seen) {}
+  void Out(std::uint16_t port, std::uint8_t value) override {
+    ++seen_->writes;
+    seen_->port = port;
+    seen_->value = value;
+  }
+  std::uint8_t In(std::uint16_t) override { return 0; }
+
+ private:
+  PortSeen* seen_;
+};
+
+// Forked, not re-run: the child must see the parent's scratch directory and shared memory.
 class StopSignals : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    void* memory = ::mmap(nullptr, sizeof(PortSeen), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    seen = new (memory) PortSeen;
+  }
+  void TearDown() override { ::munmap(seen, sizeof(PortSeen)); }
+
+  PortSeen* seen = nullptr;
 };
 
 TEST_P(StopSignals, TheFirstOnlyAsksToStopAndTheProgramRunsOn) {
   const int signal = GetParam();
   EXPECT_EXIT(
       {
-        cli::StopSource& source = cli::InstallStopSignals();
+        cli::StopSource& source = cli::InstallStopSignals(&FakeNow);
         const bool quiet_before = source.StopSignal() == 0;
         std::raise(signal);
         std::exit(quiet_before && source.StopSignal() == signal ? 0 : 1);
@@ -28,7 +70,27 @@ TEST_P(StopSignals, TheFirstOnlyAsksToStopAndTheProgramRunsOn) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST_P(StopSignals, TheSecondEndsTheProgramAtOnceAndRemovesTheHeldTemporary) {
+// `timeout` and service managers signal the process and its group: one stop, delivered twice.
+TEST_P(StopSignals, OneDeliveredAgainWithinASecondIsTheSameStop) {
+  const int signal = GetParam();
+  EXPECT_EXIT(
+      {
+        SharedLines lines(seen);
+        cli::StopSource& source = cli::InstallStopSignals(&FakeNow);
+        source.HoldPortLines(&lines, 0x378);
+        g_now_ms = 5000;
+        std::raise(signal);
+        g_now_ms = 5000 + cli::kSameStopMs - 1;
+        std::raise(SIGTERM);
+        g_now_ms += cli::kSameStopMs - 1;  // within a second of the one before it
+        std::raise(signal);
+        std::exit(source.StopSignal() == signal ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(seen->writes, 0);
+}
+
+TEST_P(StopSignals, ALaterOneDropsTheLinesRemovesTheTemporaryAndEndsAtOnce) {
   const int signal = GetParam();
   testing_support::ScratchDir dir("zelvok-signals");
   ASSERT_TRUE(dir.ok());
@@ -36,20 +98,30 @@ TEST_P(StopSignals, TheSecondEndsTheProgramAtOnceAndRemovesTheHeldTemporary) {
   std::ofstream(temporary) << "half a dump";
   EXPECT_EXIT(
       {
-        cli::StopSource& source = cli::InstallStopSignals();
+        SharedLines lines(seen);
+        cli::StopSource& source = cli::InstallStopSignals(&FakeNow);
         source.HoldTemporaryFile(temporary);
+        source.HoldPortLines(&lines, 0x278);
+        g_now_ms = 100;
         std::raise(signal);
+        g_now_ms = 100 + cli::kSameStopMs;
         std::raise(signal);
         std::exit(0);  // not reached
       },
-      ::testing::ExitedWithCode(cli::kSignalExitBase + signal), "");
+      ::testing::ExitedWithCode(cli::kSignalExitBase + signal),
+      "^zelvok-jtag-cli: stopped at once by " + cli::SignalName(signal) +
+          ": the link may be mid-block: power-cycle the board before the next run\n$");
   EXPECT_FALSE(std::ifstream(temporary));
+  // One write: the data register to 0, TCK and TRST low.
+  EXPECT_EQ(seen->writes, 1);
+  EXPECT_EQ(seen->port, 0x278);
+  EXPECT_EQ(seen->value, 0x00);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, StopSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return cli::SignalName(info.param).substr(3); });
 
-TEST(StopSignalsHold, AFileLetGoIsNotRemoved) {
+TEST(StopSignalsHold, AFileAndAPortLetGoAreNotTouched) {
   GTEST_FLAG_SET(death_test_style, "fast");
   testing_support::ScratchDir dir("zelvok-signals");
   ASSERT_TRUE(dir.ok());
@@ -57,10 +129,16 @@ TEST(StopSignalsHold, AFileLetGoIsNotRemoved) {
   std::ofstream(dump) << "renamed into place";
   EXPECT_EXIT(
       {
-        cli::StopSource& source = cli::InstallStopSignals();
+        PortSeen seen;
+        SharedLines lines(&seen);
+        cli::StopSource& source = cli::InstallStopSignals(&FakeNow);
         source.HoldTemporaryFile(dump);
         source.HoldTemporaryFile("");  // committed: it is the user's file now
+        source.HoldPortLines(&lines, 0x378);
+        source.HoldPortLines(nullptr, 0);  // given back: the lines are no longer ours
+        g_now_ms = 0;
         std::raise(SIGINT);
+        g_now_ms = 2 * cli::kSameStopMs;
         std::raise(SIGINT);
       },
       ::testing::ExitedWithCode(cli::kSignalExitBase + SIGINT), "");
@@ -76,6 +154,22 @@ TEST(StopSignalsIgnored, AtStartStayIgnored) {
         cli::StopSource& source = cli::InstallStopSignals();
         std::raise(SIGHUP);
         std::exit(source.StopSignal() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A reader that went away makes a write fail with EPIPE instead of killing the program.
+TEST(StopSignalsBrokenPipe, IsAFailedWriteNotAnEnd) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        cli::InstallStopSignals();
+        int ends[2];
+        if (::pipe(ends) != 0) std::exit(2);
+        ::close(ends[0]);
+        const char byte = 0;
+        const bool failed = ::write(ends[1], &byte, 1) < 0 && errno == EPIPE;
+        std::exit(failed ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -235,7 +235,7 @@ TEST_F(ReadTest, ADeviceOrAPipeTakesTheDumpStraightWithoutATemporaryFile) {
   SimRig rig;
   rig.ui.save_choice = "/dev/null";
   EXPECT_TRUE(flash::ReadFlash(rig.state, rig.ui).Done());
-  EXPECT_EQ(rig.ui.temporary_files, (std::vector<std::string>{"", ""}));
+  EXPECT_TRUE(rig.ui.temporary_files.empty());  // nothing ever to remove
 
   // A pipe with a reader: the whole image comes out of it.
   int pipe_ends[2];
@@ -257,22 +257,22 @@ TEST_F(ReadTest, ADeviceOrAPipeTakesTheDumpStraightWithoutATemporaryFile) {
   EXPECT_TRUE(DirectoryContents().empty());
 }
 
-TEST_F(ReadTest, TellsTheFrontEndWhichTemporaryFileItHoldsForAsLongAsItHoldsIt) {
+// While the board is read the temporary file has no name, so that a killed program leaves
+// nothing; it gets one only, complete, for the moment of the rename, and the front end is told.
+TEST_F(ReadTest, TellsTheFrontEndTheTemporaryFilesNameForAsLongAsItHasOne) {
   SimRig rig;
   rig.ui.save_choice = out.string();
-  std::vector<fs::path> seen_while_held;
-  rig.ui.on_events = [&] {
-    if (!rig.ui.temporary_files.empty() && !rig.ui.temporary_files.back().empty() &&
-        seen_while_held.empty())
-      seen_while_held = DirectoryContents();
-  };
+  std::vector<std::vector<fs::path>> seen_while_reading;
+  rig.ui.on_events = [&] { seen_while_reading.push_back(DirectoryContents()); };
   EXPECT_TRUE(flash::ReadFlash(rig.state, rig.ui).Done());
+  ASSERT_FALSE(seen_while_reading.empty());
+  for (const auto& seen : seen_while_reading) EXPECT_TRUE(seen.empty());
   ASSERT_EQ(rig.ui.temporary_files.size(), 2u);
   const fs::path held = rig.ui.temporary_files[0];
   EXPECT_EQ(held.parent_path(), dir);
   EXPECT_EQ(held.filename().string().rfind(".zj-", 0), 0u);
-  EXPECT_EQ(seen_while_held, std::vector<fs::path>{held.filename()});
   EXPECT_EQ(rig.ui.temporary_files[1], "");
+  EXPECT_EQ(DirectoryContents(), std::vector<fs::path>{"dump.bin"});
 }
 
 // A destination that cannot take the dump is found before the board is read: a 2 MB read

@@ -260,22 +260,25 @@ TEST_F(WriteTest, APieceCountsAsDoneWhenItsCompletionCame) {
 struct WriteStopCase {
   const char* name;
   std::size_t stop_after;  // pieces commanded when the stop is asked
-  std::uint32_t address;   // the first address the write did not reach
+  std::uint32_t address;   // the piece the write was at: below it, the pieces are through
+  target::StopPoint point;
 };
 
 class WriteThatIsStopped : public WriteTest, public ::testing::WithParamInterface<WriteStopCase> {};
 
-TEST_P(WriteThatIsStopped, EndsBetweenPiecesAfterAwaitingTheOneItCommanded) {
+// A stop is taken at the next safe point: before a piece, or between two status reads of the
+// piece commanded last, which the trap may then still be programming.
+TEST_P(WriteThatIsStopped, EndsBeforeAPieceOrInTheWaitOfTheOneItCommanded) {
   const WriteStopCase& c = GetParam();
   ConnectedRig rig;
   const Bytes image = Image(3 * kBufferSize);
   rig.ui.open_choice = File(image);
-  // Asked as soon as the piece is commanded: the trap is programming it, so it is awaited.
   rig.ui.stop = [&rig, &c] { return rig.board().TrapCommands().size() >= c.stop_after; };
   const target::Outcome outcome = flash::WriteFlash(rig.state, rig.ui);
   EXPECT_EQ(outcome.result, target::CommandResult::kStopped);
   EXPECT_EQ(outcome.address, c.address);
   EXPECT_EQ(outcome.count, c.address - kBase1Mb);
+  EXPECT_EQ(outcome.stop_point, c.point);
   EXPECT_EQ(rig.ui.log, Joined(Start(3 * kBufferSize), {kSeparator}));
   EXPECT_EQ(rig.board().TrapCommands().size(), c.stop_after);
   // Nothing of the next piece reached the board: not even its staging.
@@ -285,11 +288,13 @@ TEST_P(WriteThatIsStopped, EndsBetweenPiecesAfterAwaitingTheOneItCommanded) {
   EXPECT_TRUE(rig.board().Violations().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pieces, WriteThatIsStopped,
-                         ::testing::Values(WriteStopCase{"BeforeTheFirst", 0, kBase1Mb},
-                                           WriteStopCase{"AfterTheFirst", 1, kBase1Mb + 0x1000},
-                                           WriteStopCase{"AfterTheSecond", 2, kBase1Mb + 0x2000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, WriteThatIsStopped,
+    ::testing::Values(WriteStopCase{"BeforeTheFirst", 0, kBase1Mb, target::StopPoint::kQuiet},
+                      WriteStopCase{"InTheFirstsWait", 1, kBase1Mb, target::StopPoint::kTrapBusy},
+                      WriteStopCase{"InTheSecondsWait", 2, kBase1Mb + 0x1000,
+                                    target::StopPoint::kTrapBusy}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CompletionCase {
   const char* name;

@@ -27,15 +27,26 @@ constexpr uid_t kNobody = 65534;  // Debian's nobody and nogroup
 constexpr gid_t kNogroup = 65534;
 const Bytes kOld = {'o', 'l', 'd'};
 
-// The real calls, written down in order, with an optional disk that fills up.
+// The real calls, written down in order, with an optional disk that fills up and an optional
+// file system without unnamed files.
 class WatchedCalls final : public flash::FileCalls {
  public:
   std::vector<std::string> calls;
   std::optional<std::size_t> disk_room;  // bytes the disk takes before ENOSPC
+  bool no_unnamed_files = false;         // O_TMPFILE answers EOPNOTSUPP, as on some file systems
 
   int Open(const std::string& path, int flags, mode_t mode, int& fd) override {
-    calls.push_back((flags & O_DIRECTORY) ? "open directory" : "open " + Leaf(path));
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+      calls.push_back("open unnamed");
+      if (no_unnamed_files) return EOPNOTSUPP;
+    } else {
+      calls.push_back((flags & O_DIRECTORY) ? "open directory" : "open " + Leaf(path));
+    }
     return FileCalls::Open(path, flags, mode, fd);
+  }
+  int Link(const std::string& from, const std::string& to) override {
+    calls.push_back("link " + Leaf(to));
+    return FileCalls::Link(from, to);
   }
   int Write(int fd, const void* data, std::size_t size, std::size_t& written) override {
     if (calls.empty() || calls.back() != "write") calls.push_back("write");
@@ -114,15 +125,59 @@ class DumpFileTest : public ::testing::Test {
   const Bytes image = Bytes(100000, 0xA5);
 };
 
-TEST_F(DumpFileTest, DataReachesTheDiskBeforeTheNameAndTheNameBeforeSuccess) {
+// The two ways a temporary file is made: unnamed where the file system can, named elsewhere.
+struct WayCase {
+  const char* name;
+  bool unnamed_files;
+  std::vector<std::string> calls;  // of a dump to a new file, in order
+  std::size_t names_while_prepared;
+};
+
+class DumpFileWay : public DumpFileTest, public ::testing::WithParamInterface<WayCase> {};
+
+TEST_P(DumpFileWay, PutsTheDataOnTheDiskBeforeTheNameAndTheNameBeforeSuccess) {
   WatchedCalls calls;
+  calls.no_unnamed_files = !GetParam().unnamed_files;
   flash::DumpFile dump(calls);
+  std::vector<std::string> names;
+  dump.WatchTemporaryName([&names](const std::string& path) {
+    names.push_back(fs::path(path).filename().string().substr(0, 4));
+  });
   ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
+  EXPECT_EQ(Names().size(), GetParam().names_while_prepared);
   ASSERT_TRUE(dump.Commit(image.data(), image.size()));
-  EXPECT_EQ(calls.calls,
-            (std::vector<std::string>{"open temporary", "write", "fsync", "close",
-                                      "rename to dump.bin", "open directory", "fsync", "close"}));
+  EXPECT_EQ(calls.calls, GetParam().calls);
+  EXPECT_EQ(names, (std::vector<std::string>{".zj-", ""}));  // told its name, then that it is gone
   EXPECT_EQ(ReadFile(dir.Path("dump.bin")), image);
+  EXPECT_EQ(Names(), std::vector<std::string>{"dump.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DumpFileWay,
+    ::testing::Values(WayCase{"Unnamed",
+                              true,
+                              {"open unnamed", "write", "fsync", "link temporary", "close",
+                               "rename to dump.bin", "open directory", "fsync", "close"},
+                              0},
+                      WayCase{"Named",
+                              false,
+                              {"open unnamed", "open temporary", "write", "fsync", "close",
+                               "rename to dump.bin", "open directory", "fsync", "close"},
+                              1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A program killed while it reads the board leaves no file at all behind it.
+TEST_F(DumpFileTest, AKilledProgramLeavesNothingBeside) {
+  WriteFile(dir.Path("dump.bin"), kOld);
+  const int status = InChild([&] {
+    flash::DumpFile dump;
+    if (!dump.Prepare(dir.Path("dump.bin"))) return 3;
+    ::raise(SIGKILL);
+    return 4;
+  });
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"dump.bin"});
+  EXPECT_EQ(ReadFile(dir.Path("dump.bin")), kOld);
 }
 
 TEST_F(DumpFileTest, AReplacedFileGetsItsOwnerAndModeBeforeTheDataIsSynced) {
@@ -176,10 +231,11 @@ TEST_P(DumpFailingHalfWay, LeavesNoTemporaryAndTheOldFileAsItWas) {
   if (GetParam().old_file) WriteFile(dir.Path("dump.bin"), kOld);
   const auto expected_names =
       GetParam().old_file ? std::vector<std::string>{"dump.bin"} : std::vector<std::string>{};
-  // A full disk, as the file system reports it.
-  {
+  // A full disk, as the file system reports it, with either way of making the temporary.
+  for (const bool unnamed : {true, false}) {
     WatchedCalls calls;
     calls.disk_room = image.size() / 2;
+    calls.no_unnamed_files = !unnamed;
     flash::DumpFile dump(calls);
     ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
     EXPECT_FALSE(dump.Commit(image.data(), image.size()));
@@ -210,13 +266,17 @@ INSTANTIATE_TEST_SUITE_P(Destinations, DumpFailingHalfWay,
 
 TEST_F(DumpFileTest, APreparedDumpNeverCommittedLeavesNothing) {
   WriteFile(dir.Path("dump.bin"), kOld);
-  {
-    flash::DumpFile dump;
-    ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
-    EXPECT_EQ(Names().size(), 2u);  // the temporary exists beside it while the board is read
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    WatchedCalls calls;
+    calls.no_unnamed_files = !unnamed;
+    {
+      flash::DumpFile dump(calls);
+      ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"dump.bin"});
+    EXPECT_EQ(ReadFile(dir.Path("dump.bin")), kOld);
   }
-  EXPECT_EQ(Names(), std::vector<std::string>{"dump.bin"});
-  EXPECT_EQ(ReadFile(dir.Path("dump.bin")), kOld);
 }
 
 TEST_F(DumpFileTest, ANameOf250BytesWorksAndItsTemporaryIsShort) {

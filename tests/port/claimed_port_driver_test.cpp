@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "port/lpt_port.h"
+#include "port/lpt_table.h"
 #include "port/parport_base.h"
 #include "tests/port/fake_os_calls.h"
 
@@ -53,7 +54,7 @@ class ClaimedPort : public testing::Test {
 };
 
 TEST_F(ClaimedPort, ClaimThenBaseThenIopermAndAtCloseIopermOffBeforeTheRelease) {
-  os.text_files[port::kLpt1BaseAddrFile] = "888\t1912\n";
+  os.text_files[port::kLpt1.base_addr_file] = "888\t1912\n";
 
   ASSERT_TRUE(Open());
   EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "lock 100", "claim 100", kLpt1BaseRead,
@@ -67,6 +68,7 @@ TEST_F(ClaimedPort, ClaimThenBaseThenIopermAndAtCloseIopermOffBeforeTheRelease) 
   EXPECT_THAT(os.granted_ports, IsEmpty());
   EXPECT_THAT(os.open_fds, IsEmpty());
   EXPECT_EQ(driver.Describe(), "");
+  EXPECT_EQ(driver.RealBase(), std::nullopt);
 
   // An access that slips through after close must not run an instruction without permission.
   driver.Registers().Out(port::kLpt1Base, kSomeByte);
@@ -98,7 +100,7 @@ class ClaimedPortBase : public ClaimedPort, public testing::WithParamInterface<B
 
 TEST_P(ClaimedPortBase, DataAndStatusGoToTheBaseTheSystemGivesWhateverAddressIsUsed) {
   const BaseCase& c = GetParam();
-  const char* file = port::BaseAddrFileFor(c.lpt_base);
+  const char* file = port::FindLpt(c.lpt_base)->base_addr_file;
   if (c.contents) os.text_files[file] = *c.contents;
 
   ASSERT_TRUE(Open(c.lpt_base));
@@ -109,7 +111,8 @@ TEST_P(ClaimedPortBase, DataAndStatusGoToTheBaseTheSystemGivesWhateverAddressIsU
   EXPECT_THAT(os.instructions,
               ElementsAre("outb " + port::PortHex(c.real_base) + "=5",
                           "inb " + port::PortHex(static_cast<std::uint16_t>(c.real_base + 1))));
-  EXPECT_EQ(driver.Describe(), std::string(port::PpdevDeviceFor(c.lpt_base)) + " claimed, " +
+  EXPECT_EQ(driver.RealBase(), c.real_base);
+  EXPECT_EQ(driver.Describe(), std::string(port::FindLpt(c.lpt_base)->device) + " claimed, " +
                                    c.base_text + ", direct I/O (inb/outb, ioperm)");
 }
 
@@ -175,7 +178,7 @@ class ClaimedPortPermission : public ClaimedPort,
 
 TEST_P(ClaimedPortPermission, ARefusalKeepsTheClaimAndSendsTheDataByIoctls) {
   const PermissionCase& c = GetParam();
-  os.text_files[port::kLpt1BaseAddrFile] = c.contents;
+  os.text_files[port::kLpt1.base_addr_file] = c.contents;
   const std::uint16_t base = *port::ParseBaseAddr(c.contents);
   os.grant_error[base] = c.ioperm_error;
   os.iopl_error[port::kIoplAllPorts] = c.iopl_error;
@@ -276,7 +279,7 @@ TEST_F(ClaimedPort, EveryStepOfCloseRunsEvenWhenOneBeforeItFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeOsCalls failing;
-    failing.text_files[port::kLpt1BaseAddrFile] = c.contents;
+    failing.text_files[port::kLpt1.base_addr_file] = c.contents;
     failing.grant_error[0xE800] = EINVAL;  // the old kernel of the iopl case
     ClaimedPortDriver claimed(failing);
     ASSERT_TRUE(claimed.Open(port::kLpt1Base, SecondBlockOf(port::kLpt1Base), why));
@@ -292,7 +295,7 @@ TEST_F(ClaimedPort, EveryStepOfCloseRunsEvenWhenOneBeforeItFails) {
 
 // --- refusals of the claim ------------------------------------------------------------------
 
-// Every refusal of the ppdev claim stays as it was, and nothing is read or granted after one.
+// Every refusal of the ppdev claim stays as it was, and no base is read or granted after one.
 TEST_F(ClaimedPort, ARefusedClaimReadsNoBaseAsksNoPermissionAndLeavesNothingOpen) {
   struct Case {
     const char* name;
@@ -307,6 +310,8 @@ TEST_F(ClaimedPort, ARefusedClaimReadsNoBaseAsksNoPermissionAndLeavesNothingOpen
        "cannot lock /dev/parport0: Resource temporarily unavailable; port busy", true},
       {"LpHoldsThePort", [](FakeOsCalls& f) { f.claim_error = EBUSY; },
        "cannot claim /dev/parport0: Device or resource busy; port busy", true},
+      {"HeldExclusively", [](FakeOsCalls& f) { f.claim_error = ENXIO; },
+       "cannot claim /dev/parport0: No such device or address; port busy", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,7 +323,7 @@ TEST_F(ClaimedPort, ARefusedClaimReadsNoBaseAsksNoPermissionAndLeavesNothingOpen
     EXPECT_THAT(why, StartsWith(c.why));
     EXPECT_EQ(claimed.PortInUseElsewhere(), c.in_use_elsewhere);
     EXPECT_THAT(refusing.calls,
-                Not(Contains(AnyOf(StartsWith("read"), StartsWith("ioperm"), StartsWith("iopl")))));
+                Not(Contains(AnyOf(kLpt1BaseRead, StartsWith("ioperm"), StartsWith("iopl")))));
     EXPECT_THAT(refusing.open_fds, IsEmpty());
     EXPECT_EQ(claimed.Describe(), "");
   }

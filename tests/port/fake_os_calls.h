@@ -1,11 +1,13 @@
 // System calls for driver tests: every call is recorded as a line ("open /dev/parport0",
-// "claim 100", "ioperm 0x378 3 on", "iopl 3", "read /proc/.../base-addr"), each can be made to
-// fail with a chosen errno, and what is still open or granted is kept so that tests can see what
-// a driver left behind. The direct data path it makes records each instruction instead of
-// running it, and notes any that this thread would not have been allowed to run.
+// "claim 100", "ioperm 0x378 3 on", "iopl 3", "read /proc/.../base-addr", "stat /dev/..."),
+// each can be made to fail with a chosen errno, and what is still open or granted is kept so
+// that tests can see what a driver left behind. The direct data path it makes records each
+// instruction instead of running it, and notes any that this thread would not have been allowed to
+// run.
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -53,7 +55,7 @@ class FakeOsCalls final : public port::OsCalls {
     calls.push_back("lock " + std::to_string(fd));
     return lock_error;
   }
-  int ClaimPort(int fd) override {
+  int ClaimPort(int fd, std::chrono::milliseconds) override {
     calls.push_back("claim " + std::to_string(fd));
     return claim_error;
   }
@@ -65,6 +67,11 @@ class FakeOsCalls final : public port::OsCalls {
     calls.push_back("close " + std::to_string(fd));
     open_fds.erase(fd);
     return close_error;
+  }
+  // A device node is there unless opening it says it is not.
+  int Exists(const std::string& path) override {
+    calls.push_back("stat " + path);
+    return ErrorFor(open_error, path) == ENOENT ? ENOENT : 0;
   }
   int Ioperm(std::uint16_t from, std::uint16_t count, bool turn_on) override {
     calls.push_back("ioperm " + port::PortHex(from) + " " + std::to_string(count) +

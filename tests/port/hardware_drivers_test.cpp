@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "port/lpt_port.h"
+#include "port/lpt_table.h"
 #include "port/parport_base.h"
 #include "tests/port/fake_os_calls.h"
 
@@ -35,7 +36,7 @@ class HardwarePort : public testing::Test {
 };
 
 TEST_F(HardwarePort, AClaimedPortWithIopermIsDrivenByInbOutbAndDirectIoIsNotTried) {
-  os.text_files[port::kLpt1BaseAddrFile] = "888\t1912\n";
+  os.text_files[port::kLpt1.base_addr_file] = "888\t1912\n";
 
   EXPECT_TRUE(lpt.OpenPortAccess(port::kLpt1Base, kLpt1Second));
   lpt.PortOut(port::kLpt1Base, 5);
@@ -66,7 +67,25 @@ TEST_F(HardwarePort, DirectIoStandsInWhenPpdevCannotBeOpened) {
   EXPECT_TRUE(lpt.ClosePortAccess(port::kLpt1Base, kLpt1Second));
   EXPECT_THAT(os.granted_ports, IsEmpty());
   EXPECT_THAT(os.calls,
-              ElementsAre("open /dev/parport0", "ioperm 0x378 3 on", "ioperm 0x378 3 off"));
+              ElementsAre("open /dev/parport0", "read /proc/sys/dev/parport/parport0/base-addr",
+                          "read /proc/sys/dev/parport/parport1/base-addr", "ioperm 0x378 3 on",
+                          "ioperm 0x378 3 off"));
+}
+
+// The capability without the lp group: ppdev refuses the device, and the port it would have
+// claimed is not taken behind the kernel's back either.
+TEST_F(HardwarePort, APortTheKernelListsIsNeverTakenByDirectIoWhileItsDeviceExists) {
+  os.text_files[port::kLpt1.base_addr_file] = "888\t1912\n";
+  os.open_error["/dev/parport0"] = EACCES;
+
+  EXPECT_FALSE(lpt.OpenPortAccess(port::kLpt1Base, kLpt1Second));
+  EXPECT_THAT(lpt.LastOpenFailures(),
+              ElementsAre(StartsWith("cannot open /dev/parport0: Permission denied; permission "
+                                     "missing: join the lp group"),
+                          "no direct I/O to ports 0x378-0x37A: the kernel has them as its port "
+                          "/dev/parport0 (LPT1), which is reached only by claiming that device"));
+  EXPECT_THAT(os.calls, Not(Contains(AnyOf(StartsWith("ioperm"), StartsWith("iopl")))));
+  EXPECT_THAT(os.open_fds, IsEmpty());
 }
 
 TEST_F(HardwarePort, WhenNeitherCanBeHadTheReasonOfEachIsKeptAndNothingIsPrinted) {
@@ -92,8 +111,12 @@ TEST_F(HardwarePort, PortInUseElsewhereIsNotReachedThroughDirectIo) {
     const char* name;
     int lock_error;
     int claim_error;
-  } cases[] = {{"AnotherInstanceHoldsTheDevice", EWOULDBLOCK, 0},
-               {"AnotherDriverHoldsThePort", 0, EBUSY}};
+    const char* remedy;
+  } cases[] = {{"AnotherInstanceHoldsTheDevice", EWOULDBLOCK, 0, "port busy"},
+               {"AnotherDriverHoldsThePort", 0, EBUSY, "port busy"},
+               {"AnotherProgramHoldsItExclusively", 0, ENXIO, "port busy"},
+               {"AnotherProgramHoldsItPastTheWait", 0, ETIMEDOUT, "port busy"},
+               {"TheWaitForItWasStopped", 0, EINTR, "stopped while waiting for the port"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeOsCalls busy;
@@ -103,7 +126,7 @@ TEST_F(HardwarePort, PortInUseElsewhereIsNotReachedThroughDirectIo) {
     EXPECT_FALSE(port.OpenPortAccess(port::kLpt1Base, kLpt1Second));
     ASSERT_EQ(port.LastOpenFailures().size(), 1u);
     EXPECT_THAT(port.LastOpenFailures()[0], HasSubstr("/dev/parport0"));
-    EXPECT_THAT(port.LastOpenFailures()[0], HasSubstr("port busy"));
+    EXPECT_THAT(port.LastOpenFailures()[0], HasSubstr(c.remedy));
     EXPECT_THAT(busy.calls, Not(Contains(AnyOf(StartsWith("ioperm"), StartsWith("iopl")))));
     EXPECT_THAT(busy.open_fds, IsEmpty());
   }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ struct DriverPlan {
   std::set<std::uint16_t> opens;  // the ports it can obtain
   bool close_ok = true;
   bool own_data_path = false;  // Registers() is an object of its own, as a claimed port's is
+  std::optional<std::uint16_t> real_base = std::nullopt;  // where its accesses really go
 };
 
 // Everything the scripted drivers did, in order, across all driver sets.
@@ -68,6 +70,7 @@ class ScriptedDriver final : public port::PortDriver {
     return *this;
   }
   std::string Describe() const override { return name_ + " way"; }
+  std::optional<std::uint16_t> RealBase() const override { return plan_.real_base; }
 
  private:
   // A data path apart from the driver: its accesses are noted as "<name>.path out ...".
@@ -201,6 +204,19 @@ TEST(DataPath, EveryAccessGoesToTheDataPathTheDriverChoseUntilClose) {
               ElementsAre("claimed1.open 0x378 0x778", "claimed1.path out 0x378=2",
                           "claimed1.path in 0x379", "claimed1.close"));
   EXPECT_EQ(port.lpt.AccessDescription(), "");
+}
+
+// The base a reason names: where the held way's accesses really go.
+TEST(DataPath, TheRealBaseIsTheHeldDriversWhereItFoundOneAndTheHeldPortOtherwise) {
+  ScriptedPort moved({{"claimed", kLpt1Only, true, true, /*real_base=*/0xE800}});
+  ScriptedPort usual({{"direct", kLpt1Only}});
+  EXPECT_EQ(moved.lpt.RealBase(), 0) << "nothing held";
+  moved.OpenLpt1();
+  usual.OpenLpt1();
+  EXPECT_EQ(moved.lpt.RealBase(), 0xE800);
+  EXPECT_EQ(usual.lpt.RealBase(), port::kLpt1Base);
+  moved.lpt.ClosePortAccess(port::kLpt1Base, kLpt1Second);
+  EXPECT_EQ(moved.lpt.RealBase(), 0);
 }
 
 // --- nothing held ---------------------------------------------------------------------------

@@ -1,11 +1,14 @@
 // Reading the port's base address as the parport driver writes it: the first decimal number,
-// and nothing for a text from which no usable register block follows.
+// and nothing for a text from which no usable register block follows; and the port's holder.
 #include "port/parport_base.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include "port/lpt_table.h"
+#include "tests/port/fake_os_calls.h"
 
 namespace {
 
@@ -32,6 +35,25 @@ TEST(ParseBaseAddr, TheFirstDecimalNumberWhenItIsAUsablePortAddress) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
     EXPECT_EQ(port::ParseBaseAddr(c.text), c.base);
+  }
+}
+
+// devices/active holds the name of the device that has claimed the port, or "none".
+TEST(ReadPortHolder, TheNameTheKernelGivesTheHolderAndNothingForNoneOrNoFile) {
+  struct Case {
+    std::optional<std::string> text;  // nothing: no such file (no port, or no parport driver)
+    std::optional<std::string> holder;
+  };
+  const Case cases[] = {
+      {"ppdev0\n", "ppdev0"},       {"lp0\n", "lp0"},   {" plip1 \n", "plip1"},
+      {"none\n", std::nullopt},     {"", std::nullopt}, {"\n", std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    port_testing::FakeOsCalls os;
+    if (c.text) os.text_files[port::kLpt1.holder_file] = *c.text;
+    EXPECT_EQ(port::ReadPortHolder(os, port::kLpt1.holder_file), c.holder);
   }
 }
 

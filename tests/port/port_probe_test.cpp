@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "port/claimed_port_ppdev.h"
 #include "port/lpt_port.h"
+#include "port/lpt_table.h"
 #include "port/parport_base.h"
-#include "port/ppdev_driver.h"
 #include "tests/port/fake_os_calls.h"
 
 namespace {
@@ -40,7 +41,7 @@ class Probe : public testing::TestWithParam<ProbeCase> {
  protected:
   // The fake as the case sets it up.
   static void Prepare(FakeOsCalls& os, const ProbeCase& c) {
-    if (c.contents) os.text_files[port::BaseAddrFileFor(c.lpt_base)] = *c.contents;
+    if (c.contents) os.text_files[port::FindLpt(c.lpt_base)->base_addr_file] = *c.contents;
     if (c.fail) c.fail(os);
   }
 };
@@ -59,6 +60,12 @@ TEST_P(Probe, SaysWhereThePortIsAndWhetherItOpensAndLeavesNothingOpenOrClaimed) 
   EXPECT_THAT(os.open_fds, IsEmpty());
 }
 
+// What follows the first "; " of a reason: the remedy.
+std::string RemedyOf(const std::string& why) {
+  const auto at = why.find("; ");
+  return at == std::string::npos ? why : why.substr(at + 2);
+}
+
 TEST_P(Probe, TheReasonIsTheOneAnOpenOfThePortWouldGive) {
   const ProbeCase& c = GetParam();
   FakeOsCalls looked_at, opened;
@@ -66,15 +73,24 @@ TEST_P(Probe, TheReasonIsTheOneAnOpenOfThePortWouldGive) {
   Prepare(opened, c);
 
   const port::PortProbe probe = port::ProbePort(looked_at, c.lpt_base);
-  port::PpdevDriver driver(opened);
+  port::PpdevClaim driver(opened);
   std::string why;
-  const bool opens = driver.Open(c.lpt_base, c.lpt_base + port::kSecondBlockOffset, why);
+  const bool opens = driver.Open(c.lpt_base, why);
   EXPECT_EQ(opens, probe.availability == PortAvailability::kOpenable);
-  EXPECT_EQ(probe.why, opens ? "" : why);
+  if (opens) {
+    EXPECT_EQ(probe.why, "");
+  } else if (opened.claim_error != 0) {
+    // The open waited in a claim the probe never makes: the same remedy, its own first part.
+    EXPECT_EQ(RemedyOf(probe.why), RemedyOf(why));
+  } else {
+    EXPECT_EQ(probe.why, why);
+  }
 }
 
 constexpr const char* kRead0 = "read /proc/sys/dev/parport/parport0/base-addr";
 constexpr const char* kRead1 = "read /proc/sys/dev/parport/parport1/base-addr";
+constexpr const char* kActive0 = "read /proc/sys/dev/parport/parport0/devices/active";
+constexpr const char* kActive1 = "read /proc/sys/dev/parport/parport1/devices/active";
 
 INSTANTIATE_TEST_SUITE_P(
     , Probe,
@@ -85,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "/dev/parport0",
                               0x378,
                               PortAvailability::kOpenable,
-                              {kRead0, "open /dev/parport0", "lock 100", "close 100"}},
+                              {kRead0, "open /dev/parport0", "lock 100", kActive0, "close 100"}},
                     ProbeCase{"Lpt2FreeOnAPciCard",
                               port::kLpt2Base,
                               "53248\t0\n",
@@ -93,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "/dev/parport1",
                               0xD000,
                               PortAvailability::kOpenable,
-                              {kRead1, "open /dev/parport1", "lock 100", "close 100"}},
+                              {kRead1, "open /dev/parport1", "lock 100", kActive1, "close 100"}},
                     ProbeCase{"Lpt1WithoutBaseAddrFile",
                               port::kLpt1Base,
                               std::nullopt,
@@ -101,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "/dev/parport0",
                               std::nullopt,
                               PortAvailability::kOpenable,
-                              {kRead0, "open /dev/parport0", "lock 100", "close 100"}},
+                              {kRead0, "open /dev/parport0", "lock 100", kActive0, "close 100"}},
                     ProbeCase{"Lpt1MalformedBaseAddr",
                               port::kLpt1Base,
                               "?\n",
@@ -109,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "/dev/parport0",
                               std::nullopt,
                               PortAvailability::kOpenable,
-                              {kRead0, "open /dev/parport0", "lock 100", "close 100"}},
+                              {kRead0, "open /dev/parport0", "lock 100", kActive0, "close 100"}},
                     ProbeCase{"Lpt2NoDeviceNode",
                               port::kLpt2Base,
                               std::nullopt,
@@ -134,6 +150,37 @@ INSTANTIATE_TEST_SUITE_P(
                               0x378,
                               PortAvailability::kBusy,
                               {kRead0, "open /dev/parport0", "lock 100", "close 100"}},
+                    ProbeCase{"Lpt1ClaimedByAProgramWithoutOurLock",
+                              port::kLpt1Base,
+                              "888\t1912\n",
+                              [](FakeOsCalls& f) {
+                                f.text_files[port::kLpt1.holder_file] = "ppdev0\n";
+                                f.claim_error = ETIMEDOUT;  // the kernel would make a claim wait
+                              },
+                              "/dev/parport0",
+                              0x378,
+                              PortAvailability::kBusy,
+                              {kRead0, "open /dev/parport0", "lock 100", kActive0, "close 100"}},
+                    ProbeCase{"Lpt2HeldByThePrinterDriver",
+                              port::kLpt2Base,
+                              "632\t1656\n",
+                              [](FakeOsCalls& f) {
+                                f.text_files[port::kLpt2.holder_file] = "lp1\n";
+                                f.claim_error = ETIMEDOUT;
+                              },
+                              "/dev/parport1",
+                              0x278,
+                              PortAvailability::kBusy,
+                              {kRead1, "open /dev/parport1", "lock 100", kActive1, "close 100"}},
+                    ProbeCase{
+                        "Lpt1HolderFileSaysNone",
+                        port::kLpt1Base,
+                        "888\t1912\n",
+                        [](FakeOsCalls& f) { f.text_files[port::kLpt1.holder_file] = "none\n"; },
+                        "/dev/parport0",
+                        0x378,
+                        PortAvailability::kOpenable,
+                        {kRead0, "open /dev/parport0", "lock 100", kActive0, "close 100"}},
                     ProbeCase{"Lpt1OtherError",
                               port::kLpt1Base,
                               "888\t1912\n",

@@ -20,6 +20,7 @@ struct LayoutCase {
   sim::FlashLayout layout;
   std::uint32_t base;
   std::uint32_t size;
+  std::uint8_t below;  // what the byte just below the chip reads
 };
 
 class FlashLayout : public testing::TestWithParam<LayoutCase> {};
@@ -33,13 +34,15 @@ TEST_P(FlashLayout, EndsAtTheBottomOfRamAndHoldsThePatternFromItsBase) {
   EXPECT_EQ(GetParam().base + GetParam().size, sim::kRamBase);
   EXPECT_EQ(board.ReadTargetByte(GetParam().base), sim::FlashPatternByte(0));
   EXPECT_EQ(board.ReadTargetByte(sim::kRamBase - 1), sim::FlashPatternByte(GetParam().size - 1));
-  EXPECT_EQ(board.ReadTargetByte(GetParam().base - 1), 0) << "below the flash is unmapped";
+  EXPECT_EQ(board.ReadTargetByte(GetParam().base - 1), GetParam().below);
+  EXPECT_EQ(board.ReadTargetByte(sim::kFlashBase2Mb - 1), 0) << "below the window is unmapped";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Capacities, FlashLayout,
-    testing::Values(LayoutCase{"TwoMb", sim::FlashLayout::k2Mb, 0x7FE00000, 0x200000},
-                    LayoutCase{"OneMb", sim::FlashLayout::k1Mb, 0x7FF00000, 0x100000}),
+    testing::Values(LayoutCase{"TwoMb", sim::FlashLayout::k2Mb, 0x7FE00000, 0x200000, 0x00},
+                    // Where a 2 MB chip would begin, no chip is selected: the bus floats high.
+                    LayoutCase{"OneMb", sim::FlashLayout::k1Mb, 0x7FF00000, 0x100000, 0xFF}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FlashLayoutSeenTwice, AnswersTheSameBytesInBothHalvesOfTheTwoMbWindow) {

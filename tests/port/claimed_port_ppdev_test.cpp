@@ -1,20 +1,22 @@
-// The ppdev driver over faked system calls: which device it opens for which port, what a
-// failed open or claim leaves behind, and what the user is told about it.
-#include "port/ppdev_driver.h"
+// The ppdev part of the claimed port over faked system calls: which device it opens for which
+// port, what a failed open or claim leaves behind, and what the user is told about it.
+#include "port/claimed_port_ppdev.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "port/lpt_port.h"
+#include "port/lpt_table.h"
 #include "tests/port/fake_os_calls.h"
 
 namespace {
 
-using port::PpdevDriver;
+using port::PpdevClaim;
 using port_testing::FakeOsCalls;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -25,10 +27,6 @@ using testing::StartsWith;
 constexpr const char* kMissingPortRemedy = "port missing: load the ppdev module";
 constexpr const char* kMissingPermissionRemedy = "permission missing: join the lp group";
 constexpr const char* kBusyRemedy = "port busy: another program holds it";
-
-std::uint16_t SecondBlockOf(std::uint16_t base) {
-  return static_cast<std::uint16_t>(base + port::kSecondBlockOffset);
-}
 
 // --- opening the device ---------------------------------------------------------------------
 
@@ -49,10 +47,10 @@ class PpdevOpenFailure : public testing::TestWithParam<OpenErrorCase> {
 TEST_P(PpdevOpenFailure, ReasonNamesTheDeviceTheErrorAndTheRightRemedy) {
   const OpenErrorCase& c = GetParam();
   os.open_error[c.device] = c.error;
-  PpdevDriver driver(os);
+  PpdevClaim driver(os);
   std::string why;
 
-  EXPECT_FALSE(driver.Open(c.base, SecondBlockOf(c.base), why));
+  EXPECT_FALSE(driver.Open(c.base, why));
   EXPECT_THAT(why, StartsWith(std::string("cannot open ") + c.device + ": " +
                               std::strerror(c.error) + "; "));
   EXPECT_THAT(why, HasSubstr(c.remedy));
@@ -65,9 +63,9 @@ TEST_P(PpdevOpenFailure, NeitherClaimsNorLeavesAnythingOpen) {
   const OpenErrorCase& c = GetParam();
   os.open_error[c.device] = c.error;
   {
-    PpdevDriver driver(os);
+    PpdevClaim driver(os);
     std::string why;
-    driver.Open(c.base, SecondBlockOf(c.base), why);
+    driver.Open(c.base, why);
   }
   EXPECT_THAT(os.calls, ElementsAre(std::string("open ") + c.device));
   EXPECT_THAT(os.open_fds, IsEmpty());
@@ -91,10 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PpdevDevice, APortPpdevDoesNotServeIsRefusedWithoutTouchingTheSystem) {
   FakeOsCalls os;
-  PpdevDriver driver(os);
+  PpdevClaim driver(os);
   std::string why;
 
-  EXPECT_FALSE(driver.Open(0x3BC, 0x7BC, why));
+  EXPECT_FALSE(driver.Open(0x3BC, why));
   EXPECT_THAT(why, HasSubstr("0x3BC"));
   EXPECT_THAT(os.calls, IsEmpty());
 }
@@ -103,44 +101,66 @@ TEST(PpdevDevice, APortPpdevDoesNotServeIsRefusedWithoutTouchingTheSystem) {
 
 struct ClaimErrorCase {
   const char* name;
-  int error;
-  const char* remedy;
+  int error;                          // what PPCLAIM answers
+  std::optional<std::string> holder;  // what the kernel's devices/active says; nothing: no file
+  const char* why;
 };
 
 class PpdevClaimFailure : public testing::TestWithParam<ClaimErrorCase> {};
 
-TEST_P(PpdevClaimFailure, ClosesTheDeviceAndSaysWhy) {
+// Past the open and the lock the port exists and no instance of ours holds it: whatever the
+// claim answers, the port is someone else's, and no other way to it may be tried.
+TEST_P(PpdevClaimFailure, ClosesTheDeviceAndCountsThePortAsHeldElsewhere) {
   const ClaimErrorCase& c = GetParam();
   FakeOsCalls os;
   os.claim_error = c.error;
-  PpdevDriver driver(os);
+  if (c.holder) os.text_files[port::kLpt1.holder_file] = *c.holder;
+  PpdevClaim claim(os);
   std::string why;
 
-  EXPECT_FALSE(driver.Open(port::kLpt1Base, SecondBlockOf(port::kLpt1Base), why));
-  EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "lock 100", "claim 100", "close 100"));
+  EXPECT_FALSE(claim.Open(port::kLpt1Base, why));
+  EXPECT_THAT(os.calls,
+              ElementsAre("open /dev/parport0", "lock 100", "claim 100",
+                          "read /proc/sys/dev/parport/parport0/devices/active", "close 100"));
   EXPECT_THAT(os.open_fds, IsEmpty());
-  EXPECT_THAT(
-      why, StartsWith(std::string("cannot claim /dev/parport0: ") + std::strerror(c.error) + "; "));
-  EXPECT_THAT(why, HasSubstr(c.remedy));
+  EXPECT_EQ(why, c.why);
+  EXPECT_TRUE(claim.PortInUseElsewhere());
+  EXPECT_EQ(claim.Claimed(), nullptr);
 
-  driver.Close();  // nothing was kept, so nothing is released
-  EXPECT_EQ(os.calls.size(), 4u);
+  claim.Close();  // nothing was kept, so nothing is released
+  EXPECT_EQ(os.calls.size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , PpdevClaimFailure,
-    testing::Values(ClaimErrorCase{"PortHeldElsewhere", EBUSY, kBusyRemedy},
-                    ClaimErrorCase{"PortVanished", ENXIO, kMissingPortRemedy},
-                    ClaimErrorCase{"InterruptedWhileWaiting", EINTR, "ppdev module"}),
+    testing::Values(
+        ClaimErrorCase{"AnotherDriverHoldsIt", EBUSY, "none\n",
+                       "cannot claim /dev/parport0: Device or resource busy; port busy: another "
+                       "program holds it (is Zelvok Jtag already running?)"},
+        // The kernel refuses a second device on a port registered exclusively (PPEXCL).
+        ClaimErrorCase{"HeldExclusively", ENXIO, "ppdev0\n",
+                       "cannot claim /dev/parport0: No such device or address; port busy: ppdev0 "
+                       "holds it (another program, through ppdev)"},
+        ClaimErrorCase{"HeldLongerThanTheWait", ETIMEDOUT, "lp0\n",
+                       "cannot claim /dev/parport0 within 3 s; port busy: lp0 holds it (the lp "
+                       "printer driver: 'sudo rmmod lp' when nothing is printing)"},
+        ClaimErrorCase{"HeldByADriverOfAnotherName", ETIMEDOUT, "plip0\n",
+                       "cannot claim /dev/parport0 within 3 s; port busy: plip0 holds it"},
+        ClaimErrorCase{"HolderNotListed", ETIMEDOUT, std::nullopt,
+                       "cannot claim /dev/parport0 within 3 s; port busy: another program holds "
+                       "it (is Zelvok Jtag already running?)"},
+        ClaimErrorCase{"StoppedWhileWaiting", EINTR, "ppdev0\n",
+                       "cannot claim /dev/parport0: Interrupted system call; stopped while waiting "
+                       "for the port, which ppdev0 holds"}),
     [](const testing::TestParamInfo<ClaimErrorCase>& info) { return info.param.name; });
 
 TEST(PpdevLock, ASecondInstanceIsToldThePortIsBusyInsteadOfWaitingInTheClaim) {
   FakeOsCalls os;
   os.lock_error = EWOULDBLOCK;
-  PpdevDriver driver(os);
+  PpdevClaim driver(os);
   std::string why;
 
-  EXPECT_FALSE(driver.Open(port::kLpt1Base, SecondBlockOf(port::kLpt1Base), why));
+  EXPECT_FALSE(driver.Open(port::kLpt1Base, why));
   EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "lock 100", "close 100"));
   EXPECT_THAT(why, StartsWith("cannot lock /dev/parport0: "));
   EXPECT_THAT(why, HasSubstr(kBusyRemedy));
@@ -161,19 +181,19 @@ class PpdevAccess : public testing::TestWithParam<DeviceCase> {
 };
 
 TEST_P(PpdevAccess, OpensTheDeviceOfThePortAndClaimsIt) {
-  PpdevDriver driver(os);
+  PpdevClaim driver(os);
   std::string why;
 
-  EXPECT_TRUE(driver.Open(GetParam().base, SecondBlockOf(GetParam().base), why));
+  EXPECT_TRUE(driver.Open(GetParam().base, why));
   EXPECT_THAT(os.calls,
               ElementsAre(std::string("open ") + GetParam().device, "lock 100", "claim 100"));
   EXPECT_THAT(os.open_fds, ElementsAre(100));
 }
 
 TEST_P(PpdevAccess, CloseReleasesTheClaimThenClosesTheDeviceOnce) {
-  PpdevDriver driver(os);
+  PpdevClaim driver(os);
   std::string why;
-  driver.Open(GetParam().base, SecondBlockOf(GetParam().base), why);
+  driver.Open(GetParam().base, why);
   os.calls.clear();
 
   EXPECT_TRUE(driver.Close());
@@ -197,9 +217,9 @@ TEST(PpdevRelease, AFailedStepIsReportedAndTheOtherStillRuns) {
   for (const Case& c : {Case{"release fails", EIO, 0}, Case{"close fails", 0, EIO}}) {
     SCOPED_TRACE(c.name);
     FakeOsCalls os;
-    PpdevDriver driver(os);
+    PpdevClaim driver(os);
     std::string why;
-    driver.Open(port::kLpt1Base, SecondBlockOf(port::kLpt1Base), why);
+    driver.Open(port::kLpt1Base, why);
     os.release_error = c.release_error;
     os.close_error = c.close_error;
 
@@ -212,9 +232,9 @@ TEST(PpdevRelease, AFailedStepIsReportedAndTheOtherStillRuns) {
 TEST(PpdevRelease, DestroyingAnOpenDriverGivesThePortBack) {
   FakeOsCalls os;
   {
-    PpdevDriver driver(os);
+    PpdevClaim driver(os);
     std::string why;
-    driver.Open(port::kLpt1Base, SecondBlockOf(port::kLpt1Base), why);
+    driver.Open(port::kLpt1Base, why);
   }
   EXPECT_THAT(os.calls, ElementsAre("open /dev/parport0", "lock 100", "claim 100", "release 100",
                                     "close 100"));

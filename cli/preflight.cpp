@@ -1,0 +1,159 @@
+#include "cli/preflight.h"
+
+#include <unistd.h>
+
+#include <utility>
+#include <vector>
+
+#include "flash/image_file.h"
+#include "target/choices.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kUntouched = "; the board was not touched";
+
+std::string Refuse(const CommandEntry& command, const std::string& why) {
+  return std::string(command.name) + ": " + why + kUntouched;
+}
+
+// What an image is for, in the words of the refusal.
+const char* Purpose(const CommandEntry& command) {
+  return command.id == CommandId::kVerify ? "nothing to compare" : "nothing to write";
+}
+
+std::string TooLong(const std::string& what, std::uint64_t length, std::uint32_t window) {
+  return what + " holds " + std::to_string(length) + " bytes, more than the " +
+         std::to_string(window) + "-byte flash window (--size)";
+}
+
+bool CheckImage(const CommandEntry& command, const std::string& name, const CliOptions& options,
+                const StandardStreams& streams, PreparedInputs& prepared, std::string& refusal) {
+  const std::uint32_t window = WindowSize(options);
+  if (name == kStandardStream) {
+    if (streams.input_closed) {
+      refusal = Refuse(command, "standard input is closed");
+      return false;
+    }
+    // Read once: `write - verify -` compares the flash with the very bytes it wrote.
+    if (!prepared.standard_input) prepared.standard_input = ReadImageStream(streams.input, window);
+    const target::ImageBytes& image = *prepared.standard_input;
+    if (!image.error.empty()) {
+      refusal = Refuse(command, "cannot read standard input: " + image.error);
+    } else if (image.bytes.empty()) {
+      refusal = Refuse(command, std::string("standard input: empty: ") + Purpose(command));
+    } else if (image.bytes.size() > window) {
+      // Only the window and a byte were read: how much more there was is not known.
+      refusal = Refuse(command, "standard input holds more than the " + std::to_string(window) +
+                                    "-byte flash window (--size)");
+    }
+    return refusal.empty();
+  }
+  target::ImageInput input;
+  if (!input.Open(name) || !input.LockAgainstWriters()) {
+    refusal = Refuse(command, "cannot read " + name + ": " + input.Error());
+  } else if (input.Length() == 0) {
+    refusal = Refuse(command, name + ": empty: " + Purpose(command));
+  } else if (input.Length() > window) {
+    refusal = Refuse(command, TooLong(name, input.Length(), window));
+  }
+  return refusal.empty();
+}
+
+bool CheckDump(const CommandEntry& command, std::size_t index, const std::string& name,
+               const StandardStreams& streams, PreparedInputs& prepared, std::string& refusal) {
+  if (name == kStandardStream) {
+    if (streams.output_closed) {
+      refusal = Refuse(command, "standard output is closed");
+    } else if (::isatty(streams.output) == 1) {
+      refusal = Refuse(command, "standard output is a terminal: redirect it to a file or a pipe");
+    }
+    return refusal.empty();
+  }
+  if (flash::IsDumpStream(name)) {
+    std::string why;
+    const int fd = flash::OpenDumpStream(name, why);
+    if (fd >= 0 && ::isatty(fd) == 1) {
+      ::close(fd);
+      why = "it is a terminal: redirect it to a file or a pipe";
+    } else if (fd >= 0) {
+      prepared.KeepDumpStream(index, fd);
+      return true;
+    }
+    refusal = Refuse(command, "cannot write " + name + ": " + why);
+    return false;
+  }
+  flash::DumpFile dump;
+  if (dump.Check(name)) return true;
+  refusal = Refuse(command, "cannot write " + name + ": " + dump.Error());
+  return false;
+}
+
+// The trap image, found and read whole: connect would otherwise halt the CPU and clear its RAM
+// before it even looked for the file.
+bool CheckTrapImage(const CommandEntry& command, target::TrapImageSource& source,
+                    PreparedInputs& prepared, std::string& refusal) {
+  const std::string path = source.locate(source.name);
+  target::TrapImageRead read = target::ReadTrapImage(path);
+  if (!read.ok) {
+    refusal = Refuse(command, target::TrapImageProblem(source, source.name, path, read.error));
+    return false;
+  }
+  if (read.bytes.empty()) {
+    refusal = Refuse(command, "the trap image " + path + " is empty: it is no trap handler");
+    return false;
+  }
+  prepared.trap_path = path;
+  source.preloaded = std::make_shared<const std::vector<std::uint8_t>>(std::move(read.bytes));
+  return true;
+}
+
+}  // namespace
+
+bool CheckInputs(const CliOptions& options, const StandardStreams& streams,
+                 target::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal) {
+  bool trap_checked = false;
+  for (std::size_t index = 0; index < options.commands.size(); ++index) {
+    const CommandCall& call = options.commands[index];
+    const CommandEntry& command = *call.command;
+    if (command.needs_trap_image && !trap_checked) {
+      if (!CheckTrapImage(command, trap, prepared, refusal)) return false;
+      trap_checked = true;
+    }
+    switch (command.file) {
+      case FileRole::kImage:
+        if (!CheckImage(command, call.arguments.front(), options, streams, prepared, refusal))
+          return false;
+        break;
+      case FileRole::kDump:
+        if (!CheckDump(command, index, call.arguments.front(), streams, prepared, refusal))
+          return false;
+        break;
+      case FileRole::kNone:
+        break;
+    }
+  }
+  return true;
+}
+
+PreparedInputs::~PreparedInputs() {
+  for (const auto& [index, fd] : dump_streams_) ::close(fd);
+}
+
+int PreparedInputs::DumpStream(std::size_t index) const {
+  const auto found = dump_streams_.find(index);
+  return found == dump_streams_.end() ? -1 : found->second;
+}
+
+void PreparedInputs::CloseDumpStream(std::size_t index) {
+  const auto found = dump_streams_.find(index);
+  if (found == dump_streams_.end()) return;
+  ::close(found->second);
+  dump_streams_.erase(found);
+}
+
+std::uint32_t WindowSize(const CliOptions& options) {
+  return options.capacity == CapacityChoice::k2Mb ? target::kFlashSize2Mb : target::kFlashSize1Mb;
+}
+
+}  // namespace cli

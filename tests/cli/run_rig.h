@@ -1,0 +1,115 @@
+// The program around the commands, in process on the simulated boards, as the command-line
+// tests run it: the options parsed, the commands run on the board of a simulated PC, what went
+// to stdout and stderr, and a stop source the test controls.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/run_commands.h"
+#include "cli/sim_setup.h"
+#include "sim/simulated_pc.h"
+#include "tests/cli/captured_stream.h"
+#include "tests/cli/fake_stop.h"
+#include "tests/support/fake_ui.h"
+#include "tests/support/scratch_dir.h"
+
+namespace cli_testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr const char* kSeparator = "---------------------";
+
+inline std::optional<Bytes> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The board's flash from `base` for `size` bytes, as a read of that window must give it.
+inline Bytes FlashWindow(const sim::Board& board, std::uint32_t base, std::uint32_t size) {
+  const auto begin = board.Flash().begin() + (base - board.FlashBase());
+  return Bytes(begin, begin + size);
+}
+
+// An image whose bytes differ from piece to piece and from the board's factory pattern.
+inline Bytes Image(std::size_t size) {
+  Bytes image(size);
+  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 37 + (i >> 9));
+  return image;
+}
+
+// What the program says after a command that read the 1 MB window of a 2 MB chip, as the
+// simulated board's is.
+inline std::string LooksLike2Mb(const std::string& command) {
+  return "zelvok-jtag-cli: " + command +
+         ": warning: below the 1 MB window the flash answers with bytes of its own: the chip "
+         "looks like 2 MB; use --size 2M (this " +
+         command + " covered 7FF00000..7FFFFFFF only)";
+}
+
+// A descriptor of a file of the test's own stands in for the process's standard stream.
+class Descriptor {
+ public:
+  Descriptor(const std::string& path, int flags) : fd_(::open(path.c_str(), flags, 0600)) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class RunCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.ok()); }
+  std::string Path(const char* name) const { return dir.Path(name); }
+
+  // Parses `args` (with file names made absolute by the caller) and runs them on `boards`, as
+  // --simulate does.
+  int Run(const std::vector<std::string>& args) {
+    const cli::ParsedLine line = cli::ParseCommandLine(args);
+    EXPECT_EQ(line.kind, cli::ParsedLine::Kind::kRun) << line.error;
+    options = line.options;
+    cli::ConfigureSimBoards(options.sim, boards);
+    cli::CliUserInterface ui(options, out.file(), err.file(), false,
+                             cli::CliUserInterface::SteadySeconds, stop);
+    return cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options, pc),
+                            streams);
+  }
+  // The lines on stderr so far.
+  Lines ErrLines() { return SplitLines(err.Text()); }
+  std::string File(const char* name, const Bytes& content) {
+    std::ofstream(Path(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), static_cast<long>(content.size()));
+    return Path(name);
+  }
+  // Every port access the board on LPT1 saw.
+  std::uint64_t PortAccesses() const {
+    const sim::BoardCounters counters = boards.lpt1.Counters();
+    return counters.data_writes + counters.status_reads;
+  }
+
+  testing_support::ScratchDir dir{"zelvok-cli-run"};
+  FakeStop stop;
+  sim::SimulatedPc pc;
+  sim::SimBoards& boards = pc.boards;
+  cli::StandardStreams streams;
+  testing_support::FakeTicks ticks;
+  cli::CliOptions options;
+  CapturedStream out, err;
+};
+
+}  // namespace cli_testing

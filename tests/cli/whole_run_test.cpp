@@ -1,0 +1,387 @@
+// A run as a whole cannot hurt the board: every input is checked before the port is opened, a
+// write the flash cannot take is refused before its first piece, a stop is taken wherever the
+// program waits and is never swallowed, and a capacity that does not fit is said.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jtag/hex8.h"
+#include "tests/cli/run_rig.h"
+
+namespace {
+
+using cli_testing::Bytes;
+using cli_testing::Descriptor;
+using cli_testing::FlashWindow;
+using cli_testing::Image;
+using cli_testing::Lines;
+using cli_testing::LooksLike2Mb;
+using cli_testing::ReadFile;
+using cli_testing::RunCommandsTest;
+using cli_testing::SplitLines;
+
+constexpr std::uint32_t kBase1Mb = 0x7FF00000;
+
+bool Has(const Lines& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::size_t ProgramCommands(const sim::Board& board) {
+  return static_cast<std::size_t>(
+      std::count_if(board.TrapCommands().begin(), board.TrapCommands().end(),
+                    [](const sim::TrapCommandRecord& c) { return c.command == 0x100; }));
+}
+
+// --- Every input before the board ---
+
+struct RefusalCase {
+  const char* name;
+  // Placeholders: D the test's directory. The refusal's words after "zelvok-jtag-cli: ".
+  std::vector<std::string> args;
+  const char* reason;
+  const char* stdin_content = nullptr;  // for "-": what standard input holds
+  bool stdin_closed = false;
+  bool stdout_closed = false;
+};
+
+class RunRefuses : public RunCommandsTest, public ::testing::WithParamInterface<RefusalCase> {
+ protected:
+  std::string Expand(std::string text) {
+    const std::string path = dir.path().string();
+    for (std::size_t at = 0; (at = text.find("D/", at)) != std::string::npos; at += path.size())
+      text.replace(at, 1, path);
+    return text;
+  }
+};
+
+// The commands before the bad file would have halted the CPU and erased the chip: none of
+// them runs, no port access is made, and one line names the file.
+TEST_P(RunRefuses, AnInputBeforeAnyPortAccessWithOneLineNamingIt) {
+  const RefusalCase& c = GetParam();
+  File("img.bin", Image(10000));
+  File("empty.bin", {});
+  File("big.bin", Bytes(0x100001, 0x5A));
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(Path("a-directory").c_str(), 0700), 0);
+  File("stdin.bin", c.stdin_content
+                        ? Bytes(c.stdin_content, c.stdin_content + std::strlen(c.stdin_content))
+                        : Bytes(0x100000 + 4096, 0x5A));
+  const Descriptor input(Path("stdin.bin"), O_RDONLY);
+  streams.input = input.fd();
+  streams.input_closed = c.stdin_closed;
+  streams.output_closed = c.stdout_closed;
+
+  std::vector<std::string> args = {"--simulate"};
+  for (const std::string& word : c.args) args.push_back(Expand(word));
+  EXPECT_EQ(Run(args), cli::kExitFailed);
+  EXPECT_EQ(ErrLines(),
+            Lines{"zelvok-jtag-cli: " + Expand(c.reason) + "; the board was not touched"});
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(PortAccesses(), 0u);
+  EXPECT_EQ(boards.lpt2.Counters().data_writes, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RunRefuses,
+    ::testing::Values(
+        RefusalCase{"AMissingImage",
+                    {"connect", "erase", "write", "D/nosuch.bin"},
+                    "write: cannot read D/nosuch.bin: No such file or directory"},
+        RefusalCase{"AnImageLongerThanTheWindow",
+                    {"connect", "erase", "write", "D/big.bin"},
+                    "write: D/big.bin holds 1048577 bytes, more than the 1048576-byte flash "
+                    "window (--size)"},
+        RefusalCase{"AFifoForAnImage",
+                    {"connect", "erase", "write", "D/fifo"},
+                    "write: cannot read D/fifo: not a regular file"},
+        RefusalCase{"AnEmptyImage",
+                    {"connect", "erase", "write", "D/empty.bin"},
+                    "write: D/empty.bin: empty: nothing to write"},
+        RefusalCase{"AnEmptyImageToCompare",
+                    {"verify", "D/empty.bin"},
+                    "verify: D/empty.bin: empty: nothing to compare"},
+        RefusalCase{"AnEmptyStandardInput",
+                    {"connect", "erase", "write", "-"},
+                    "write: standard input: empty: nothing to write",
+                    ""},
+        RefusalCase{"AStandardInputLongerThanTheWindow",
+                    {"connect", "erase", "write", "-"},
+                    "write: standard input holds more than the 1048576-byte flash window "
+                    "(--size)"},
+        RefusalCase{"AClosedStandardInput",
+                    {"connect", "erase", "write", "-"},
+                    "write: standard input is closed",
+                    "image",
+                    true},
+        RefusalCase{"AClosedStandardOutput",
+                    {"read", "-"},
+                    "read: standard output is closed",
+                    nullptr,
+                    false,
+                    true},
+        RefusalCase{"ADumpWhereNoDirectoryIs",
+                    {"connect", "erase", "write", "D/img.bin", "read", "D/no-dir/out.bin"},
+                    "read: cannot write D/no-dir/out.bin: No such file or directory"},
+        RefusalCase{"ADumpOntoADirectory",
+                    {"read", "D/a-directory"},
+                    "read: cannot write D/a-directory: not a regular file, character device or "
+                    "pipe"},
+        RefusalCase{"ADumpIntoAPipeNoOneReads",
+                    {"read", "D/fifo"},
+                    "read: cannot write D/fifo: no program reads from this pipe"},
+        RefusalCase{"AnEmptyTrapImage",
+                    {"--trap", "D/empty.bin", "connect"},
+                    "connect: the trap image D/empty.bin is empty: it is no trap handler"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunCommandsTest, AReadOntoAPipeOpensItOnceBeforeTheBoardAndKeepsItForTheDump) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string pipe = "/proc/self/fd/" + std::to_string(ends[1]);
+  // A pipe holds 64 KiB: the reader drains it as the read goes, and sees the end at its end.
+  Bytes seen;
+  std::thread reader([&] {
+    std::uint8_t chunk[65536];
+    for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;)
+      seen.insert(seen.end(), chunk, chunk + n);
+  });
+  // Asked first once the inputs are checked: from then on the program's own descriptor is the
+  // only writer, and the pipe's name is gone, so it must have opened it already.
+  bool closed = false;
+  stop.signal = [&] {
+    if (!closed) ::close(ends[1]);
+    closed = true;
+    return 0;
+  };
+  const int status = Run({"--simulate", "--size", "2M", "read", pipe});
+  reader.join();
+  ::close(ends[0]);
+  EXPECT_EQ(status, cli::kExitDone) << err.Text();
+  EXPECT_EQ(seen, FlashWindow(boards.lpt1, 0x7FE00000, 0x200000));
+}
+
+// --- A write the flash cannot take ---
+
+struct EraseCheckCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::vector<std::string> commands;  // before "write IMG"
+  bool flash_holds_image;             // the board's flash holds the image already
+  int status;
+  std::size_t programs;  // program commands the trap got
+  bool looked;           // the flash was read where the first piece begins first
+};
+
+class RunWritesOnlyWhatTheFlashTakes : public RunCommandsTest,
+                                       public ::testing::WithParamInterface<EraseCheckCase> {};
+
+TEST_P(RunWritesOnlyWhatTheFlashTakes, LookingFirstUnlessAnEraseOrNoVerifySaySo) {
+  const EraseCheckCase& c = GetParam();
+  const Bytes image = Image(3 * 4096);
+  const std::string file = File("img.bin", image);
+  if (c.flash_holds_image) {
+    Bytes flash = FlashWindow(boards.lpt1, boards.lpt1.FlashBase(), boards.lpt1.FlashSize());
+    std::copy(image.begin(), image.end(), flash.begin() + 0x100000);
+    boards.lpt1.SetFlashImage(flash);
+  }
+  std::vector<std::string> args = {"--simulate"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.insert(args.end(), c.commands.begin(), c.commands.end());
+  args.insert(args.end(), {"write", file});
+  EXPECT_EQ(Run(args), c.status) << err.Text();
+  EXPECT_EQ(ProgramCommands(boards.lpt1), c.programs);
+  // Reads of the flash where the write begins, before the first piece was staged in the
+  // mailbox's buffer (the stand-in trap's workspace is at 0x80000530).
+  constexpr std::uint32_t kStagingBuffer = 0x80000530 + 28;
+  std::size_t looks = 0;
+  for (const sim::DecodedCommand& command : boards.lpt1.Commands()) {
+    if (command.kind == sim::CommandKind::kBlockWrite && command.address == kStagingBuffer) break;
+    looks += command.kind == sim::CommandKind::kBlockRead && command.address == kBase1Mb;
+  }
+  EXPECT_EQ(looks > 0, c.looked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RunWritesOnlyWhatTheFlashTakes,
+    ::testing::Values(
+        // Never erased: refused before any piece, and nothing is read back.
+        EraseCheckCase{"NeverErased", {}, {"connect"}, false, cli::kExitFailed, 0, true},
+        // An erase on the same line made sure of it: no look.
+        EraseCheckCase{"AfterAnErase", {}, {"connect", "erase"}, false, cli::kExitDone, 3, false},
+        // The window's write alone: no look before, no read-back after.
+        EraseCheckCase{"NoVerify", {"--no-verify"}, {"connect"}, false, cli::kExitDone, 3, false},
+        // Programming the same bytes again changes no bit: it passes and verifies.
+        EraseCheckCase{"TheSameImageAgain", {}, {"connect"}, true, cli::kExitDone, 3, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunCommandsTest, AWriteWhoseLastPieceFallsOnFlashNotErasedIsRefusedBeforeTheFirst) {
+  Bytes flash(0x200000, 0xFF);
+  flash[0x102000 + 10] = 0x00;  // the last of three pieces in the 1 MB window
+  boards.lpt1.SetFlashImage(flash);
+  const std::string file = File("img.bin", Image(3 * 4096));
+  EXPECT_EQ(Run({"--simulate", "connect", "write", file}), cli::kExitFailed);
+  EXPECT_EQ(ErrLines(),
+            Lines{"zelvok-jtag-cli: write: the flash at 7FF0200A is not erased (holds "
+                  "00 where the image has " +
+                  jtag::Hex8(Image(3 * 4096)[0x200A]).substr(6) + "): put erase before write"});
+  EXPECT_TRUE(Has(SplitLines(out.Text()), "Flash Silinmemis [7FF0200A]"));
+  EXPECT_EQ(ProgramCommands(boards.lpt1), 0u);
+}
+
+// --- A stop is one stop, taken wherever the program waits ---
+
+struct ConnectStopCase {
+  const char* name;
+  const char* after_line;  // the stop is asked from this log line on
+  const char* reason;      // after "connect: stopped by SIGHUP "
+};
+
+class RunStopsConnect : public RunCommandsTest,
+                        public ::testing::WithParamInterface<ConnectStopCase> {};
+
+TEST_P(RunStopsConnect, AtTheNextMemoryCommandAndSaysWhatTheCpuIsLeftIn) {
+  const ConnectStopCase& c = GetParam();
+  stop.signal = [this, &c] {
+    return out.Text().find(c.after_line) != std::string::npos ? SIGHUP : 0;
+  };
+  EXPECT_EQ(Run({"--simulate", "connect", "erase"}), 128 + SIGHUP);
+  EXPECT_EQ(ErrLines(),
+            Lines{std::string("zelvok-jtag-cli: connect: stopped by SIGHUP ") + c.reason});
+  const Lines lines = SplitLines(out.Text());
+  EXPECT_EQ(lines.back(), c.after_line);  // nothing more of connect, and no erase
+  EXPECT_FALSE(Has(lines, "Init OK :)"));
+  EXPECT_TRUE(boards.lpt1.TrapCommands().empty());
+  EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);  // released in any case
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, RunStopsConnect,
+    ::testing::Values(
+        ConnectStopCase{"WhileClearing", "Clear Trap : Bekleyiniz!...",
+                        "before the trap handler was started: the CPU was let go; run connect "
+                        "again"},
+        ConnectStopCase{"WhileLoading", "Load Trap -> Ram : Bekleyiniz!...",
+                        "before the trap handler was started: the CPU was let go; run connect "
+                        "again"},
+        ConnectStopCase{"WhileSettingThePointers", "Init Trap : Bekleyiniz!...",
+                        "before the trap handler was started: the CPU was let go; run connect "
+                        "again"},
+        ConnectStopCase{"WhileRestarting", "Start Trap  : Bekleyiniz!...",
+                        "while connect restarted the CPU into the trap handler: power-cycle the "
+                        "board, then connect again"},
+        ConnectStopCase{"BeforeTheCheck", "Load EMI : Bekleyiniz!...",
+                        "while connect restarted the CPU into the trap handler: power-cycle the "
+                        "board, then connect again"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A hung trap and a generous poll limit: one stop still ends the wait at the next status read.
+TEST_F(RunCommandsTest, AStopDuringTheErasesWaitEndsItAndSaysTheEraseMayStillRun) {
+  boards.lpt1.SetTrapCompletionRead(std::nullopt);
+  stop.signal = [this] { return out.Text().find("ADRyi Sil[") != std::string::npos ? SIGTERM : 0; };
+  EXPECT_EQ(Run({"--simulate", "--poll-limit", "1000000", "connect", "erase", "blank-check"}),
+            128 + SIGTERM);
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: erase: stopped by SIGTERM while the trap handler "
+                              "erased 7FF00000: the erase was commanded and may still be running: "
+                              "wait, then connect and blank-check"});
+  const Lines lines = SplitLines(out.Text());
+  EXPECT_EQ(lines.end()[-2], "ADRyi Sil[7FF00000] : Bekleyiniz!...");  // no "Yok " for a stop
+  EXPECT_EQ(lines.back(), cli_testing::kSeparator);
+  // Every status read asked first; the first ask after the command went out said stop.
+  EXPECT_LT(std::count_if(boards.lpt1.Commands().begin(), boards.lpt1.Commands().end(),
+                          [](const sim::DecodedCommand& d) {
+                            return d.kind == sim::CommandKind::kBlockRead &&
+                                   d.address >= 0x80000000;
+                          }),
+            10);
+}
+
+// A stop that comes as the last command ends is still the run's: it never exits 0.
+TEST_F(RunCommandsTest, AStopAsTheLastCommandFinishesEndsTheRunWith128PlusTheSignal) {
+  stop.signal = [this] { return out.Text().find("Verify OK") != std::string::npos ? SIGINT : 0; };
+  const std::string file = File("img.bin", Image(5000));
+  EXPECT_EQ(Run({"--simulate", "--size", "2M", "connect", "erase", "write", file}), 128 + SIGINT);
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: write: SIGINT came as it finished: it ran to its "
+                              "end, and the run stopped there"});
+  EXPECT_EQ(FlashWindow(boards.lpt1, 0x7FE00000, 5000), Image(5000));
+}
+
+// --- Descriptors ---
+
+TEST_F(RunCommandsTest, ADumpIntoAPipeWhoseReaderWentAwayFailsTheReadAndLetsTheBoardGo) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  streams.output = ends[1];
+  // As the program does: a write to it is then an error, not the end of the program.
+  const auto old = std::signal(SIGPIPE, SIG_IGN);
+  const int status = Run({"--simulate", "read", "-"});
+  std::signal(SIGPIPE, old);
+  ::close(ends[1]);
+  EXPECT_EQ(status, cli::kExitFailed);
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: read: cannot write the dump to standard output: "
+                              "Broken pipe"});
+  EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);
+}
+
+// --- Capacity ---
+
+TEST_F(RunCommandsTest, A1MbWindowOverA2MbChipIsSaidOncePerRunAfterTheJobIsDone) {
+  EXPECT_EQ(Run({"--simulate", "read", Path("a.bin"), "blank-check"}), cli::kExitFailed);
+  EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, kBase1Mb, 0x100000));
+  const Lines lines = ErrLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], LooksLike2Mb("read"));
+  EXPECT_EQ(lines[1].rfind("zelvok-jtag-cli: blank-check: the flash is not erased", 0), 0u);
+}
+
+struct CapacityCase {
+  const char* name;
+  sim::FlashLayout layout;
+  const char* size;
+  bool warned;
+  int extra_reads;  // block reads beyond the read's own
+};
+
+class RunLooksBelowTheWindow : public ::testing::TestWithParam<CapacityCase> {};
+
+TEST_P(RunLooksBelowTheWindow, AndWarnsOnlyWhenAChipOfItsOwnAnswersThere) {
+  const CapacityCase& c = GetParam();
+  testing_support::ScratchDir dir("zelvok-cli-capacity");
+  ASSERT_TRUE(dir.ok());
+  sim::BoardConfig config;
+  config.flash_layout = c.layout;
+  sim::SimulatedPc pc(config);
+  const cli::ParsedLine line =
+      cli::ParseCommandLine({"--simulate", "--size", c.size, "read", dir.Path("dump.bin")});
+  cli_testing::CapturedStream out, err;
+  cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
+  testing_support::FakeTicks ticks;
+  EXPECT_EQ(cli::RunCommands(line.options, pc.Drivers(), ticks, ui), cli::kExitDone);
+  EXPECT_EQ(err.Text(), c.warned ? LooksLike2Mb("read") + "\n" : "");
+  const std::uint32_t window = std::string(c.size) == "2M" ? 0x200000 : 0x100000;
+  // The CPU check, and every block twice as the checked link reads them.
+  const int own_reads = 1 + 2 * static_cast<int>(window / 256);
+  int reads = 0;
+  for (const sim::DecodedCommand& d : pc.boards.lpt1.Commands())
+    reads += d.kind == sim::CommandKind::kBlockRead;
+  EXPECT_EQ(reads, own_reads + c.extra_reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chips, RunLooksBelowTheWindow,
+    ::testing::Values(CapacityCase{"TwoMbChip", sim::FlashLayout::k2Mb, "1M", true, 1},
+                      CapacityCase{"OneMbChip", sim::FlashLayout::k1Mb, "1M", false, 1},
+                      CapacityCase{"OneMbChipSeenTwice", sim::FlashLayout::k1MbSeenTwice, "1M",
+                                   false, 1},
+                      CapacityCase{"TheWholeWindow", sim::FlashLayout::k2Mb, "2M", false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

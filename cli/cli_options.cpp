@@ -1,10 +1,16 @@
 #include "cli/cli_options.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <string_view>
+
+#include "jtag/hex8.h"
+#include "target/choices.h"
+#include "target/trap_interface.h"
 
 namespace cli {
 namespace {
@@ -22,21 +28,81 @@ struct OptionEntry {
   const char* short_name;  // "-v", or null
   const char* value_text;  // the values it takes, for the usage text; null for a flag
   Group group;
-  const char* help;  // one line for the usage text
-  const char* more;  // what the man page says besides, or null
-  Apply apply;       // false when the value is not one it takes
+  // One line for the usage text, and what the man page says besides (or null). Numbers that
+  // are the program's own stand as {piece}, {polls} and {blocks}: see WithNumbers.
+  const char* help;
+  const char* more;
+  Apply apply;  // false when the value is not one it takes
 };
 
-constexpr char kValueSeparator = '=';  // --port=lpt2 as well as --port lpt2
 constexpr int kMinPollLimit = 1;
+// getopt_long's code for the option in row i of the table: above every short option's char.
+constexpr int kLongOptionBase = 0x100;
 constexpr std::size_t kIndent = 2;       // before each row of the usage text
 constexpr std::size_t kHelpColumn = 28;  // where a row's help begins
 constexpr std::string_view kUsagePrefix = "Usage: ";
+
+// `text` with the program's own numbers put in: {window1m} and {window2m} the flash windows,
+// {piece} the bytes of a write's piece, {polls}
+// the status reads a trap command is given by default, {blocks} the block sizes a simulated
+// board can answer with, {block} the one it answers with by default.
+std::string WithNumbers(std::string_view text) {
+  std::string blocks;
+  for (const int size : kSimBlockSizes)
+    blocks += (blocks.empty() ? "" : "|") + std::to_string(size);
+  const auto window = [](std::uint32_t base, std::uint32_t size) {
+    return jtag::Hex8(base) + ".." + jtag::Hex8(base + size - 1);
+  };
+  const std::pair<std::string_view, std::string> numbers[] = {
+      {"{window1m}", window(target::kFlashBase1Mb, target::kFlashSize1Mb)},
+      {"{window2m}", window(target::kFlashBase2Mb, target::kFlashSize2Mb)},
+      {"{piece}", std::to_string(target::kTrapBufferSize)},
+      {"{polls}", std::to_string(target::kDefaultTrapPollLimit)},
+      {"{blocks}", blocks},
+      {"{block}", std::to_string(kSimDefaultBlock)},
+  };
+  std::string out(text);
+  for (const auto& [placeholder, number] : numbers) {
+    for (std::size_t at = 0; (at = out.find(placeholder, at)) != std::string::npos;
+         at += number.size())
+      out.replace(at, placeholder.size(), number);
+  }
+  return out;
+}
 
 template <ParsedLine::Kind kind>
 bool Action(ParsedLine& line, std::string_view) {
   line.kind = kind;
   return true;
+}
+
+// Option values are words of the table's: taken in any case (LPT1, 2MB).
+std::string Lower(std::string_view value) {
+  std::string lower(value);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+bool ApplyPort(ParsedLine& line, std::string_view value) {
+  const std::string v = Lower(value);
+  if (v == "lpt1") line.options.port = PortChoice::kLpt1;
+  if (v == "lpt2") line.options.port = PortChoice::kLpt2;
+  return v == "lpt1" || v == "lpt2";
+}
+
+bool ApplySize(ParsedLine& line, std::string_view value) {
+  // 1M and 2M, also as the window writes them (2MB), in any case.
+  const std::string v = Lower(value);
+  if (v == "1m" || v == "1mb") line.options.capacity = CapacityChoice::k1Mb;
+  if (v == "2m" || v == "2mb") line.options.capacity = CapacityChoice::k2Mb;
+  return v == "1m" || v == "1mb" || v == "2m" || v == "2mb";
+}
+
+bool ApplyFault(ParsedLine& line, std::string_view value) {
+  const std::string v = Lower(value);
+  if (v == "stuck0") line.options.sim.fault = SimFault::kStuck0;
+  if (v == "stuck1") line.options.sim.fault = SimFault::kStuck1;
+  return v == "stuck0" || v == "stuck1";
 }
 
 bool ApplyBlock(ParsedLine& line, std::string_view value) {
@@ -93,21 +159,14 @@ constexpr std::array kOptions = {
                   return true;
                 }},
     OptionEntry{"--port", nullptr, "lpt1|lpt2", Group::kGeneral,
-                "the port the cable is on (default lpt1)", "Only that port is opened.",
-                [](ParsedLine& l, std::string_view v) {
-                  if (v == "lpt1") l.options.port = PortChoice::kLpt1;
-                  if (v == "lpt2") l.options.port = PortChoice::kLpt2;
-                  return v == "lpt1" || v == "lpt2";
-                }},
+                "the port the cable is on (default lpt1)", "Only that port is opened.", &ApplyPort},
     OptionEntry{"--size", nullptr, "1M|2M", Group::kGeneral,
-                "flash capacity: 1M is 7FF00000..7FFFFFFF, 2M is 7FE00000..7FFFFFFF "
+                "flash capacity: 1M is {window1m}, 2M is {window2m} "
                 "(default 1M)",
-                "A 2M read whose two halves are the same warns that a 1 MB chip shows up twice.",
-                [](ParsedLine& l, std::string_view v) {
-                  if (v == "1M") l.options.capacity = CapacityChoice::k1Mb;
-                  if (v == "2M") l.options.capacity = CapacityChoice::k2Mb;
-                  return v == "1M" || v == "2M";
-                }},
+                "A 2M read whose two halves are the same warns that a 1 MB chip shows up twice; "
+                "a 1M command over a chip that answers below the window warns that it looks like "
+                "2 MB.",
+                &ApplySize},
     OptionEntry{"--trap", nullptr, "PATH", Group::kGeneral,
                 "load the trap handler from PATH instead of searching for trap.bin", nullptr,
                 [](ParsedLine& l, std::string_view v) {
@@ -121,16 +180,16 @@ constexpr std::array kOptions = {
                   return true;
                 }},
     OptionEntry{"--no-skip", nullptr, nullptr, Group::kGeneral,
-                "write also the 4096-byte pieces that are all 0xFF", nullptr,
+                "write also the {piece}-byte pieces that are all 0xFF", nullptr,
                 [](ParsedLine& l, std::string_view) {
                   l.options.skip_erased_pieces = false;
                   return true;
                 }},
     OptionEntry{"--poll-limit", nullptr, "N", Group::kGeneral,
-                "status reads a trap command is given to complete (default 1000); raise it "
+                "status reads a trap command is given to complete (default {polls}); raise it "
                 "when erase says \"Yok \" on a fast port or a large chip",
                 "A status read takes a few milliseconds on a real port; a chip erase can take "
-                "longer than 1000 of them on a fast one.",
+                "longer than {polls} of them on a fast one.",
                 &ApplyPollLimit},
     OptionEntry{"--exact", nullptr, nullptr, Group::kGeneral,
                 "the window's link, access for access: every command drains in full and every "
@@ -145,7 +204,9 @@ constexpr std::array kOptions = {
                   return true;
                 }},
     OptionEntry{"--quiet", "-q", nullptr, Group::kGeneral,
-                "no log on stdout; reasons for failures still go to stderr", nullptr,
+                "nothing on success: no log, progress, notes or result lines; a failure still "
+                "gets its one reason on stderr",
+                nullptr,
                 [](ParsedLine& l, std::string_view) {
                   l.options.quiet = true;
                   return true;
@@ -164,14 +225,20 @@ constexpr std::array kOptions = {
                   l.options.progress = false;
                   return true;
                 }},
-    OptionEntry{"--sim-block", nullptr, "256|252|64|4", Group::kSimulation,
-                "bytes the board answers each block read with (default 256)", nullptr, &ApplyBlock},
+    OptionEntry{"--sim-block", nullptr, "{blocks}", Group::kSimulation,
+                "bytes the board answers each block read with (default {block})", nullptr,
+                &ApplyBlock},
     OptionEntry{"--sim-fault", nullptr, "stuck0|stuck1", Group::kSimulation,
-                "TDO stuck low (no board on the cable) or stuck high", nullptr,
+                "TDO stuck low (no board on the cable) or stuck high", nullptr, &ApplyFault},
+    OptionEntry{"--sim-state", nullptr, "FILE", Group::kSimulation,
+                "keep the simulated board in FILE: loaded at start (a new board when FILE is "
+                "missing), saved at exit",
+                "Separate runs then meet one powered board: its flash, RAM, CPU and whether the "
+                "trap handler runs carry over, so that connect, erase, write and verify can be "
+                "four runs. FILE is replaced only whole, as a dump is.",
                 [](ParsedLine& l, std::string_view v) {
-                  if (v == "stuck0") l.options.sim.fault = SimFault::kStuck0;
-                  if (v == "stuck1") l.options.sim.fault = SimFault::kStuck1;
-                  return v == "stuck0" || v == "stuck1";
+                  l.options.sim.state_file = std::string(v);
+                  return !v.empty();
                 }},
     OptionEntry{"--sim-tdo-errors", nullptr, "PPM[,SEED]", Group::kSimulation,
                 "TDO bit errors per million sampled bits, as a long cable makes them, drawn "
@@ -188,17 +255,6 @@ constexpr std::array kOptions = {
                 &Action<ParsedLine::Kind::kHelp>},
 };
 
-const OptionEntry* FindOption(std::string_view name) {
-  for (const OptionEntry& entry : kOptions)
-    if (name == entry.name || (entry.short_name != nullptr && name == entry.short_name))
-      return &entry;
-  return nullptr;
-}
-
-bool LooksLikeOption(const std::string& word) {
-  return word.size() > 1 && word[0] == '-';
-}
-
 ParsedLine UsageError(std::string error) {
   ParsedLine line;
   line.kind = ParsedLine::Kind::kUsageError;
@@ -206,26 +262,49 @@ ParsedLine UsageError(std::string error) {
   return line;
 }
 
-// A command's argument: a file name, or `-` for the commands that take a stream. A word that
-// starts with a dash is an option in the wrong place.
+// A command's argument: a file name, or `-` for the commands that take a stream.
 std::string ArgumentError(const CommandEntry& entry, const std::string* word) {
   const std::string what = std::string(entry.name) + " needs " + entry.argument_name;
   if (word == nullptr || word->empty()) return what;
-  if (*word == kStandardStream) return what + ": '-' is not a file name for " + entry.name;
-  return what + ", got option " + *word + " (options go before the commands)";
+  return what + ": '-' is not a file name for " + entry.name;
 }
 
 bool ArgumentOk(const CommandEntry& entry, const std::string* word) {
   if (word == nullptr || word->empty()) return false;
-  if (*word == kStandardStream) return entry.file != FileRole::kNone;
-  return word->front() != '-';
+  return *word != kStandardStream || entry.file != FileRole::kNone;
+}
+
+// The rows whose long name begins with `given` ("--s"), for a name getopt found ambiguous.
+std::string Candidates(std::string_view given) {
+  std::string names;
+  for (const OptionEntry& entry : kOptions) {
+    if (std::string_view(entry.name).substr(0, given.size()) != given) continue;
+    names += (names.empty() ? "" : ", ") + std::string(entry.name);
+  }
+  return names;
+}
+
+// What getopt_long refused, in our words: `word` is the argument it was looking at.
+std::string OptionError(int code, int optopt_seen, const std::string& word) {
+  const std::string name = word.substr(0, word.find('='));
+  const OptionEntry* entry = nullptr;
+  if (optopt_seen >= kLongOptionBase) entry = &kOptions[optopt_seen - kLongOptionBase];
+  for (const OptionEntry& row : kOptions)
+    if (row.short_name != nullptr && optopt_seen == row.short_name[1]) entry = &row;
+  if (code == ':' && entry != nullptr) return std::string(entry->name) + " needs a value";
+  if (entry != nullptr) return std::string(entry->name) + " takes no value";
+  if (optopt_seen != 0) return std::string("unknown option -") + static_cast<char>(optopt_seen);
+  const std::string candidates = name.rfind("--", 0) == 0 ? Candidates(name) : std::string();
+  if (candidates.find(',') != std::string::npos)
+    return "option " + name + " is ambiguous (" + candidates + ")";
+  return "unknown option " + name;
 }
 
 // "--port lpt1|lpt2", "-v, --verbose": how a row names its option.
 std::string OptionLabel(const OptionEntry& entry) {
   std::string label = entry.name;
   if (entry.short_name != nullptr) label = std::string(entry.short_name) + ", " + label;
-  if (entry.value_text != nullptr) label += std::string(" ") + entry.value_text;
+  if (entry.value_text != nullptr) label += " " + WithNumbers(entry.value_text);
   return label;
 }
 
@@ -312,44 +391,78 @@ ParsedLine ParseCommandLine(const std::vector<std::string>& args) {
   CliOptions& options = line.options;
   const OptionEntry* sim_option_given = nullptr;
 
-  std::size_t i = 0;
-  for (; i < args.size() && LooksLikeOption(args[i]); ++i) {
-    const std::string& word = args[i];
-    const std::size_t separator = word.find(kValueSeparator);
-    const std::string_view name = std::string_view(word).substr(0, separator);
-    const OptionEntry* entry = FindOption(name);
-    if (entry == nullptr) return UsageError("unknown option " + std::string(name));
+  // getopt_long over the table: options anywhere, "--" ends them, short flags combine, a
+  // long name may be shortened as long as it stays unambiguous. The leading '-' hands over
+  // the other words in their order, whatever POSIXLY_CORRECT says; ':' tells a missing value.
+  std::string shorts = "-:";
+  std::vector<option> longs;
+  for (std::size_t i = 0; i < kOptions.size(); ++i) {
+    const OptionEntry& entry = kOptions[i];
+    const int has_value = entry.value_text != nullptr ? required_argument : no_argument;
+    longs.push_back({entry.name + 2, has_value, nullptr, kLongOptionBase + static_cast<int>(i)});
+    if (entry.short_name != nullptr) {
+      shorts += entry.short_name[1];
+      if (has_value == required_argument) shorts += ':';
+    }
+  }
+  longs.push_back({nullptr, 0, nullptr, 0});
 
-    std::string value;
-    if (separator != std::string::npos) {
-      if (entry->value_text == nullptr) return UsageError(std::string(name) + " takes no value");
-      value = word.substr(separator + 1);
-    } else if (entry->value_text != nullptr) {
-      if (i + 1 == args.size()) return UsageError(std::string(name) + " needs a value");
-      value = args[++i];
+  std::vector<std::string> words = {kProgramName};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> rest;  // commands and their arguments, in order
+  std::optional<ParsedLine::Kind> action;
+  opterr = 0;  // our own words for what is wrong
+  optind = 0;  // a fresh scan: glibc also forgets what an earlier one left
+  const int argc = static_cast<int>(words.size());
+  for (int code;
+       (code = getopt_long(argc, argv.data(), shorts.c_str(), longs.data(), nullptr)) != -1;) {
+    if (code == 1) {
+      rest.emplace_back(optarg);
+      continue;
     }
-    if (!entry->apply(line, value)) {
-      return UsageError("bad value '" + value + "' for " + entry->name + " (" + entry->value_text +
-                        ")");
+    if (code == '?' || code == ':') {
+      // An action needs nothing else: what is wrong after it is not looked at.
+      if (action) break;
+      return UsageError(OptionError(code, optopt, argv[optind - 1]));
     }
-    // An action needs nothing else: what follows it is not looked at.
-    if (entry->group == Group::kAction) return line;
+    const OptionEntry* entry = nullptr;
+    if (code >= kLongOptionBase) entry = &kOptions[code - kLongOptionBase];
+    for (const OptionEntry& row : kOptions)
+      if (row.short_name != nullptr && code == row.short_name[1]) entry = &row;
+    const std::string value = optarg != nullptr ? optarg : "";
+    if (entry->group == Group::kAction) {
+      if (!action) {
+        ParsedLine asked;
+        entry->apply(asked, value);
+        action = asked.kind;
+      }
+      continue;
+    }
+    if (!entry->apply(line, value) && !action)
+      return UsageError("bad value '" + value + "' for " + entry->name + " (" +
+                        WithNumbers(entry->value_text) + ")");
     if (entry->group == Group::kSimulation) sim_option_given = entry;
+  }
+  for (int i = optind; i < argc; ++i) rest.emplace_back(argv[i]);  // after "--"
+  if (action) {
+    line.kind = *action;
+    return line;
   }
   if (sim_option_given != nullptr && !options.simulate)
     return UsageError(std::string(sim_option_given->name) + " needs --simulate");
 
-  if (i == args.size()) return UsageError("no command");
-  while (i < args.size()) {
-    const std::string& word = args[i++];
-    if (LooksLikeOption(word))
-      return UsageError("option " + word + " after a command (options go before the commands)");
+  if (rest.empty()) return UsageError("no command");
+  for (std::size_t i = 0; i < rest.size();) {
+    const std::string& word = rest[i++];
     const CommandEntry* entry = FindCommand(word.c_str());
     if (entry == nullptr) return UsageError("unknown command '" + word + "'");
-
     CommandCall call{entry, {}};
     for (int k = 0; k < entry->ArgumentCount(); ++k, ++i) {
-      const std::string* argument = i < args.size() ? &args[i] : nullptr;
+      const std::string* argument = i < rest.size() ? &rest[i] : nullptr;
       if (!ArgumentOk(*entry, argument)) return UsageError(ArgumentError(*entry, argument));
       call.arguments.push_back(*argument);
     }
@@ -372,7 +485,9 @@ std::string UsageText() {
                 "Reads, erases and programs the external flash of an ST20 satellite-receiver "
                 "board through a JTAG cable on the parallel port. The commands run in the order "
                 "given, on one link, like clicks in the window; the log goes to standard output "
-                "(to standard error when a dump does), one line per entry.",
+                "(to standard error when a dump does), one line per entry, and each command that "
+                "succeeds says what it did in one line on standard error. Options may stand "
+                "anywhere; -- ends them.",
                 0);
   text +=
       "Typical:\n  zelvok-jtag-cli --size 2M connect erase write img.bin\n"
@@ -384,7 +499,8 @@ std::string UsageText() {
   }
   const auto options = [&text](Group group) {
     for (const OptionEntry& entry : kOptions)
-      if (entry.group == group) AppendRow(text, OptionLabel(entry), entry.help);
+      if (entry.group == group)
+        AppendRow(text, OptionLabel(entry), WithNumbers(entry.help).c_str());
   };
   text += "\nOptions:\n";
   options(Group::kGeneral);
@@ -420,14 +536,14 @@ std::string ManPageOptions() {
       if (entry.short_name != nullptr) names = std::string(entry.short_name) + ", " + names;
       text += ".TP\n";
       if (entry.value_text != nullptr) {
-        text += ".BI \"" + Roff(names) + " \" \"" + Roff(entry.value_text) + "\"\n";
+        text += ".BI \"" + Roff(names) + " \" \"" + Roff(WithNumbers(entry.value_text)) + "\"\n";
       } else {
         text += ".B \"" + Roff(names) + "\"\n";
       }
-      std::string help = entry.help;
+      std::string help = WithNumbers(entry.help);
       help[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(help[0])));
       text += Roff(help) + ".\n";
-      if (entry.more != nullptr) text += Roff(entry.more) + "\n";
+      if (entry.more != nullptr) text += Roff(WithNumbers(entry.more)) + "\n";
     }
   }
   return text;

@@ -1,8 +1,8 @@
 // The command line of zelvok-jtag-cli:
 //   zelvok-jtag-cli [OPTION]... COMMAND...
-// Options come first; the commands then run in the order given, like clicks in the window.
-// Every option is a row of one table, from which the parser, the usage text and the man
-// page's option list are all made.
+// Options may stand anywhere, as getopt takes them ("--" ends them); the commands run in the
+// order given, like clicks in the window. Every option is a row of one table, from which the
+// parser, the usage text and the man page's option list are all made.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,7 @@ inline constexpr const char* kProgramName = "zelvok-jtag-cli";
 // The word for the standard stream: read's dump goes to stdout, write's and verify's image
 // comes from stdin.
 inline constexpr const char* kStandardStream = "-";
-constexpr int kDefaultPollLimit = 1000;  // the window's fixed number of status reads
-constexpr std::size_t kHelpWidth = 80;   // columns of the usage text
+constexpr std::size_t kHelpWidth = 80;  // columns of the usage text
 
 // The window's two radio groups, with the window's defaults.
 enum class PortChoice { kLpt1, kLpt2 };
@@ -44,6 +43,7 @@ struct SimOptions {
   SimFault fault = SimFault::kNone;
   std::uint32_t tdo_errors_per_million = 0;  // TDO bit errors of a noisy cable; 0: none
   std::uint64_t tdo_error_seed = kSimDefaultErrorSeed;
+  std::optional<std::string> state_file;  // the board is loaded from it and saved to it
 };
 
 struct CommandCall {
@@ -59,12 +59,12 @@ struct CliOptions {
   bool read_back = true;                 // write reads the range back and compares it
   bool skip_erased_pieces = true;        // write leaves out pieces that are all 0xFF
   bool verbose = false;                  // the trap image and the way to the port on stderr
-  bool quiet = false;                    // no log at all; reasons stay on stderr
+  bool quiet = false;                    // nothing on success; reasons stay on stderr
   bool progress = true;                  // the progress line, when stderr is a terminal
-  int poll_limit = kDefaultPollLimit;    // status reads a trap completion is given
-  bool exact = false;                    // the window's link: full drains, single reads
-  SimOptions sim;                        // only with simulate
-  std::vector<CommandCall> commands;     // never empty in a kRun result
+  int poll_limit = target::kDefaultTrapPollLimit;  // status reads a trap completion is given
+  bool exact = false;                              // the window's link: full drains, single reads
+  SimOptions sim;                                  // only with simulate
+  std::vector<CommandCall> commands;               // never empty in a kRun result
 };
 
 struct ParsedLine {
@@ -80,9 +80,10 @@ struct ParsedLine {
   std::string error;
 };
 
-// Parses the words after the program name. Never fails in any other way than kUsageError:
-// unknown options, bad values, missing or misplaced arguments, `-` for a command that has no
-// stream, no command.
+// Parses the words after the program name, with getopt_long (which it resets). Never fails in
+// any other way than kUsageError: unknown or ambiguous options, bad values, missing arguments,
+// `-` for a command that has no stream, no command. An action (--help, --version,
+// --list-ports) wins over everything but an error before it.
 ParsedLine ParseCommandLine(const std::vector<std::string>& args);
 
 // True when the log must leave stdout free: a command writes its dump there.

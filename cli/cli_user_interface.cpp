@@ -20,11 +20,8 @@ double CliUserInterface::SteadySeconds() {
       .count();
 }
 
-void CliUserInterface::BeginCommand(const char* name) {
+void CliUserInterface::BeginCommand() {
   in_command_ = true;
-  command_ = name;
-  phase_ = 0;
-  phase_start_ = clock_();
   total_.reset();
   done_ = 0;
 }
@@ -38,6 +35,10 @@ void CliUserInterface::PrintReason(const std::string& text) {
   progress_.Finish();
   std::fprintf(err_, "%s: %s\n", kProgramName, text.c_str());
   std::fflush(err_);
+}
+
+void CliUserInterface::PrintNote(const std::string& text) {
+  if (!options_.quiet) PrintReason(text);
 }
 
 void CliUserInterface::AppendLog(const std::string& line) {
@@ -55,16 +56,12 @@ void CliUserInterface::ReportProgress(std::uint64_t done, std::uint64_t total) {
   if (!total_ || *total_ != total || done < done_) {
     progress_.Start(total);
     total_ = total;
-    ++phase_;
   }
   done_ = done;
-  const double now = clock_();
-  progress_.Update(done, now);
+  progress_.Update(done, clock_());
   if (done < total) return;
+  // Complete: the command's result line follows it.
   progress_.Finish();
-  const std::string what = phase_ > 1 ? "read back" : command_;
-  PrintReason(what + " " + FormatSummary(total, now - phase_start_));
-  phase_start_ = now;
   total_.reset();
   done_ = 0;
 }

@@ -26,14 +26,18 @@ class CliUserInterface final : public target::UserInterface {
                    Clock clock = SteadySeconds, StopSource& stop = NoStopSource());
 
   // Around each command: what the system reports in between is carried by the command's
-  // outcome instead, so that a failed command has exactly one reason on stderr. `name` begins
-  // the progress line's summary.
-  void BeginCommand(const char* name);
+  // outcome instead, so that a failed command has exactly one reason on stderr.
+  void BeginCommand();
   // Ends the progress line, when one was drawn.
   void EndCommand();
 
-  // "zelvok-jtag-cli: " and `text`, on a line of its own on `err`.
+  // "zelvok-jtag-cli: " and `text`, on a line of its own on `err`: a reason, always.
   void PrintReason(const std::string& text);
+  // The same for what a success has to say (its result line, a note, a warning): nothing with
+  // -q, which leaves a script only the failures.
+  void PrintNote(const std::string& text);
+  // Seconds of the interface's clock.
+  double Now() { return clock_(); }
   // The signal that asked the program to stop, or 0.
   int StopSignal() { return stop_.StopSignal(); }
 
@@ -62,9 +66,7 @@ class CliUserInterface final : public target::UserInterface {
   bool Lpt1Checked() override { return options_.port == PortChoice::kLpt1; }
   bool Lpt2Checked() override { return options_.port == PortChoice::kLpt2; }
   bool StopRequested() override { return stop_.StopSignal() != 0; }
-  // Redraws the progress line; a new total, or a count that went back, starts a new line. The
-  // line that reaches its total ends with a summary, under the program's name:
-  // "zelvok-jtag-cli: read 2097152 bytes in 2.1 s (1.0 MB/s)".
+  // Redraws the progress line; a new total, or a count that went back, starts a new line.
   void ReportProgress(std::uint64_t done, std::uint64_t total) override;
   void HoldTemporaryFile(const std::string& path) override { stop_.HoldTemporaryFile(path); }
   // The port's lines for the forced end, while the program holds the port (null: not any more).
@@ -83,9 +85,6 @@ class CliUserInterface final : public target::UserInterface {
   StopSource& stop_;
   ProgressLine progress_;
   bool in_command_ = false;
-  std::string command_;                 // the running command's name
-  int phase_ = 0;                       // transfers of the command so far: a write's read-back
-  double phase_start_ = 0;              // when the transfer began, on clock_
   std::optional<std::uint64_t> total_;  // of the progress line drawn now
   std::uint64_t done_ = 0;
 };

@@ -7,6 +7,8 @@
 #include "jtag/hex8.h"
 #include "jtag/jtag_tap.h"
 #include "port/failure_reason.h"
+#include "target/choices.h"
+#include "target/connect.h"
 
 namespace cli {
 namespace {
@@ -109,13 +111,17 @@ std::string ConnectNoCpu(const Outcome& outcome, const ReasonContext& context) {
 }
 
 std::string TrapTimeout(const Outcome& outcome, const ReasonContext& context) {
-  const std::string within = " within " + std::to_string(context.poll_limit) +
-                             " status reads (last status " + Hex8(outcome.value) + ")";
+  const std::string limit = std::to_string(context.poll_limit);
+  const std::string within =
+      " within " + limit + " status reads (last status " + Hex8(outcome.value) + ")";
+  // A slow chip needs more reads than the limit that was used: that is the fix to try first.
+  const std::string more = "a slow chip needs a higher --poll-limit than " + limit + ", e.g. " +
+                           "--poll-limit " + std::to_string(context.poll_limit * 10);
   if (IsCommand(context, CommandId::kErase))
     return "the trap handler did not confirm the erase of " + Hex8(outcome.address) + within +
-           ": connect and erase again";
-  return "the trap handler did not confirm the piece at " + Hex8(outcome.address) + within + ": " +
-         kPartOfTheImage;
+           ": " + more + "; then connect and erase again";
+  return "the trap handler did not confirm the piece at " + Hex8(outcome.address) + within +
+         ": the flash holds part of the image; " + more + ", then erase and write again";
 }
 
 std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
@@ -134,8 +140,11 @@ std::string Noisy(const Outcome& outcome, const ReasonContext& context) {
 }
 
 std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
-  const std::string differ =
-      " from " + Hex8(outcome.address) + " on (" + std::to_string(outcome.count) + " bytes differ)";
+  // The first difference as cmp -l gives it: where, the flash's byte, the image's byte.
+  const std::string differ = " from " + Hex8(outcome.address) + " on (" +
+                             std::to_string(outcome.count) + " bytes differ; first at " +
+                             Hex8(outcome.address) + ": flash " + Hex2(outcome.flash_byte) +
+                             ", image " + Hex2(outcome.image_byte) + ")";
   if (!context.after_write) return "the flash differs from the file" + differ;
   std::string text = "the read-back differs from the image" + differ +
                      ": the flash was probably not erased; erase and write again";
@@ -166,9 +175,10 @@ constexpr std::array kReasons = {
     ReasonEntry{Failure::kIrCaptureWrong,
                 [](const Outcome& o, const ReasonContext& c) {
                   return "the instruction register on " + Port(c) + " captured " +
-                         Bits(o.value, jtag::kIrLength) +
-                         ", not 00001: no IEEE 1149.1 TAP answers there, or a line of the cable "
-                         "is open or crossed; check the cable";
+                         Bits(o.value, jtag::kIrLength) + ", not " +
+                         Bits(jtag::kIrCaptureValue, jtag::kIrLength) +
+                         ": no IEEE 1149.1 TAP answers there, or a line of the cable is open or "
+                         "crossed; check the cable";
                 }},
     ReasonEntry{Failure::kUnknownCpu,
                 [](const Outcome& o, const ReasonContext& c) {
@@ -181,7 +191,7 @@ constexpr std::array kReasons = {
     ReasonEntry{Failure::kHaltNotConfirmed,
                 [](const Outcome& o, const ReasonContext&) {
                   return "the CPU did not confirm the halt (control word " + Hex8(o.value) +
-                         ", not 80000000): " + kPowerCycle;
+                         ", not " + Hex8(target::kCpuControlHalt) + "): " + kPowerCycle;
                 }},
     ReasonEntry{Failure::kTrapAreaWrite,
                 [](const Outcome& o, const ReasonContext&) {
@@ -211,7 +221,8 @@ constexpr std::array kReasons = {
     ReasonEntry{Failure::kTrapNotStarted,
                 [](const Outcome& o, const ReasonContext&) {
                   return "the trap handler did not start (JTiptr " + Hex8(o.value) +
-                         ", not between 80000101 and 800002FF): " + kPowerCycle;
+                         ", not between " + Hex8(target::kJtiptrAbove + 1) + " and " +
+                         Hex8(target::kJtiptrBelow - 1) + "): " + kPowerCycle;
                 }},
     ReasonEntry{Failure::kNoCpu,
                 [](const Outcome&, const ReasonContext& c) {
@@ -282,6 +293,21 @@ constexpr std::array kReasons = {
 };
 
 }  // namespace
+
+std::string MirroredHalvesNote(const Outcome& outcome) {
+  if (!outcome.mirrored_halves) return {};
+  return "warning: the two halves of the 2 MB window are the same bytes: a 1 MB chip shows up "
+         "twice (its address line A20 is not decoded); use --size 1M (the dump was written all "
+         "the same)";
+}
+
+std::string LooksLike2MbNote(const char* command) {
+  return std::string(
+             "warning: below the 1 MB window the flash answers with bytes of its own: "
+             "the chip looks like 2 MB; use --size 2M (this ") +
+         command + " covered " + Hex8(target::kFlashBase1Mb) + ".." +
+         Hex8(target::kFlashBase1Mb + target::kFlashSize1Mb - 1) + " only)";
+}
 
 std::string SkippedPiecesNote(const Outcome& outcome) {
   if (outcome.pieces_skipped == 0) return {};

@@ -23,9 +23,14 @@ struct ReasonContext {
   int signal = 0;                     // for a stop: the signal that asked for it
 };
 
+// The notes a command's outcome may carry, beside its result or its reason:
 // "N of M pieces were all 0xFF and not sent (--no-skip sends them)" for a write that left
 // pieces out; empty when it left none out.
 std::string SkippedPiecesNote(const target::Outcome& outcome);
+// The warning for a 2 MB read whose halves are the same bytes; empty for any other outcome.
+std::string MirroredHalvesNote(const target::Outcome& outcome);
+// The warning for a command of the 1 MB window over a chip that answers below it.
+std::string LooksLike2MbNote(const char* command);
 
 // "N of M blocks read again (...)" for a command whose read loop got to its verdict; empty for
 // one that read no flash blocks.

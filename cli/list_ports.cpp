@@ -40,4 +40,13 @@ int ListPorts(port::OsCalls& os, std::FILE* out) {
   return 0;
 }
 
+int ListSimulatedPorts(std::FILE* out) {
+  std::fprintf(out, "LPT1  simulated board  base %s  can be opened now\n",
+               port::PortHex(port::kLpt1Base).c_str());
+  std::fprintf(out, "LPT2  nothing  base %s  can be opened now, with no board on its cable\n",
+               port::PortHex(port::kLpt2Base).c_str());
+  std::fflush(out);
+  return 0;
+}
+
 }  // namespace cli

@@ -12,4 +12,7 @@ namespace cli {
 // One line per port on `out`. Returns 0: a port that cannot be opened is news, not a failure.
 int ListPorts(port::OsCalls& os, std::FILE* out);
 
+// The same for --simulate: the simulated board on LPT1, nothing on LPT2. Returns 0.
+int ListSimulatedPorts(std::FILE* out);
+
 }  // namespace cli

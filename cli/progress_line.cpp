@@ -31,23 +31,6 @@ std::string FormatProgress(std::uint64_t done, std::uint64_t total, double bytes
   return text;
 }
 
-std::string FormatSummary(std::uint64_t bytes, double seconds) {
-  constexpr double kBytesPerMb = 1e6;
-  constexpr double kBytesPerKb = 1e3;
-  constexpr double kMegaFrom = 1e5;  // from a tenth of a MB a second on, rates read in MB/s
-  char text[kLineRoom];
-  const int n = std::snprintf(text, sizeof text, "%llu bytes in %.1f s",
-                              static_cast<unsigned long long>(bytes), seconds);
-  if (seconds > 0 && n > 0 && static_cast<std::size_t>(n) < sizeof text) {
-    // A real port moves some kB a second, the simulation some MB.
-    const double rate = static_cast<double>(bytes) / seconds;
-    const bool mega = rate >= kMegaFrom;
-    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " (%.1f %s)",
-                  rate / (mega ? kBytesPerMb : kBytesPerKb), mega ? "MB/s" : "kB/s");
-  }
-  return text;
-}
-
 void ProgressLine::Start(std::uint64_t total) {
   Finish();
   total_ = total;

@@ -12,10 +12,6 @@ namespace cli {
 // the rate and the time left are then left out.
 std::string FormatProgress(std::uint64_t done, std::uint64_t total, double bytes_per_second);
 
-// How a finished transfer went: "2097152 bytes in 2.1 s (1.0 MB/s)", or in kB/s below a tenth
-// of a MB a second, as on a real port; no rate for no time.
-std::string FormatSummary(std::uint64_t bytes, double seconds);
-
 class ProgressLine {
  public:
   // Redraws no more often than this; the last value is drawn in any case by Finish.

@@ -9,6 +9,7 @@
 #include "cli/failure_reasons.h"
 #include "cli/list_ports.h"
 #include "cli/preflight.h"
+#include "cli/result_lines.h"
 #include "cli/sim_setup.h"
 #include "cli/stop_signals.h"
 #include "flash/capacity_probe.h"
@@ -68,16 +69,30 @@ ReasonContext ContextFor(const CommandCall& call, const CliOptions& options,
   return context;
 }
 
-// What a command that succeeded has to say besides its log: pieces left out, and what the
-// capacity looks like.
-void NotesAfter(const std::string& name, const target::Outcome& outcome, CliUserInterface& ui) {
-  if (const std::string note = SkippedPiecesNote(outcome); !note.empty())
-    ui.PrintReason(name + ": " + note);
-  if (outcome.mirrored_halves)
-    ui.PrintReason(name +
-                   ": warning: the two halves of the 2 MB window are the same bytes: a 1 MB "
-                   "chip shows up twice (its address line A20 is not decoded); use --size "
-                   "1M (the dump was written all the same)");
+target::FlashWindow WindowOf(const CliOptions& options) {
+  if (options.capacity == CapacityChoice::k2Mb)
+    return {target::kFlashBase2Mb, target::kFlashSize2Mb};
+  return {target::kFlashBase1Mb, target::kFlashSize1Mb};
+}
+
+// What the trap image is, in the words of -v and of connect's result line.
+std::string TrapImageLabel(const target::TrapImageSource& trap, const std::string& path) {
+  return trap.description.empty() ? path : trap.description;
+}
+
+ResultContext ResultFor(const CommandCall& call, const CliOptions& options, bool read_back,
+                        double seconds, const target::ProgramState& state,
+                        const std::string& trap_image) {
+  ResultContext context;
+  context.id = call.command->id;
+  if (!call.arguments.empty()) context.file = call.arguments.front();
+  context.stream = OnStream(call);
+  context.verified = read_back;
+  context.seconds = seconds;
+  context.trap_image = trap_image;
+  context.trap_length = state.trap.TrapLength;
+  context.window = WindowOf(options);
+  return context;
 }
 
 }  // namespace
@@ -91,12 +106,13 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     ui.PrintReason(refusal);
     return kExitFailed;
   }
+  const std::string trap_label = TrapImageLabel(trap, prepared.trap_path);
   if (options.verbose && !prepared.trap_path.empty())
-    ui.PrintReason("trap image " + prepared.trap_path + ", " +
-                   std::to_string(trap.preloaded->size()) + " bytes");
+    ui.PrintReason("trap image " + trap_label + ", " + std::to_string(trap.preloaded->size()) +
+                   " bytes");
   // Said once the image is had, so that a failure keeps its one line.
   if (!prepared.trap_path.empty() && options.simulate && options.trap_path)
-    ui.PrintReason("--trap with --simulate: the simulated board takes any image and runs no code");
+    ui.PrintNote("--trap with --simulate: the simulated board takes any image and runs no code");
   if (const int signal = ui.StopSignal()) {
     ui.PrintReason("stopped by " + SignalName(signal) + " before the board was touched");
     return kSignalExitBase + signal;
@@ -110,6 +126,10 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     // A stop asked while the port was awaited (another program holds it) breaks the wait off
     // and is a stop like any other.
     if (const int signal = ui.StopSignal()) return kSignalExitBase + signal;
+    // The reasons above say what each way to the port found; this says where to go from here.
+    ui.PrintReason("no way to " + std::string(ChosenPort(options).name) +
+                   " worked (the reasons above say why); --simulate tries the tool without "
+                   "hardware");
     return kExitFailed;
   }
   // From here on even a forced end leaves TCK and TRST low.
@@ -133,7 +153,8 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     }
     const RunArgs run = ArgsFor(call, index, options, streams, prepared, erased);
     Ran ran;
-    ui.BeginCommand(call.command->name);
+    const double started = ui.Now();
+    ui.BeginCommand();
     ran.outcome = target::RunGuarded(ui, [&] {
       ran = call.command->run(state, ui, run);
       return ran.outcome;
@@ -147,17 +168,18 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
         options.verbose && !options.exact && !note.empty())
       ui.PrintReason(name + ": " + note);
     if (outcome.Done()) {
-      NotesAfter(name, outcome, ui);
+      ui.PrintNote(name + ": " +
+                   ResultLine(outcome, ResultFor(call, options, ran.read_back, ui.Now() - started,
+                                                 state, trap_label)));
+      if (const std::string note = MirroredHalvesNote(outcome); !note.empty())
+        ui.PrintNote(name + ": " + note);
       if (call.command->id == CommandId::kErase) erased = true;
       // After the command's own reads, so that they stay as they are.
       if (options.capacity == CapacityChoice::k1Mb && !capacity_looked &&
           !outcome.first_block.empty() && ui.StopSignal() == 0) {
         capacity_looked = true;
         if (flash::FlashBelowWindowAnswers(state, outcome.first_block))
-          ui.PrintReason(name +
-                         ": warning: below the 1 MB window the flash answers with bytes of its "
-                         "own: the chip looks like 2 MB; use --size 2M (this " +
-                         name + " covered 7FF00000..7FFFFFFF only)");
+          ui.PrintNote(name + ": " + LooksLike2MbNote(call.command->name));
       }
       continue;
     }
@@ -199,6 +221,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
       std::fputs(VersionText().c_str(), out);
       return kExitDone;
     case ParsedLine::Kind::kListPorts:
+      if (line.options.simulate) return ListSimulatedPorts(out);
       return ListPorts(port::SystemOsCalls(), out);
     case ParsedLine::Kind::kUsageError:
       std::fprintf(err, "%s: %s\nTry '%s --help'.\n", kProgramName, line.error.c_str(),
@@ -211,7 +234,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   const CliOptions& options = line.options;
   // A dump on stdout leaves the log only stderr.
   std::FILE* log = DumpsToStdout(options) ? err : out;
-  const bool progress = options.progress && ::isatty(::fileno(err)) == 1;
+  const bool progress = options.progress && !options.quiet && ::isatty(::fileno(err)) == 1;
   CliUserInterface ui(options, log, err, progress, CliUserInterface::SteadySeconds,
                       InstallStopSignals());
   jtag::SteadyTickSource ticks;
@@ -220,10 +243,22 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         options, [] { return port::MakeHardwareDrivers(); }, ticks, ui, TrapImageFor(options),
         streams);
   }
-  // The simulated PC lives as long as the program: every command meets the same board.
+  // The simulated PC lives as long as the program: every command meets the same board, and
+  // with --sim-state every run does.
   sim::SimulatedPc pc;
   ConfigureSimBoards(options.sim, pc.boards);
-  return RunCommands(options, pc.Drivers(), ticks, ui, SimulatedTrapImage(options, pc), streams);
+  const std::optional<std::string>& state_file = options.sim.state_file;
+  if (std::string why; state_file && !LoadBoardState(*state_file, pc.boards.lpt1, why)) {
+    ui.PrintReason(why);
+    return kExitFailed;
+  }
+  int status =
+      RunCommands(options, pc.Drivers(), ticks, ui, SimulatedTrapImage(options, pc), streams);
+  if (std::string why; state_file && !SaveBoardState(*state_file, pc.boards.lpt1, why)) {
+    ui.PrintReason(why);
+    if (status == kExitDone) status = kExitFailed;
+  }
+  return status;
 }
 
 target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc) {

@@ -1,5 +1,13 @@
 #include "cli/sim_setup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "flash/image_file.h"
+
 namespace cli {
 namespace {
 
@@ -25,7 +33,61 @@ sim::TdoFault TdoFaultOf(SimFault fault) {
   return sim::TdoFault::kNone;
 }
 
+// A board's state is its flash, its RAM and a few words; anything much larger is no state.
+constexpr std::size_t kStateFileLimit = 4u << 20;
+
+std::string Unusable(const std::string& path, const std::string& reason) {
+  return "--sim-state: cannot use " + path + ": " + reason;
+}
+
+// The whole file, or an errno.
+int ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  std::uint8_t chunk[1 << 16];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + n);
+    if (bytes.size() > kStateFileLimit) {
+      error = EFBIG;
+      break;
+    }
+  }
+  ::close(fd);
+  return error;
+}
+
 }  // namespace
+
+bool LoadBoardState(const std::string& path, sim::Board& board, std::string& why) {
+  std::vector<std::uint8_t> bytes;
+  if (const int error = ReadWhole(path, bytes); error == ENOENT) {
+    // A new board, and the place to save it must be there.
+    flash::DumpFile check;
+    if (check.Check(path)) return true;
+    why = Unusable(path, check.Error());
+    return false;
+  } else if (error != 0) {
+    why = Unusable(path, std::strerror(error));
+    return false;
+  }
+  std::string reason;
+  if (board.LoadState(bytes, reason)) return true;
+  why = Unusable(path, reason);
+  return false;
+}
+
+bool SaveBoardState(const std::string& path, const sim::Board& board, std::string& why) {
+  const std::vector<std::uint8_t> state = board.SaveState();
+  flash::DumpFile file;
+  if (file.Prepare(path) && file.Commit(state.data(), state.size())) return true;
+  why = "--sim-state: cannot save the board to " + path + ": " + file.Error();
+  return false;
+}
 
 void ConfigureSimBoards(const SimOptions& options, sim::SimBoards& boards) {
   boards.lpt1.SetReplyBlock(ReplyBlockOf(options.block_size));

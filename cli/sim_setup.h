@@ -1,6 +1,8 @@
 // The simulation options put onto the simulated boards.
 #pragma once
 
+#include <string>
+
 #include "cli/cli_options.h"
 #include "sim/sim_port_driver.h"
 
@@ -9,5 +11,14 @@ namespace cli {
 // The reply block size, the TDO fault and the TDO bit errors of the board on LPT1; LPT2 stays
 // without a board.
 void ConfigureSimBoards(const SimOptions& options, sim::SimBoards& boards);
+
+// --sim-state: the board as a run before this one left it, from `path`. A missing file is a
+// new board, once it is sure the state can be saved there at the end. False, with the one
+// reason line in `why`, for a file that is no board's state, cannot be read, or a place where
+// it could not be saved.
+bool LoadBoardState(const std::string& path, sim::Board& board, std::string& why);
+
+// Saves the board to `path` as a dump is written: whole or not at all. False with `why`.
+bool SaveBoardState(const std::string& path, const sim::Board& board, std::string& why);
 
 }  // namespace cli

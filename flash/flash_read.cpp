@@ -58,6 +58,7 @@ Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
   if (!dump.Commit(image.data(), window.FlashSize)) return EndWith(ui, DumpFailed(ui, *file, dump));
   ui.AppendLog(kLogReadDone);
   result.mirrored_halves = HalvesAlike(image.data(), window.FlashSize);
+  result.count = window.FlashSize;
   result.first_block = FirstBlock(image.data(), offset);
   Tally(result, tally);
   return EndWith(ui, result);

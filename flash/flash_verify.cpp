@@ -49,6 +49,7 @@ Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
   const auto first = std::mismatch(expected.begin(), expected.end(), flash.begin()).first;
   if (first == expected.end()) {
     ui.AppendLog(kLogVerifyOk);
+    result.count = length;
     return EndWith(ui, result);
   }
   std::size_t differing = 0;

@@ -205,6 +205,7 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
     ui.ReportProgress(length - remaining, length);
   }
   ui.AppendLog(kLogWriteDone);
+  result.count = length;
   return EndWith(ui, result);
 }
 

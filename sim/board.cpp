@@ -2,10 +2,14 @@
 
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace sim {
 
 namespace {
+// What a state begins with: the name of the format and its version.
+inline constexpr char kStateMagic[] = "ZELVOK-SIM-BOARD";
+constexpr std::uint32_t kStateVersion = 1;
 constexpr std::uint8_t kIrMask = (1u << kIrLength) - 1;
 constexpr int kIrMsb = kIrLength - 1;
 constexpr int kIdcodeMsb = 31;
@@ -16,6 +20,7 @@ Board::Board(const BoardConfig& config)
       trap_(memory_, violations_),
       protocol_(memory_, violations_, trap_),
       link_(protocol_),
+      layout_(config.flash_layout),
       idcode_(config.idcode) {
   switch (config.flash_fill) {
     case FlashFill::kPattern:
@@ -143,6 +148,41 @@ bool Board::LoadFlashImageFile(const std::string& path) {
   if (file.bad()) return false;
   memory_.SetFlashImage(image);
   return true;
+}
+
+std::vector<std::uint8_t> Board::SaveState() const {
+  StateWriter out;
+  for (const char c : std::string_view(kStateMagic)) out.U8(static_cast<std::uint8_t>(c));
+  out.U32(kStateVersion);
+  memory_.Save(out);
+  trap_.Save(out);
+  return out.Result();
+}
+
+bool Board::LoadParts(const std::vector<std::uint8_t>& state, std::string& why) {
+  StateReader in(state);
+  for (const char c : std::string_view(kStateMagic)) {
+    if (in.U8() != static_cast<std::uint8_t>(c)) {
+      why = "it is not the state of a simulated board";
+      return false;
+    }
+  }
+  if (const std::uint32_t version = in.U32(); !in.Failed() && version != kStateVersion)
+    in.Fail("it is of another version (" + std::to_string(version) + ")");
+  memory_.Load(in);
+  trap_.Load(in);
+  if (!in.Failed() && !in.AtEnd()) in.Fail("it goes on past its end");
+  why = in.Why();
+  return !in.Failed();
+}
+
+bool Board::LoadState(const std::vector<std::uint8_t>& state, std::string& why) {
+  // Into a board of the same layout first: a state that fails half-way changes nothing here.
+  BoardConfig config;
+  config.flash_layout = layout_;
+  Board trial(config);
+  if (!trial.LoadParts(state, why)) return false;
+  return LoadParts(state, why);
 }
 
 void Board::PowerCycle() {

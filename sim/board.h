@@ -215,6 +215,18 @@ class Board {
   // settings, records, counters and the trap start count and verdict stay.
   void PowerCycle();
 
+  // --- A board that stays powered between runs ---
+
+  // Its flash, RAM and registers, the CPU's halt, and the trap handler (whether it runs,
+  // its mailbox, a command under way, what was prepared for a start): what a powered board
+  // keeps while nothing is plugged into its JTAG connector. Settings, faults, records and the
+  // expected trap image are not part of it; the TAP and the link are taken to have been reset
+  // by TRST, as every run leaves them.
+  std::vector<std::uint8_t> SaveState() const;
+  // Takes a state SaveState gave. False with `why` (and the board unchanged) for bytes that
+  // are not such a state, or one of a board with another flash layout.
+  bool LoadState(const std::vector<std::uint8_t>& state, std::string& why);
+
   // --- What the board saw ---
 
   const std::vector<DecodedCommand>& Commands() const { return protocol_.Commands(); }
@@ -258,6 +270,8 @@ class Board {
  private:
   enum class DataRegister : std::uint8_t { kIdcode, kDebugLink, kBypass };
 
+  bool LoadParts(const std::vector<std::uint8_t>& state, std::string& why);
+
   // `setup`: the data byte before the one that raised TCK.
   void RisingEdge(std::uint8_t setup);
   void FallingEdge();
@@ -269,6 +283,7 @@ class Board {
   DebugProtocol protocol_;
   OsLink link_;
 
+  FlashLayout layout_;
   std::uint32_t idcode_;
   std::uint8_t ir_capture_ = kIrCapture;
   std::uint32_t stray_per_entry_ = 0;

@@ -6,7 +6,9 @@ SimulatedPc::SimulatedPc(const BoardConfig& lpt1_config) : boards(lpt1_config) {
 
 target::TrapImageSource SimulatedPc::StandInTrapImage() {
   boards.lpt1.ExpectTrapImage(stand_in.Bytes());
-  return target::TrapImageAs(target::kTrapFileName, stand_in.Path());
+  target::TrapImageSource source = target::TrapImageAs(target::kTrapFileName, stand_in.Path());
+  source.description = "the simulation's built-in stand-in for trap.bin";
+  return source;
 }
 
 target::TrapImageSource SimulatedPc::TrapImageAt(const std::string& path) {

@@ -137,4 +137,27 @@ void TargetMemory::PowerCycle() {
   registers_[kSlotJtiptr] = kJtiptrNoTrap;
 }
 
+void TargetMemory::Save(StateWriter& out) const {
+  out.U32(flash_base_);
+  out.Bool(seen_twice_);
+  out.Bytes(flash_);
+  out.Bytes(ram_);
+  for (const std::uint32_t word : registers_) out.U32(word);
+}
+
+void TargetMemory::Load(StateReader& in) {
+  const std::uint32_t base = in.U32();
+  const bool seen_twice = in.Bool();
+  if (!in.Failed() && (base != flash_base_ || seen_twice != seen_twice_))
+    in.Fail("it holds a board with another flash layout");
+  std::vector<std::uint8_t> flash = in.Bytes(flash_.size());
+  std::vector<std::uint8_t> ram = in.Bytes(ram_.size());
+  std::array<std::uint32_t, kRegisterCount> registers{};
+  for (std::uint32_t& word : registers) word = in.U32();
+  if (in.Failed()) return;
+  flash_ = std::move(flash);
+  ram_ = std::move(ram);
+  registers_ = registers;
+}
+
 }  // namespace sim

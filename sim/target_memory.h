@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/memory_map.h"
+#include "sim/state_codec.h"
 
 namespace sim {
 
@@ -60,6 +61,11 @@ class TargetMemory {
   // Power off and on: RAM back to 0, registers to their reset values. The flash keeps its
   // content, and read faults stay.
   void PowerCycle();
+
+  // The flash, RAM and registers (not the read faults, which are settings), for a board that
+  // stays powered between runs. Load refuses a state of another flash layout.
+  void Save(StateWriter& out) const;
+  void Load(StateReader& in);
 
  private:
   static constexpr int kRegisterCount = 5;

@@ -154,4 +154,33 @@ void TrapHandler::Complete() {
     memory_.WriteByte(wptr_ + i, static_cast<std::uint8_t>(done >> (i * kBitsPerByte)));
 }
 
+void TrapHandler::Save(StateWriter& out) const {
+  out.Bool(running_);
+  out.U32(wptr_);
+  out.Bool(busy_);
+  out.U32(busy_command_);
+  out.Bool(reads_to_done_.has_value());
+  out.U32(reads_to_done_.value_or(0));
+  out.U32(status_reads_);
+  start_.Save(out);
+}
+
+void TrapHandler::Load(StateReader& in) {
+  const bool running = in.Bool();
+  const std::uint32_t wptr = in.U32();
+  const bool busy = in.Bool();
+  const std::uint32_t busy_command = in.U32();
+  const bool completes = in.Bool();
+  const std::uint32_t reads_to_done = in.U32();
+  const std::uint32_t status_reads = in.U32();
+  start_.Load(in);
+  if (in.Failed()) return;
+  running_ = running;
+  wptr_ = wptr;
+  busy_ = busy;
+  busy_command_ = busy_command;
+  reads_to_done_ = completes ? std::optional<std::uint32_t>(reads_to_done) : std::nullopt;
+  status_reads_ = status_reads;
+}
+
 }  // namespace sim

@@ -58,6 +58,11 @@ class TrapHandler final : public BlockObserver {
   // Power-on: no trap running, the start watch back to nothing prepared.
   void Reset();
 
+  // Whether it runs, where its mailbox is and the command it is carrying out, with the start
+  // watch's state; not its settings or records.
+  void Save(StateWriter& out) const;
+  void Load(StateReader& in);
+
  private:
   void StartTrap();
   void StopTrap();

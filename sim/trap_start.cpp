@@ -162,4 +162,44 @@ void TrapStartWatch::Reset() {
   table_progress_ = 0;
 }
 
+void TrapStartWatch::Save(StateWriter& out) const {
+  out.Bool(halted_);
+  std::vector<std::uint8_t> cleared(kTrapAreaWords);
+  for (std::size_t i = 0; i < cleared.size(); ++i) cleared[i] = cleared_[i] ? 1 : 0;
+  out.Bytes(cleared);
+  out.U32(load_reach_);
+  out.U32(static_cast<std::uint32_t>(table_progress_));
+  out.U32(starts_);
+  out.Bool(table_seen_);
+  out.U32(static_cast<std::uint32_t>(failures_.size()));
+  for (const TrapStartFailure failure : failures_) out.U8(static_cast<std::uint8_t>(failure));
+}
+
+void TrapStartWatch::Load(StateReader& in) {
+  const bool halted = in.Bool();
+  const std::vector<std::uint8_t> cleared = in.Bytes(kTrapAreaWords);
+  const std::uint32_t load_reach = in.U32();
+  const std::uint32_t table_progress = in.U32();
+  const std::uint32_t starts = in.U32();
+  const bool table_seen = in.Bool();
+  const std::uint32_t failure_count = in.U32();
+  constexpr auto kLastFailure = static_cast<std::uint32_t>(TrapStartFailure::kWptrWrong);
+  if (failure_count > kLastFailure + 1) in.Fail("it lists more start failures than there are");
+  std::vector<TrapStartFailure> failures;
+  for (std::uint32_t i = 0; i < failure_count && !in.Failed(); ++i) {
+    const std::uint8_t failure = in.U8();
+    if (failure > kLastFailure) in.Fail("it lists a start failure there is none of");
+    failures.push_back(static_cast<TrapStartFailure>(failure));
+  }
+  if (table_progress > kStartTableLength) in.Fail("its start table is further than the table");
+  if (in.Failed()) return;
+  halted_ = halted;
+  for (std::size_t i = 0; i < cleared.size(); ++i) cleared_[i] = cleared[i] != 0;
+  load_reach_ = load_reach;
+  table_progress_ = table_progress;
+  starts_ = starts;
+  table_seen_ = table_seen;
+  failures_ = std::move(failures);
+}
+
 }  // namespace sim

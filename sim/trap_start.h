@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "sim/records.h"
+#include "sim/state_codec.h"
 #include "sim/target_memory.h"
 
 namespace sim {
@@ -61,6 +62,11 @@ class TrapStartWatch {
   // Power-on: not halted, nothing prepared, no table progress. The expected image, the
   // count of starts and the last table's verdict stay.
   void Reset();
+
+  // What the CPU and the preparation for a start are at, with the count of starts and the
+  // last verdict; not the expected image, which each run sets.
+  void Save(StateWriter& out) const;
+  void Load(StateReader& in);
 
  private:
   void StartOver();  // what a halt, a start or power-on leaves: nothing prepared

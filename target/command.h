@@ -71,7 +71,9 @@ struct Outcome {
   CommandResult result = CommandResult::kDone;
   Failure failure = Failure::kNone;
   std::uint32_t address = 0;
+  // kDone of detect: the IDCODE.
   std::uint32_t value = 0;
+  // kDone of write, read and verify: the bytes written, read or compared.
   std::uint64_t count = 0;
   std::string file;
   std::string detail;  // the system's reason, e.g. "Permission denied"

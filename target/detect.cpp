@@ -11,6 +11,7 @@ Outcome Detect(ProgramState& state, UserInterface& ui, const CommandArgs& /*args
   state.tap.JtagRelease();
 
   Outcome result;
+  result.value = scan.idcode;
   if (jtag::IdcodeFromStuckTdo(scan.idcode)) {
     result = Failed(Failure::kTdoStuck);
     result.value = scan.idcode;

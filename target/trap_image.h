@@ -28,6 +28,9 @@ struct TrapImageSource {
   std::function<std::vector<std::string>(const std::string& name)> places;
   // The image, read before the board was touched: connect loads these bytes and opens nothing.
   std::shared_ptr<const std::vector<std::uint8_t>> preloaded;
+  // What the image is, for a reader, when its path says nothing of it (the simulation's
+  // stand-in lives in memory); empty for a file of the user's.
+  std::string description;
 };
 
 // A trap image read whole, or why not.

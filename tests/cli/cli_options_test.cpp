@@ -1,8 +1,13 @@
-// The command line: options first, then commands with their arguments, run in order.
+// The command line as getopt users write it: options anywhere, "--" to end them, short flags
+// together, long ones shortened, values in any case; then commands with their arguments, run
+// in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,7 +149,57 @@ INSTANTIATE_TEST_SUITE_P(
                   CapacityChoice::k1Mb,
                   256,
                   SimFault::kNone,
-                  {{"read", {"./-x.bin"}}}}),
+                  {{"read", {"./-x.bin"}}}},
+        ValidCase{"OptionsAfterTheCommands",
+                  {"detect", "--simulate"},
+                  true,
+                  PortChoice::kLpt1,
+                  CapacityChoice::k1Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"detect", {}}}},
+        ValidCase{"OptionsBetweenTheCommands",
+                  {"read", "a.bin", "--size", "2M", "read", "b.bin", "--port=lpt2"},
+                  false,
+                  PortChoice::kLpt2,
+                  CapacityChoice::k2Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"read", {"a.bin"}}, {"read", {"b.bin"}}}},
+        // As the window and the README write them.
+        ValidCase{
+            "ValuesInAnyCase",
+            {"--port", "LPT2", "--size", "2MB", "--simulate", "--sim-fault", "Stuck1", "read", "a"},
+            true,
+            PortChoice::kLpt2,
+            CapacityChoice::k2Mb,
+            256,
+            SimFault::kStuck1,
+            {{"read", {"a"}}}},
+        ValidCase{"SizesWithAndWithoutTheB",
+                  {"--size=2m", "--size", "1mb", "read", "a"},
+                  false,
+                  PortChoice::kLpt1,
+                  CapacityChoice::k1Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"read", {"a"}}}},
+        ValidCase{"DoubleDashEndsTheOptions",
+                  {"--simulate", "--", "read", "-x.bin"},
+                  true,
+                  PortChoice::kLpt1,
+                  CapacityChoice::k1Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"read", {"-x.bin"}}}},
+        ValidCase{"UnambiguousPrefixesOfLongOptions",
+                  {"--simul", "--siz", "2M", "--por=lpt2", "read", "a"},
+                  true,
+                  PortChoice::kLpt2,
+                  CapacityChoice::k2Mb,
+                  256,
+                  SimFault::kNone,
+                  {{"read", {"a"}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageErrorCase {
@@ -178,10 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"UnknownShortOption", {"-x", "read", "a"}, "unknown option -x"},
         UsageErrorCase{"UnknownCommand", {"erase-all"}, "unknown command 'erase-all'"},
         UsageErrorCase{"PortOutOfRange", {"--port", "lpt3", "read", "a"}, "'lpt3' for --port"},
-        UsageErrorCase{"PortInCapitals", {"--port", "LPT1", "read", "a"}, "'LPT1' for --port"},
         UsageErrorCase{
             "SizeNotOfferedByTheWindow", {"--size", "4M", "read", "a"}, "'4M' for --size"},
-        UsageErrorCase{"SizeInLowerCase", {"--size=1m", "read", "a"}, "'1m' for --size"},
+        UsageErrorCase{"AmbiguousPrefix",
+                       {"--s", "read", "a"},
+                       "option --s is ambiguous (--simulate, --size, --sim-block, --sim-fault, "
+                       "--sim-state, --sim-tdo-errors)"},
+        UsageErrorCase{"UnknownFlagAmongCombinedOnes", {"-qx", "read", "a"}, "unknown option -x"},
         UsageErrorCase{"EmptyValue", {"--size=", "read", "a"}, "'' for --size"},
         UsageErrorCase{"ValueMissingAtTheEnd", {"--port"}, "--port needs a value"},
         UsageErrorCase{
@@ -200,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"EmptyTrapPath", {"--trap=", "connect"}, "'' for --trap"},
         UsageErrorCase{"FileMissingOnTheSecondCommand", {"read", "a", "read"}, "read needs FILE"},
         UsageErrorCase{"EmptyFileName", {"read", ""}, "read needs FILE"},
-        UsageErrorCase{"OptionWhereTheFileShouldBe", {"read", "--size", "2M"}, "got option --size"},
+        // An option is an option wherever it stands: the file is then missing.
+        UsageErrorCase{"OptionWhereTheFileShouldBe", {"read", "--size", "2M"}, "read needs FILE"},
         UsageErrorCase{"PollLimitZero", {"--poll-limit", "0", "erase"}, "'0' for --poll-limit"},
         UsageErrorCase{
             "PollLimitNotANumber", {"--poll-limit=lots", "erase"}, "'lots' for --poll-limit"},
@@ -213,10 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"TdoErrorsWithoutSimulate",
                        {"--sim-tdo-errors", "30", "read", "a"},
                        "--sim-tdo-errors needs --simulate"},
-        UsageErrorCase{"DetectTakesNoFile", {"detect", "x.bin"}, "unknown command 'x.bin'"},
-        UsageErrorCase{"OptionAfterTheCommands",
-                       {"read", "a", "--simulate"},
-                       "option --simulate after a command"}),
+        UsageErrorCase{"DetectTakesNoFile", {"detect", "x.bin"}, "unknown command 'x.bin'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FlagCase {
@@ -254,6 +310,9 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"ShortQuietAndVerbose",
                  {"-q", "-v", "erase"},
                  [](const cli::CliOptions& o) { return o.quiet && o.verbose; }},
+        FlagCase{"ShortFlagsTogether",
+                 {"-qv", "erase"},
+                 [](const cli::CliOptions& o) { return o.quiet && o.verbose; }},
         FlagCase{"LongQuiet",
                  {"--quiet", "erase"},
                  [](const cli::CliOptions& o) { return o.quiet && !o.verbose; }},
@@ -277,11 +336,24 @@ TEST(Actions, AnswerBeforeAnythingElseIsLookedAt) {
   } cases[] = {{{"-V"}, ParsedLine::Kind::kVersion},
                {{"--simulate", "--version", "--bogus"}, ParsedLine::Kind::kVersion},
                {{"--list-ports"}, ParsedLine::Kind::kListPorts},
-               {{"--port", "lpt2", "--list-ports", "read"}, ParsedLine::Kind::kListPorts}};
+               {{"--port", "lpt2", "--list-ports", "read"}, ParsedLine::Kind::kListPorts},
+               {{"read", "--help"}, ParsedLine::Kind::kHelp}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
     EXPECT_EQ(cli::ParseCommandLine(c.args).kind, c.kind);
   }
+}
+
+// --simulate --list-ports lists the simulated PC's ports: the simulation comes with it.
+TEST(Actions, TakeTheOptionsAroundThem) {
+  const ParsedLine line = cli::ParseCommandLine({"--list-ports", "--simulate"});
+  EXPECT_EQ(line.kind, ParsedLine::Kind::kListPorts);
+  EXPECT_TRUE(line.options.simulate);
+  cli_testing::CapturedStream out, err;
+  EXPECT_EQ(cli::Main({"--simulate", "--list-ports"}, out.file(), err.file()), cli::kExitDone);
+  EXPECT_EQ(out.Text(),
+            "LPT1  simulated board  base 0x378  can be opened now\n"
+            "LPT2  nothing  base 0x278  can be opened now, with no board on its cable\n");
 }
 
 TEST(Help, PrintsTheUsageOnStdoutAndSucceedsAmongTheOptions) {
@@ -325,6 +397,47 @@ TEST(UsageText, NamesEveryCommandWithItsArgumentAndTheExitStatuses) {
         "--sim-fault stuck0|stuck1", "--sim-tdo-errors PPM[,SEED]", "[--trap PATH]", "[-q]"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
   EXPECT_NE(text.find("Exit status"), std::string::npos);
+}
+
+// The option names a text lists: every word that begins with a dash in `labels`.
+std::set<std::string> OptionNames(const std::vector<std::string>& labels) {
+  std::set<std::string> names;
+  for (const std::string& label : labels) {
+    std::istringstream words(label);
+    for (std::string word; words >> word;) {
+      while (!word.empty() && (word.back() == ',' || word.back() == ';')) word.pop_back();
+      if (word.size() > 1 && word[0] == '-') names.insert(word);
+    }
+  }
+  return names;
+}
+
+// The README's option table and --help name the same options: the README is where a new user
+// looks first, and a missing row hides an option from them.
+TEST(UsageText, NamesTheOptionsTheReadmesTableNames) {
+  std::vector<std::string> help_labels;
+  for (const std::string& line : cli_testing::SplitLines(cli::UsageText())) {
+    if (line.rfind("  -", 0) != 0) continue;
+    help_labels.push_back(line.substr(2, line.find("  ", 2) - 2));  // up to the help column
+  }
+  std::ifstream readme(ZELVOK_README);
+  ASSERT_TRUE(readme) << ZELVOK_README;
+  std::vector<std::string> readme_labels;
+  bool in_table = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line == "| option | what it does |") in_table = true;
+    if (in_table && line.empty()) break;
+    if (!in_table || line.rfind("| `", 0) != 0) continue;
+    // The first cell's code spans: `--port lpt1\|lpt2`, `-q`, `--quiet`.
+    const std::string cell = line.substr(1, line.find(" | ") - 1);
+    for (std::size_t at = 0; (at = cell.find('`', at)) != std::string::npos;) {
+      const std::size_t end = cell.find('`', at + 1);
+      readme_labels.push_back(cell.substr(at + 1, end - at - 1));
+      at = end + 1;
+    }
+  }
+  EXPECT_FALSE(help_labels.empty());
+  EXPECT_EQ(OptionNames(readme_labels), OptionNames(help_labels));
 }
 
 TEST(UsageText, FitsEightyColumns) {

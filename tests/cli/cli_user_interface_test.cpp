@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliUiTest, TheCommandLineHasNoDialogsEveryCommandGetsItsFileAsAnArgument) {
   auto ui = MakeUi(false);
   const target::FileDialogDescription dialog;
-  ui.BeginCommand("read");
+  ui.BeginCommand();
   EXPECT_EQ(ui.ChooseSaveFile(dialog), std::nullopt);
   EXPECT_EQ(ui.ChooseOpenFile(dialog), std::nullopt);
   EXPECT_EQ(out.Text() + err.Text(), "");
@@ -97,7 +97,7 @@ class CliUiProgress : public CliUiTest, public ::testing::WithParamInterface<Pro
 TEST_P(CliUiProgress, DrawsTheBytesTheCommandReportsAgainstItsTotal) {
   const ProgressCase& c = GetParam();
   auto ui = MakeUi(true);
-  ui.BeginCommand("read");
+  ui.BeginCommand();
   ui.ReportProgress(c.done, c.total);
   EXPECT_EQ(err.Text(), std::string("\r") + c.drawn);
   EXPECT_EQ(out.Text(), "");
@@ -109,15 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"FirstBlocksOf1Mb", 3840, 0x100000, "3840 of 1048576 bytes (0%)"},
         ProgressCase{"FirstBlocksOf2Mb", 3840, 0x200000, "3840 of 2097152 bytes (0%)"},
         ProgressCase{"APieceOfAnImage", 4096, 10000, "4096 of 10000 bytes (40%)"},
-        // The end: the line is finished and a summary follows it.
-        ProgressCase{"AllOfIt", 0x200000, 0x200000,
-                     "2097152 of 2097152 bytes (100%)\n"
-                     "zelvok-jtag-cli: read 2097152 bytes in 0.0 s\n"}),
+        // The end: the line is finished, for the command's result line to follow it.
+        ProgressCase{"AllOfIt", 0x200000, 0x200000, "2097152 of 2097152 bytes (100%)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CliUiTest, AWritesReadBackGetsALineAndASummaryOfItsOwn) {
+TEST_F(CliUiTest, AWritesReadBackGetsALineOfItsOwn) {
   auto ui = MakeUi(true);
-  ui.BeginCommand("write");
+  ui.BeginCommand();
   now = 1.0;
   ui.ReportProgress(5000, 10000);
   now = 2.0;
@@ -128,9 +126,18 @@ TEST_F(CliUiTest, AWritesReadBackGetsALineAndASummaryOfItsOwn) {
   ui.ReportProgress(10000, 10000);
   EXPECT_EQ(err.Text(),
             "\r5000 of 10000 bytes (50%)\r10000 of 10000 bytes (100%), 4.9 KiB/s, 0:00 left\n"
-            "zelvok-jtag-cli: write 10000 bytes in 2.0 s (5.0 kB/s)\n"
-            "\r256 of 10000 bytes (2%)\r10000 of 10000 bytes (100%), 19.0 KiB/s, 0:00 left\n"
-            "zelvok-jtag-cli: read back 10000 bytes in 1.0 s (10.0 kB/s)\n");
+            "\r256 of 10000 bytes (2%)\r10000 of 10000 bytes (100%), 19.0 KiB/s, 0:00 left\n");
+}
+
+// A script that runs -q sees only failures.
+TEST_F(CliUiTest, QuietLeavesOutTheLogAndEveryNoteButNotAReason) {
+  options.quiet = true;
+  auto ui = MakeUi(false);
+  ui.AppendLog("Init JTAG");
+  ui.PrintNote("read: 2097152 bytes read into a.bin in 2.0 s");
+  ui.PrintReason("read: the block read at 7FF00900 failed");
+  EXPECT_EQ(out.Text(), "");
+  EXPECT_EQ(err.Text(), "zelvok-jtag-cli: read: the block read at 7FF00900 failed\n");
 }
 
 TEST_F(CliUiTest, ASystemReasonGoesToStderrWithTheProgramsNameOutsideACommandOnly) {
@@ -138,7 +145,7 @@ TEST_F(CliUiTest, ASystemReasonGoesToStderrWithTheProgramsNameOutsideACommandOnl
   ui.ReportSystemError("cannot open /dev/parport0: Permission denied");
   EXPECT_EQ(err.Text(), "zelvok-jtag-cli: cannot open /dev/parport0: Permission denied\n");
   // Inside a command the outcome carries the reason into the command's one line.
-  ui.BeginCommand("read");
+  ui.BeginCommand();
   ui.ReportSystemError("cannot write /x/dump.bin: Permission denied");
   ui.EndCommand();
   EXPECT_EQ(err.Text(), "zelvok-jtag-cli: cannot open /dev/parport0: Permission denied\n");
@@ -147,7 +154,7 @@ TEST_F(CliUiTest, ASystemReasonGoesToStderrWithTheProgramsNameOutsideACommandOnl
 
 TEST_F(CliUiTest, NoProgressLineWhenStderrIsNoTerminal) {
   auto ui = MakeUi(false);
-  ui.BeginCommand("read");
+  ui.BeginCommand();
   ui.ReportProgress(3840, 0x100000);
   ui.EndCommand();
   EXPECT_EQ(err.Text(), "");
@@ -155,7 +162,7 @@ TEST_F(CliUiTest, NoProgressLineWhenStderrIsNoTerminal) {
 
 TEST_F(CliUiTest, ALogLineEndsTheProgressLineFirst) {
   auto ui = MakeUi(true);
-  ui.BeginCommand("read");
+  ui.BeginCommand();
   ui.ReportProgress(3840, 0x100000);
   ui.AppendLog("ADR Okundu");
   EXPECT_EQ(err.Text(), "\r3840 of 1048576 bytes (0%)\n");

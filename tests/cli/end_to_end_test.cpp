@@ -112,11 +112,18 @@ TEST_F(EndToEnd, ASimulatedReadPrintsTheLogAndWritesTheBoardsFlashByteForByte) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(SplitLines(run.out), (Lines{"Init JTAG", "CPU OK", "ADR Oku [7FF00000]:LEN[00100000]",
                                         "ADR Okundu", "---------------------"}));
-  // The simulated chip is 2 MB: the 1 MB window's read says so once it is done.
-  EXPECT_EQ(run.err,
+  // What it did, in English; and the simulated chip is 2 MB, which the 1 MB window's read says
+  // once it is done.
+  const Lines said = SplitLines(run.err);
+  ASSERT_EQ(said.size(), 2u) << run.err;
+  EXPECT_EQ(said[0].rfind(
+                "zelvok-jtag-cli: read: 1048576 bytes read into " + Path("out.bin") + " in ", 0),
+            0u)
+      << said[0];
+  EXPECT_EQ(said[1],
             "zelvok-jtag-cli: read: warning: below the 1 MB window the flash answers with bytes of "
             "its own: the chip looks like 2 MB; use --size 2M (this read covered "
-            "7FF00000..7FFFFFFF only)\n");
+            "7FF00000..7FFFFFFF only)");
 
   const std::optional<std::string> file = ReadText(Path("out.bin"));
   ASSERT_TRUE(file);
@@ -140,10 +147,7 @@ TEST_F(EndToEnd, AUsageErrorExits2WithOneLineAndWhereToFindHelp) {
   const Outcome run = Run({"--simulate", "read", "--size", "2M"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
-            "zelvok-jtag-cli: read needs FILE, got option --size (options go before the "
-            "commands)\n"
-            "Try 'zelvok-jtag-cli --help'.\n");
+  EXPECT_EQ(run.err, "zelvok-jtag-cli: read needs FILE\nTry 'zelvok-jtag-cli --help'.\n");
 }
 
 TEST_F(EndToEnd, VersionIsTheProjects) {
@@ -162,7 +166,13 @@ TEST_F(EndToEnd, TheSimulationDoesTheWholeJobOutOfTheBox) {
   const Lines lines = SplitLines(run.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Init OK :)"), lines.end());
   EXPECT_EQ(lines.end()[-2], "Verify OK");
-  EXPECT_EQ(run.err, "");
+  // One line per command, each saying what it did.
+  const Lines said = SplitLines(run.err);
+  ASSERT_EQ(said.size(), 5u) << run.err;
+  const char* commands[] = {"connect", "erase", "blank-check", "write", "verify"};
+  for (std::size_t i = 0; i < said.size(); ++i)
+    EXPECT_EQ(said[i].rfind(std::string("zelvok-jtag-cli: ") + commands[i] + ": ", 0), 0u)
+        << said[i];
 }
 
 // Ctrl-C in the middle of a dump asks for the stop at the next block; `timeout` and service
@@ -247,12 +257,51 @@ TEST_F(EndToEnd, ATrapImageOfOurOwnOnTheSimulatedBoardIsSaidToRunNoCode) {
   const Outcome run = Run({"--simulate", "--trap", Path("own.img"), "connect"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(SplitLines(run.err),
-            Lines{"zelvok-jtag-cli: --trap with --simulate: the simulated board takes any image "
-                  "and runs no code"});
+            (Lines{"zelvok-jtag-cli: --trap with --simulate: the simulated board takes any image "
+                   "and runs no code",
+                   "zelvok-jtag-cli: connect: trap handler started (" + Path("own.img") +
+                       ", 64 bytes)"}));
   // One that cannot be had keeps its exit 1 to the one reason.
   const Outcome missing = Run({"--simulate", "--trap", Path("none.img"), "connect"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(SplitLines(missing.err).size(), 1u) << missing.err;
+}
+
+// With --sim-state the simulated board stays powered between runs, as a real one on the bench
+// does: connect, erase, write and verify can be four runs.
+TEST_F(EndToEnd, ASimulatedBoardKeptInAFileIsOneBoardOverSeparateRuns) {
+  std::string image(9000, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 29 + 3);
+  std::ofstream(Path("img.bin"), std::ios::binary) << image;
+  const std::string state = Path("board.state");
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"connect"},
+                                                  {"erase"},
+                                                  {"write", Path("img.bin")},
+                                                  {"verify", Path("img.bin")}}) {
+    SCOPED_TRACE(command.front());
+    std::vector<std::string> args = {"--simulate", "--size", "2M", "--sim-state", state};
+    args.insert(args.end(), command.begin(), command.end());
+    const Outcome run = Run(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+  // Without it every run meets a new board, on which no trap handler runs.
+  const Outcome fresh = Run({"--simulate", "--size", "2M", "erase"});
+  EXPECT_EQ(fresh.status, 1);
+}
+
+TEST_F(EndToEnd, ABoardStateThatIsNoneIsRefusedBeforeTheBoard) {
+  std::ofstream(Path("board.state")) << "not a board";
+  const Outcome bad = Run({"--simulate", "--sim-state", Path("board.state"), "detect"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "zelvok-jtag-cli: --sim-state: cannot use " + Path("board.state") +
+                         ": it is not the state of a simulated board\n");
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(ReadText(Path("board.state")), "not a board");  // left as it was
+
+  const Outcome nowhere = Run({"--simulate", "--sim-state", Path("no-dir/board.state"), "detect"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(nowhere.err, "zelvok-jtag-cli: --sim-state: cannot use " + Path("no-dir/board.state") +
+                             ": No such file or directory\n");
 }
 
 TEST_F(EndToEnd, HelpPrintsTheUsageOnStdoutAndExits0) {

@@ -43,12 +43,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  "1048824 of 1048576 bytes (100%), 976.6 KiB/s, 0:00 left"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FormatSummary, SaysBytesTimeAndRateInTheUnitThatFits) {
-  EXPECT_EQ(cli::FormatSummary(k2Mb, 2.1), "2097152 bytes in 2.1 s (1.0 MB/s)");
-  EXPECT_EQ(cli::FormatSummary(k2Mb, 125.0), "2097152 bytes in 125.0 s (16.8 kB/s)");
-  EXPECT_EQ(cli::FormatSummary(4096, 0.0), "4096 bytes in 0.0 s");
-}
-
 class ProgressLineTest : public ::testing::Test {
  protected:
   cli_testing::CapturedStream err;

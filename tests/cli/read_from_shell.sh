@@ -15,7 +15,11 @@ check() {  # check DESCRIPTION EXPECTED ACTUAL
 check "read exits 0" 0 $?
 check "image is 2 MiB" 2097152 "$(stat -c %s "$dir/a.bin" 2>/dev/null)"
 check "last log line is the separator" "---------------------" "$(tail -n 1 "$dir/log")"
-check "stderr is quiet when it is not a terminal" "" "$(cat "$dir/err")"
+check "stderr says what was done, in one line" 1 "$(grep -c "^zelvok-jtag-cli: read: 2097152 bytes read into $dir/a.bin in [0-9.]* s$" "$dir/err")"
+check "and nothing else" 1 "$(wc -l <"$dir/err")"
+
+"$cli" --simulate --size 2M -q read "$dir/q.bin" >"$dir/log" 2>"$dir/err"
+check "with -q a success says nothing at all" "" "$(cat "$dir/log" "$dir/err")"
 
 "$cli" --simulate --size 2M --sim-block 252 read "$dir/b.bin" >/dev/null 2>&1
 check "a read in 252-byte blocks exits 0" 0 $?

@@ -47,7 +47,11 @@ TEST_F(RunCommandsTest, AReadOf1MbWritesTheUpperMegabyteOfTheFlashAndExits0) {
   EXPECT_EQ(
       SplitLines(out.Text()),
       (Lines{"Init JTAG", "CPU OK", "ADR Oku [7FF00000]:LEN[00100000]", "ADR Okundu", kSeparator}));
-  EXPECT_EQ(ErrLines(), Lines{LooksLike2Mb("read")});
+  const Lines lines = ErrLines();
+  ASSERT_EQ(lines.size(), 2u) << err.Text();
+  EXPECT_TRUE(cli_testing::IsResult(lines[0], "read", "1048576 bytes read into " + Path("a.bin")))
+      << lines[0];
+  EXPECT_EQ(lines[1], LooksLike2Mb("read"));
   EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, 0x7FF00000, 0x100000));
 }
 
@@ -180,7 +184,9 @@ TEST_F(RunCommandsTest, NoPortAtStartUpShowsTheDialogTextExits1AndRunsNothing) {
             cli::kExitFailed);
   EXPECT_EQ(err.Text(),
             "zelvok-jtag-cli: no port driver to try for the port at 0x378\n"
-            "zelvok-jtag-cli: parelel port tanimlanamadi kontrol et\n");
+            "zelvok-jtag-cli: parelel port tanimlanamadi kontrol et\n"
+            "zelvok-jtag-cli: no way to LPT1 worked (the reasons above say why); --simulate "
+            "tries the tool without hardware\n");
   EXPECT_EQ(out.Text(), "");
   EXPECT_FALSE(ReadFile(Path("a.bin")));
 }
@@ -201,7 +207,20 @@ TEST_F(RunCommandsTest, TheWholeJobOnOneLineExits0AndLeavesTheImageInTheFlash) {
   EXPECT_TRUE(has("ADR Flasha Yaz [7FE00000] LEN[000493E0] : Bekleyiniz!..."));
   // Six commands, and the write's read-back.
   EXPECT_EQ(std::count(lines.begin(), lines.end(), kSeparator), 7);
-  EXPECT_EQ(err.Text(), "");
+  // One line in English per command, on stderr.
+  const Lines said = ErrLines();
+  ASSERT_EQ(said.size(), 6u) << err.Text();
+  EXPECT_EQ(
+      said[0],
+      "zelvok-jtag-cli: connect: trap handler started (the simulation's built-in stand-in for "
+      "trap.bin, 1000 bytes)");
+  EXPECT_EQ(said[1], "zelvok-jtag-cli: erase: flash window 7FE00000..7FFFFFFF erased");
+  EXPECT_EQ(said[2], "zelvok-jtag-cli: blank-check: all 0xFF (7FE00000..7FFFFFFF)");
+  EXPECT_TRUE(cli_testing::IsResult(said[3], "write", "300000 bytes written and verified in"))
+      << said[3];
+  EXPECT_EQ(said[4], "zelvok-jtag-cli: verify: 300000 bytes match " + file);
+  EXPECT_TRUE(cli_testing::IsResult(said[5], "read", "2097152 bytes read into " + Path("back.bin")))
+      << said[5];
   const auto back = ReadFile(Path("back.bin"));
   ASSERT_TRUE(back);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), back->begin()));
@@ -248,7 +267,9 @@ TEST_P(RunCommandsFails, Exits1WithTheLogsLineAndOneReasonOnStderrAndRunsNothing
   ASSERT_GE(lines.size(), 2u);
   // Connect's early ends log no separator; every other failure ends with one.
   EXPECT_EQ(lines.back() == kSeparator ? lines.end()[-2] : lines.back(), Expand(c.failure_line));
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: " + Expand(c.reason)});
+  // The commands before it said what they did; the failing one says why, once.
+  const std::string reason = Expand(c.reason);
+  EXPECT_EQ(ErrLinesFrom(reason.substr(0, reason.find(':'))), Lines{"zelvok-jtag-cli: " + reason});
   EXPECT_FALSE(ReadFile(Path("never.bin")));
 }
 
@@ -288,14 +309,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"connect", "erase"},
                   "Yok ",
                   "erase: the trap handler did not confirm the erase of 7FF00000 within 1000 "
-                  "status reads (last status 00000400): connect and erase again"},
+                  "status reads (last status 00000400): a slow chip needs a higher --poll-limit "
+                  "than 1000, e.g. --poll-limit 10000; then connect and erase again"},
         FaultCase{"WriteNeverDone",
                   [](sim::Board& b) { b.SetTrapCompletionRead(std::nullopt); },
                   {"--no-verify", "connect", "write", "IMG"},
                   "Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100",
                   "write: the trap handler did not confirm the piece at 7FF00000 within 1000 "
-                  "status reads (last status 00000100): the flash holds part of the image: "
-                  "erase and write again"},
+                  "status reads (last status 00000100): the flash holds part of the image; a "
+                  "slow chip needs a higher --poll-limit than 1000, e.g. --poll-limit 10000, "
+                  "then erase and write again"},
         // NOR programming only clears bits: on flash never erased, a look at the first piece
         // finds the bit the image needs set that the flash has cleared, before any program.
         FaultCase{"WriteOnFlashNeverErased",
@@ -309,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"verify", "IMG"},
                   "Verify Fail [7FF00000] 9961 bytes differ",
                   "verify: the flash differs from the file from 7FF00000 on (9961 bytes "
-                  "differ)"},
+                  "differ; first at 7FF00000: flash 9B, image 00)"},
         FaultCase{"BlankCheckOnTheFactoryFlash",
                   [](sim::Board&) {},
                   {"blank-check"},
@@ -366,7 +389,11 @@ TEST_F(RunCommandsTest, AWriteIsReadBackAndOnlyAMatchExits0) {
   const Lines tail(lines.end() - 7, lines.end());
   EXPECT_EQ(tail, (Lines{"Flash Yazildi  ", kSeparator, "Init JTAG", "CPU OK",
                          "Verify [7FF00000]:LEN[00002710]", "Verify OK", kSeparator}));
-  EXPECT_EQ(ErrLines(), Lines{LooksLike2Mb("write")});
+  const Lines said = ErrLinesFrom("write");
+  ASSERT_EQ(said.size(), 2u) << err.Text();
+  EXPECT_TRUE(cli_testing::IsResult(said[0], "write", "10000 bytes written and verified in"))
+      << said[0];
+  EXPECT_EQ(said[1], LooksLike2Mb("write"));
 }
 
 TEST_F(RunCommandsTest, NoVerifyLeavesTheReadBackOutAndTrustsThePieces) {
@@ -383,7 +410,7 @@ struct SkipRunCase {
   std::vector<std::string> options;
   Bytes image;
   std::size_t programs;  // program commands the trap is given
-  const char* note;      // on stderr, "" for none
+  const char* written;   // what the write's result line says, before its time
 };
 
 class RunCommandsSkips : public RunCommandsTest,
@@ -399,7 +426,9 @@ TEST_P(RunCommandsSkips, ErasedPiecesAndSaysHowManyThenProvesTheWholeImage) {
   EXPECT_EQ(Run(args), cli::kExitDone) << err.Text();
   EXPECT_EQ(ProgramCommands(boards.lpt1), c.programs);
   EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Verify OK");
-  EXPECT_EQ(err.Text(), std::string(c.note));
+  const Lines lines = ErrLinesFrom("write");
+  ASSERT_EQ(lines.size(), 1u) << err.Text();
+  EXPECT_TRUE(cli_testing::IsResult(lines[0], "write", c.written)) << lines[0];
 }
 
 Bytes HalfErased() {
@@ -410,21 +439,26 @@ Bytes HalfErased() {
 
 INSTANTIATE_TEST_SUITE_P(
     Images, RunCommandsSkips,
-    ::testing::Values(SkipRunCase{"HalfErased",
-                                  {},
-                                  HalfErased(),
-                                  2,
-                                  "zelvok-jtag-cli: write: 2 of 4 pieces were all 0xFF and not "
-                                  "sent (--no-skip sends them)\n"},
-                      SkipRunCase{"HalfErasedNoSkip", {"--no-skip"}, HalfErased(), 4, ""},
-                      // No piece at all goes out; the read-back still proves the flash.
-                      SkipRunCase{"AllErased",
-                                  {},
-                                  Bytes(3 * 4096, 0xFF),
-                                  0,
-                                  "zelvok-jtag-cli: write: 3 of 3 pieces were all 0xFF and not "
-                                  "sent (--no-skip sends them)\n"},
-                      SkipRunCase{"NothingErased", {}, Image(4096), 1, ""}),
+    ::testing::Values(
+        SkipRunCase{"HalfErased",
+                    {},
+                    HalfErased(),
+                    2,
+                    "16384 bytes written (2 of 4 pieces all 0xFF, not sent) and "
+                    "verified in"},
+        SkipRunCase{"HalfErasedNoSkip",
+                    {"--no-skip"},
+                    HalfErased(),
+                    4,
+                    "16384 bytes written and verified in"},
+        // No piece at all goes out; the read-back still proves the flash.
+        SkipRunCase{"AllErased",
+                    {},
+                    Bytes(3 * 4096, 0xFF),
+                    0,
+                    "12288 bytes written (3 of 3 pieces all 0xFF, not sent) and "
+                    "verified in"},
+        SkipRunCase{"NothingErased", {}, Image(4096), 1, "4096 bytes written and verified in"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The look before the first piece sees only where the first and the last piece to be sent
@@ -436,11 +470,12 @@ TEST_F(RunCommandsTest, SkippedPiecesOverFlashNeverErasedAreNamedInTheReason) {
   boards.lpt1.SetFlashImage(flash);
   const std::string file = File("img.bin", HalfErased());
   EXPECT_EQ(Run({"--simulate", "connect", "write", file}), cli::kExitFailed);
-  ASSERT_EQ(ErrLines().size(), 1u);
-  EXPECT_NE(ErrLines()[0].find("probably not erased; erase and write again (2 of 4 pieces were "
-                               "all 0xFF and not sent (--no-skip sends them))"),
+  ASSERT_EQ(ErrLinesFrom("write").size(), 1u) << err.Text();
+  EXPECT_NE(ErrLinesFrom("write")[0].find("probably not erased; erase and write again (2 of 4 "
+                                          "pieces were all 0xFF and not sent (--no-skip sends "
+                                          "them))"),
             std::string::npos)
-      << ErrLines()[0];
+      << err.Text();
   EXPECT_EQ(ProgramCommands(boards.lpt1), 2u);
 }
 
@@ -498,10 +533,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunCommandsTest, VerboseNamesTheTrapImageWithItsSizeThenTheWayToThePort) {
   const std::string own = File("own.img", Image(600));
   EXPECT_EQ(Run({"--simulate", "-v", "--trap", own, "connect"}), cli::kExitDone);
-  EXPECT_EQ(ErrLines(), (Lines{"zelvok-jtag-cli: trap image " + own + ", 600 bytes",
-                               "zelvok-jtag-cli: --trap with --simulate: the simulated board "
-                               "takes any image and runs no code",
-                               "zelvok-jtag-cli: LPT1: simulated board on 0x378"}));
+  EXPECT_EQ(ErrLines(),
+            (Lines{"zelvok-jtag-cli: trap image " + own + ", 600 bytes",
+                   "zelvok-jtag-cli: --trap with --simulate: the simulated board "
+                   "takes any image and runs no code",
+                   "zelvok-jtag-cli: LPT1: simulated board on 0x378",
+                   "zelvok-jtag-cli: connect: trap handler started (" + own + ", 600 bytes)"}));
 }
 
 TEST_F(RunCommandsTest, AReadAskedToStopExitsWith128PlusTheSignalAndLeavesTheDumpAlone) {
@@ -530,9 +567,10 @@ TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsT
   EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", file}), 128 + SIGTERM);
   EXPECT_EQ(ProgramCommands(boards.lpt1), 2u);
   // Asked while the second piece was awaited: it stops there, between two status reads.
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: write: stopped by SIGTERM while the trap handler "
-                              "programmed the piece at 7FF01000: the flash holds part of the "
-                              "image: erase and write again"});
+  EXPECT_EQ(ErrLinesFrom("write"),
+            Lines{"zelvok-jtag-cli: write: stopped by SIGTERM while the trap handler "
+                  "programmed the piece at 7FF01000: the flash holds part of the "
+                  "image: erase and write again"});
   EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);
 
   stop.signal = nullptr;
@@ -549,7 +587,7 @@ TEST_F(RunCommandsTest, DetectNamesTheCpuLetsItGoAndExits0) {
   EXPECT_EQ(Run({"--simulate", "detect"}), cli::kExitDone);
   EXPECT_EQ(SplitLines(out.Text()),
             (Lines{"Init JTAG", "IDCODE : 10C01041", "CPU : STi5512", kSeparator}));
-  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(err.Text(), "zelvok-jtag-cli: detect: IDCODE 10C01041, STi5512\n");
   EXPECT_TRUE(boards.lpt1.Commands().empty());
   EXPECT_FALSE(boards.lpt1.CpuHalted());
 }
@@ -558,6 +596,29 @@ TEST_F(RunCommandsTest, APollLimitGivesASlowTrapTheReadsItNeeds) {
   boards.lpt1.SetTrapCompletionRead(1500);
   EXPECT_EQ(Run({"--simulate", "--poll-limit", "2000", "connect", "erase"}), cli::kExitDone);
   EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Silme Tamam   !!!");
+}
+
+// A script that runs -q sees only failures: nothing of a success, one line for a failure.
+TEST_F(RunCommandsTest, QuietSaysNothingOfASuccessAndOneLineOfAFailure) {
+  const std::string file = File("img.bin", Image(5000));
+  EXPECT_EQ(Run({"--simulate", "-q", "connect", "erase", "write", file, "read", Path("a.bin")}),
+            cli::kExitDone);
+  EXPECT_EQ(out.Text() + err.Text(), "");  // no log, no result, no note on the 2 MB chip
+
+  // Connect succeeds and says nothing; another image over the flash nobody erased fails.
+  const std::string other = File("other.bin", Bytes(4096, 0x5A));
+  EXPECT_EQ(Run({"--simulate", "-q", "connect", "write", other}), cli::kExitFailed);
+  ASSERT_EQ(ErrLines().size(), 1u) << err.Text();
+  EXPECT_EQ(ErrLines()[0].rfind("zelvok-jtag-cli: write: the flash at 7FF", 0), 0u);
+  EXPECT_EQ(out.Text(), "");
+}
+
+TEST_F(RunCommandsTest, VerboseNamesTheSimulationsStandInAsSuch) {
+  EXPECT_EQ(Run({"--simulate", "-v", "connect"}), cli::kExitDone);
+  ASSERT_FALSE(ErrLines().empty());
+  EXPECT_EQ(ErrLines()[0],
+            "zelvok-jtag-cli: trap image the simulation's built-in stand-in for "
+            "trap.bin, 1000 bytes");
 }
 
 TEST_F(RunCommandsTest, QuietLeavesTheLogOutButNotTheReason) {
@@ -603,10 +664,12 @@ TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
   testing_support::FakeTicks ticks;
   EXPECT_EQ(cli::RunCommands(line.options, pc.Drivers(), ticks, ui), cli::kExitDone);
-  EXPECT_EQ(err.Text(),
+  const Lines lines = SplitLines(err.Text());
+  ASSERT_EQ(lines.size(), 2u) << err.Text();
+  EXPECT_EQ(lines[1],
             "zelvok-jtag-cli: read: warning: the two halves of the 2 MB window are the same "
             "bytes: a 1 MB chip shows up twice (its address line A20 is not decoded); use "
-            "--size 1M (the dump was written all the same)\n");
+            "--size 1M (the dump was written all the same)");
   EXPECT_TRUE(ReadFile(dir.Path("dump.bin")));
 }
 
@@ -739,9 +802,14 @@ TEST_F(RunCommandsTest, AStopWhileThePortIsAwaitedExitsWith128PlusTheSignal) {
     };
     EXPECT_EQ(cli::RunCommands(line.options, drivers, ticks, ui), c.status);
     EXPECT_EQ(tries, 1);
-    EXPECT_EQ(SplitLines(run_err.Text()),
-              (Lines{"zelvok-jtag-cli: /dev/parport0: Device or resource busy",
-                     "zelvok-jtag-cli: parelel port tanimlanamadi kontrol et"}));
+    Lines expected = {"zelvok-jtag-cli: /dev/parport0: Device or resource busy",
+                      "zelvok-jtag-cli: parelel port tanimlanamadi kontrol et"};
+    // Held, and not stopped: where to go from here.
+    if (c.signal == 0)
+      expected.push_back(
+          "zelvok-jtag-cli: no way to LPT1 worked (the reasons above say why); "
+          "--simulate tries the tool without hardware");
+    EXPECT_EQ(SplitLines(run_err.Text()), expected);
     EXPECT_FALSE(ReadFile(Path("a.bin")));
   }
 }

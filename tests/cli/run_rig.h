@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,13 @@ inline Bytes Image(std::size_t size) {
   Bytes image(size);
   for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 37 + (i >> 9));
   return image;
+}
+
+// True for a result line of `command` that begins with `what` and ends with its time.
+inline bool IsResult(const std::string& line, const std::string& command, const std::string& what) {
+  const std::string start = "zelvok-jtag-cli: " + command + ": " + what;
+  return line.rfind(start, 0) == 0 && line.size() > 2 &&
+         line.compare(line.size() - 2, 2, " s") == 0;
 }
 
 // What the program says after a command that read the 1 MB window of a 2 MB chip, as the
@@ -91,6 +99,16 @@ class RunCommandsTest : public ::testing::Test {
   }
   // The lines on stderr so far.
   Lines ErrLines() { return SplitLines(err.Text()); }
+  // The lines on stderr from the first one about `command` on: the commands before it said
+  // what they did, one line each.
+  Lines ErrLinesFrom(const std::string& command) {
+    const Lines lines = ErrLines();
+    const std::string prefix = "zelvok-jtag-cli: " + command + ": ";
+    const auto first = std::find_if(lines.begin(), lines.end(), [&prefix](const std::string& l) {
+      return l.rfind(prefix, 0) == 0;
+    });
+    return Lines(first, lines.end());
+  }
   std::string File(const char* name, const Bytes& content) {
     std::ofstream(Path(name), std::ios::binary)
         .write(reinterpret_cast<const char*>(content.data()), static_cast<long>(content.size()));

@@ -228,7 +228,7 @@ TEST_F(RunCommandsTest, AWriteWhoseLastPieceFallsOnFlashNotErasedIsRefusedBefore
   boards.lpt1.SetFlashImage(flash);
   const std::string file = File("img.bin", Image(3 * 4096));
   EXPECT_EQ(Run({"--simulate", "connect", "write", file}), cli::kExitFailed);
-  EXPECT_EQ(ErrLines(),
+  EXPECT_EQ(ErrLinesFrom("write"),
             Lines{"zelvok-jtag-cli: write: the flash at 7FF0200A is not erased (holds "
                   "00 where the image has " +
                   jtag::Hex8(Image(3 * 4096)[0x200A]).substr(6) + "): put erase before write"});
@@ -288,9 +288,10 @@ TEST_F(RunCommandsTest, AStopDuringTheErasesWaitEndsItAndSaysTheEraseMayStillRun
   stop.signal = [this] { return out.Text().find("ADRyi Sil[") != std::string::npos ? SIGTERM : 0; };
   EXPECT_EQ(Run({"--simulate", "--poll-limit", "1000000", "connect", "erase", "blank-check"}),
             128 + SIGTERM);
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: erase: stopped by SIGTERM while the trap handler "
-                              "erased 7FF00000: the erase was commanded and may still be running: "
-                              "wait, then connect and blank-check"});
+  EXPECT_EQ(ErrLinesFrom("erase"),
+            Lines{"zelvok-jtag-cli: erase: stopped by SIGTERM while the trap handler "
+                  "erased 7FF00000: the erase was commanded and may still be running: "
+                  "wait, then connect and blank-check"});
   const Lines lines = SplitLines(out.Text());
   EXPECT_EQ(lines.end()[-2], "ADRyi Sil[7FF00000] : Bekleyiniz!...");  // no "Yok " for a stop
   EXPECT_EQ(lines.back(), cli_testing::kSeparator);
@@ -308,8 +309,12 @@ TEST_F(RunCommandsTest, AStopAsTheLastCommandFinishesEndsTheRunWith128PlusTheSig
   stop.signal = [this] { return out.Text().find("Verify OK") != std::string::npos ? SIGINT : 0; };
   const std::string file = File("img.bin", Image(5000));
   EXPECT_EQ(Run({"--simulate", "--size", "2M", "connect", "erase", "write", file}), 128 + SIGINT);
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: write: SIGINT came as it finished: it ran to its "
-                              "end, and the run stopped there"});
+  const Lines lines = ErrLinesFrom("write");
+  ASSERT_EQ(lines.size(), 2u) << err.Text();
+  EXPECT_TRUE(cli_testing::IsResult(lines[0], "write", "5000 bytes written and verified in"));
+  EXPECT_EQ(lines[1],
+            "zelvok-jtag-cli: write: SIGINT came as it finished: it ran to its end, and "
+            "the run stopped there");
   EXPECT_EQ(FlashWindow(boards.lpt1, 0x7FE00000, 5000), Image(5000));
 }
 
@@ -337,9 +342,10 @@ TEST_F(RunCommandsTest, A1MbWindowOverA2MbChipIsSaidOncePerRunAfterTheJobIsDone)
   EXPECT_EQ(Run({"--simulate", "read", Path("a.bin"), "blank-check"}), cli::kExitFailed);
   EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, kBase1Mb, 0x100000));
   const Lines lines = ErrLines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], LooksLike2Mb("read"));
-  EXPECT_EQ(lines[1].rfind("zelvok-jtag-cli: blank-check: the flash is not erased", 0), 0u);
+  ASSERT_EQ(lines.size(), 3u) << err.Text();
+  EXPECT_TRUE(cli_testing::IsResult(lines[0], "read", "1048576 bytes read into"));
+  EXPECT_EQ(lines[1], LooksLike2Mb("read"));
+  EXPECT_EQ(lines[2].rfind("zelvok-jtag-cli: blank-check: the flash is not erased", 0), 0u);
 }
 
 struct CapacityCase {
@@ -365,8 +371,13 @@ TEST_P(RunLooksBelowTheWindow, AndWarnsOnlyWhenAChipOfItsOwnAnswersThere) {
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
   testing_support::FakeTicks ticks;
   EXPECT_EQ(cli::RunCommands(line.options, pc.Drivers(), ticks, ui), cli::kExitDone);
-  EXPECT_EQ(err.Text(), c.warned ? LooksLike2Mb("read") + "\n" : "");
   const std::uint32_t window = std::string(c.size) == "2M" ? 0x200000 : 0x100000;
+  const Lines said = SplitLines(err.Text());
+  ASSERT_EQ(said.size(), c.warned ? 2u : 1u) << err.Text();
+  EXPECT_TRUE(cli_testing::IsResult(said[0], "read", std::to_string(window) + " bytes read into"));
+  if (c.warned) {
+    EXPECT_EQ(said[1], LooksLike2Mb("read"));
+  }
   // The CPU check, and every block twice as the checked link reads them.
   const int own_reads = 1 + 2 * static_cast<int>(window / 256);
   int reads = 0;

@@ -19,7 +19,7 @@ struct DetectCase {
   std::function<void(sim::Board&)> board;
   Lines lines;  // after "Init JTAG"
   target::Failure failure;
-  std::uint32_t value;
+  std::uint32_t value;  // the IDCODE, or for a capture that is wrong the capture
 };
 
 class DetectFinds : public ::testing::TestWithParam<DetectCase> {};
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](sim::Board&) {},
                                  {"IDCODE : 10C01041", "CPU : STi5512"},
                                  target::Failure::kNone,
-                                 0},
+                                 0x10C01041},
                       DetectCase{"NoBoard",
                                  [](sim::Board& b) { b.SetTdoFault(sim::TdoFault::kStuckLow); },
                                  {"IDCODE : 00000000"},

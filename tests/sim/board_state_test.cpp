@@ -1,0 +1,110 @@
+// A board that stays powered between runs: what a run leaves on it comes back whole in the
+// next, and bytes that are no board's state are refused without touching the board.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/sim/trap_host.h"
+
+namespace sim_test {
+namespace {
+
+constexpr std::uint32_t kFlashWindow = sim::kFlashBase2Mb;
+
+TEST(BoardState, CarriesTheFlashRamAndARunningTrapHandlerIntoANewBoard) {
+  TrapHost before;
+  ASSERT_EQ(before.Connect(), sim::kJtiptrTrapIdle);
+  before.Erase(kFlashWindow);
+  ASSERT_TRUE(before.Poll(10));
+  before.board.WriteTargetByte(0x80008000, 0x5C);  // RAM the trap handler does not use
+  const std::vector<std::uint8_t> state = before.board.SaveState();
+
+  TrapHost after;
+  std::string why;
+  ASSERT_TRUE(after.board.LoadState(state, why)) << why;
+  EXPECT_EQ(after.board.Flash(), before.board.Flash());
+  EXPECT_EQ(after.board.ReadTargetByte(0x80008000), 0x5C);
+  EXPECT_TRUE(after.board.TrapRunning());
+  EXPECT_EQ(after.board.LatchedTrapWptr(), before.board.LatchedTrapWptr());
+  EXPECT_EQ(after.board.TrapStarts(), 1u);
+  // The trap handler that runs on takes the next command as the first board would have.
+  const std::vector<std::uint8_t> data(16, 0x3C);
+  after.Program(kFlashWindow, data, kFlashWindow);
+  ASSERT_TRUE(after.Poll(10));
+  EXPECT_EQ(after.board.ReadTargetByte(kFlashWindow + 15), 0x3C);
+  EXPECT_TRUE(after.board.Violations().empty());
+}
+
+TEST(BoardState, KeepsAHaltedCpuHalted) {
+  TrapHost before;
+  before.WriteWord(sim::kRegCpuControl, sim::kCpuControlHalt);
+  ASSERT_TRUE(before.board.CpuHalted());
+  TrapHost after;
+  std::string why;
+  ASSERT_TRUE(after.board.LoadState(before.board.SaveState(), why)) << why;
+  EXPECT_TRUE(after.board.CpuHalted());
+  EXPECT_EQ(after.ReadWord(sim::kRegCpuControl), sim::kCpuControlHalt);
+}
+
+struct BadStateCase {
+  const char* name;
+  std::vector<std::uint8_t> (*bytes)(const std::vector<std::uint8_t>& good);
+  const char* why;
+};
+
+class BoardStateRefuses : public ::testing::TestWithParam<BadStateCase> {};
+
+TEST_P(BoardStateRefuses, BytesThatAreNoSuchStateAndLeavesTheBoardAsItWas) {
+  TrapHost source;
+  source.board.WriteTargetByte(0x80008000, 0x77);
+  const std::vector<std::uint8_t> good = source.board.SaveState();
+  TrapHost target;
+  const std::vector<std::uint8_t> flash_before = target.board.Flash();
+  std::string why;
+  EXPECT_FALSE(target.board.LoadState(GetParam().bytes(good), why));
+  EXPECT_EQ(why, GetParam().why);
+  EXPECT_EQ(target.board.Flash(), flash_before);
+  EXPECT_EQ(target.board.ReadTargetByte(0x80008000), 0x00);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, BoardStateRefuses,
+                         ::testing::Values(BadStateCase{"Nothing",
+                                                        [](const std::vector<std::uint8_t>&) {
+                                                          return std::vector<std::uint8_t>{};
+                                                        },
+                                                        "it is not the state of a simulated board"},
+                                           BadStateCase{"SomethingElse",
+                                                        [](const std::vector<std::uint8_t>& good) {
+                                                          std::vector<std::uint8_t> other = good;
+                                                          other[0] = 'X';
+                                                          return other;
+                                                        },
+                                                        "it is not the state of a simulated board"},
+                                           BadStateCase{"CutShort",
+                                                        [](const std::vector<std::uint8_t>& good) {
+                                                          return std::vector<std::uint8_t>(
+                                                              good.begin(), good.end() - 1);
+                                                        },
+                                                        "it ends too early"},
+                                           BadStateCase{"WithMoreBehind",
+                                                        [](const std::vector<std::uint8_t>& good) {
+                                                          std::vector<std::uint8_t> longer = good;
+                                                          longer.push_back(0);
+                                                          return longer;
+                                                        },
+                                                        "it goes on past its end"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoardState, OfAnotherFlashLayoutIsRefused) {
+  sim::BoardConfig one_mb;
+  one_mb.flash_layout = sim::FlashLayout::k1Mb;
+  const std::vector<std::uint8_t> state = sim::Board(one_mb).SaveState();
+  sim::Board two_mb;
+  std::string why;
+  EXPECT_FALSE(two_mb.LoadState(state, why));
+  EXPECT_EQ(why, "it holds a board with another flash layout");
+}
+
+}  // namespace
+}  // namespace sim_test

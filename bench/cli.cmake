@@ -6,3 +6,8 @@ target_link_libraries(zelvok-read-bench PRIVATE zelvok_cli)
 # The 2 MB write benchmark; run bench/write_bench.sh for the figures.
 add_executable(zelvok-write-bench ${CMAKE_CURRENT_LIST_DIR}/write_bench.cpp)
 target_link_libraries(zelvok-write-bench PRIVATE zelvok_cli zelvok_simulated_pc)
+
+# The checked link against --exact: port accesses of a 2 MB read and a proved 2 MB write, and
+# 2 MB reads over a noisy cable.
+add_executable(zelvok-link-bench ${CMAKE_CURRENT_LIST_DIR}/link_bench.cpp)
+target_link_libraries(zelvok-link-bench PRIVATE zelvok_cli zelvok_simulated_pc)

@@ -3,6 +3,7 @@
 // against what the link protocol needs, peak memory.
 //
 //   zelvok-read-bench [CLI ARGUMENTS]   default: --simulate --size 2M read <temporary file>
+//                                       (add --exact for the window's link)
 //
 // Two runs: one timed exactly as zelvok-jtag-cli runs, one through a port driver that audits
 // every access (how many writes changed no line) and is not timed.
@@ -34,7 +35,8 @@ constexpr double kSendClocks = 3 + 8 + 1;
 // every later byte needs the stop bit of the one before as its 0.
 constexpr double kFirstReceiveClocks = 2 + 8;
 constexpr double kReceiveClocks = 3 + 8;
-constexpr double kRequestBytes = 5;  // block-read command byte and four address bytes
+constexpr double kRequestBytes = 5;          // block-read command byte and four address bytes
+constexpr double kReadsPerCheckedBlock = 2;  // the checked link keeps two copies that agree
 constexpr double kKib = 1024.0;
 constexpr const char* kDefaultFile = "/tmp/zelvok-read-bench.bin";  // removed afterwards
 
@@ -160,10 +162,14 @@ int main(int argc, char** argv) {
   const sim::BoardCounters& c = timed.counters;
   const double block = options.sim.block_size;
   const double blocks = bytes / block;
-  // Per block: the drain that must end on a time-out (its first clock takes the stop bit of the
-  // block before), the request, the length byte and the data.
-  const double floor_per_block = debuglink::kDefaultReceiveWaitLimit + kRequestBytes * kSendClocks +
-                                 kFirstReceiveClocks + block * kReceiveClocks;
+  // Per block read: the drain that must end on a time-out (its first clock takes the stop bit
+  // of the block before), the request, the length byte and the data. --exact reads each block
+  // once after the full drain; the checked link reads it twice, each after the short drain.
+  const double one_read =
+      kRequestBytes * kSendClocks + kFirstReceiveClocks + block * kReceiveClocks;
+  const double floor_per_block =
+      options.exact ? debuglink::kDefaultReceiveWaitLimit + one_read
+                    : kReadsPerCheckedBlock * (debuglink::kShortDrainWait + one_read);
 
   std::printf("--- figures (%.0f flash bytes, %zu block reads incl. CPU checks, exit %d)\n", bytes,
               timed.block_reads, timed.status);

@@ -177,6 +177,8 @@ int RunWrite(const cli::CliOptions& options, port::LptPort::DriverFactory driver
 class CommandCosts {
  public:
   CommandCosts() : state_(sim::MakeSimDriverFactory(boards_), ticks_) {
+    // The command line's link, as the write runs on it: after a clean command, a short drain.
+    state_.link.Mode = debuglink::LinkMode::kChecked;
     state_.lpt.OpenPortAccess(port::kLpt1Base, port::kLpt1Base + port::kSecondBlockOffset);
     state_.lpt.PortReady = true;
     init_ = Cost([this] { state_.tap.JtagInit(quiet_); });

@@ -124,6 +124,30 @@ bool ApplyPollLimit(ParsedLine& line, std::string_view value) {
   return true;
 }
 
+// PPM or PPM,SEED: the simulated cable's TDO bit errors per million samples, and their seed.
+bool ApplyTdoErrors(ParsedLine& line, std::string_view value) {
+  constexpr char kSeedSeparator = ',';
+  const std::size_t comma = value.find(kSeedSeparator);
+  const std::string_view rate = value.substr(0, comma);
+  std::uint32_t per_million = 0;
+  const auto [rate_end, rate_error] =
+      std::from_chars(rate.data(), rate.data() + rate.size(), per_million);
+  if (rate_error != std::errc() || rate_end != rate.data() + rate.size() ||
+      per_million > kSimMaxTdoErrors)
+    return false;
+  std::uint64_t seed = kSimDefaultErrorSeed;
+  if (comma != std::string_view::npos) {
+    const std::string_view text = value.substr(comma + 1);
+    const auto [seed_end, seed_error] =
+        std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (seed_error != std::errc() || seed_end != text.data() + text.size() || text.empty())
+      return false;
+  }
+  line.options.sim.tdo_errors_per_million = per_million;
+  line.options.sim.tdo_error_seed = seed;
+  return true;
+}
+
 constexpr std::array kOptions = {
     OptionEntry{"--simulate", nullptr, nullptr, Group::kGeneral,
                 "a simulated board on LPT1, nothing on LPT2, instead of the real ports",
@@ -167,6 +191,18 @@ constexpr std::array kOptions = {
                 "A status read takes a few milliseconds on a real port; a chip erase can take "
                 "longer than {polls} of them on a fast one.",
                 &ApplyPollLimit},
+    OptionEntry{"--exact", nullptr, nullptr, Group::kGeneral,
+                "the window's link, access for access: every command drains in full and every "
+                "block is read once; writes take longer, and no read is checked",
+                "By default the command line drains for a few clocks only after a command that "
+                "ended cleanly, reads every block of a dump twice and keeps it when both copies "
+                "agree (reading it again, a few times at most, until two in a row do), and has "
+                "verify and blank-check read a block that differs or fails up to twice more "
+                "before it counts.",
+                [](ParsedLine& l, std::string_view) {
+                  l.options.exact = true;
+                  return true;
+                }},
     OptionEntry{"--quiet", "-q", nullptr, Group::kGeneral,
                 "nothing on success: no log, progress, notes or result lines; a failure still "
                 "gets its one reason on stderr",
@@ -176,7 +212,9 @@ constexpr std::array kOptions = {
                   return true;
                 }},
     OptionEntry{"--verbose", "-v", nullptr, Group::kGeneral,
-                "say on stderr which trap image and which way to the port were taken", nullptr,
+                "say on stderr which trap image and which way to the port were taken, and how "
+                "many blocks each command read again",
+                nullptr,
                 [](ParsedLine& l, std::string_view) {
                   l.options.verbose = true;
                   return true;
@@ -202,6 +240,10 @@ constexpr std::array kOptions = {
                   l.options.sim.state_file = std::string(v);
                   return !v.empty();
                 }},
+    OptionEntry{"--sim-tdo-errors", nullptr, "PPM[,SEED]", Group::kSimulation,
+                "TDO bit errors per million sampled bits, as a long cable makes them, drawn "
+                "from SEED (default 1)",
+                "The same seed gives the same errors in every run.", &ApplyTdoErrors},
     OptionEntry{"--list-ports", nullptr, nullptr, Group::kAction,
                 "list LPT1 and LPT2: device, base address, and whether each can be opened",
                 "It opens each device only for a moment, without claiming the port, so a "

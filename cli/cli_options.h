@@ -5,6 +5,7 @@
 // parser, the usage text and the man page's option list are all made.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,9 +35,14 @@ enum class SimFault {
 inline constexpr int kSimBlockSizes[] = {256, 252, 64, 4};
 constexpr int kSimDefaultBlock = 256;
 
+constexpr std::uint32_t kSimMaxTdoErrors = 1000000;  // per million: every sample inverted
+constexpr std::uint64_t kSimDefaultErrorSeed = 1;
+
 struct SimOptions {
   int block_size = kSimDefaultBlock;
   SimFault fault = SimFault::kNone;
+  std::uint32_t tdo_errors_per_million = 0;  // TDO bit errors of a noisy cable; 0: none
+  std::uint64_t tdo_error_seed = kSimDefaultErrorSeed;
   std::optional<std::string> state_file;  // the board is loaded from it and saved to it
 };
 
@@ -56,6 +62,7 @@ struct CliOptions {
   bool quiet = false;                    // nothing on success; reasons stay on stderr
   bool progress = true;                  // the progress line, when stderr is a terminal
   int poll_limit = target::kDefaultTrapPollLimit;  // status reads a trap completion is given
+  bool exact = false;                              // the window's link: full drains, single reads
   SimOptions sim;                                  // only with simulate
   std::vector<CommandCall> commands;               // never empty in a kRun result
 };

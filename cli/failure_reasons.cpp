@@ -132,6 +132,14 @@ std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
   return at + "; check the cable and run " + Command(context) + " again";
 }
 
+std::string Noisy(const Outcome& outcome, const ReasonContext& context) {
+  const std::string at =
+      "the link is noisy at " + Hex8(outcome.address) + ", check the cable and its length";
+  if (IsCommand(context, CommandId::kRead)) return at + "; the dump file was not changed";
+  if (context.after_write) return at + "; the write was not proved: verify again";
+  return at + "; then run " + Command(context) + " again";
+}
+
 std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
   // The first difference as cmp -l gives it: where, the flash's byte, the image's byte.
   const std::string differ = " from " + Hex8(outcome.address) + " on (" +
@@ -270,6 +278,7 @@ constexpr std::array kReasons = {
                   return "cannot write " + o.file + ": " + o.detail + "; it was not changed";
                 }},
     ReasonEntry{Failure::kReadFailed, &ReadFailed},
+    ReasonEntry{Failure::kLinkNoisy, &Noisy},
     ReasonEntry{Failure::kVerifyMismatch, &Mismatch},
     ReasonEntry{Failure::kNotErased,
                 [](const Outcome& o, const ReasonContext&) {
@@ -305,6 +314,14 @@ std::string SkippedPiecesNote(const Outcome& outcome) {
   if (outcome.pieces_skipped == 0) return {};
   return std::to_string(outcome.pieces_skipped) + " of " + std::to_string(outcome.pieces) +
          " pieces were all 0xFF and not sent (--no-skip sends them)";
+}
+
+std::string ReadAgainNote(const Outcome& outcome) {
+  if (outcome.blocks_read == 0) return {};
+  const std::string count = std::to_string(outcome.blocks_read_again) + " of " +
+                            std::to_string(outcome.blocks_read) + " blocks read again";
+  if (outcome.blocks_read_again == 0) return count;
+  return count + " (a read failed or was not confirmed)";
 }
 
 std::string FailureReason(const Outcome& outcome, const ReasonContext& context) {

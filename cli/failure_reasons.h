@@ -32,6 +32,10 @@ std::string MirroredHalvesNote(const target::Outcome& outcome);
 // The warning for a command of the 1 MB window over a chip that answers below it.
 std::string LooksLike2MbNote(const char* command);
 
+// "N of M blocks read again (...)" for a command whose read loop got to its verdict; empty for
+// one that read no flash blocks.
+std::string ReadAgainNote(const target::Outcome& outcome);
+
 // The reason for `outcome`, without the program's name and the command: e.g. "the trap handler
 // is not running (...): put connect before erase on the same command line". Empty for an
 // outcome that is no failure.

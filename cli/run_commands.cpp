@@ -122,6 +122,7 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
   target::ProgramState state(std::move(drivers), ticks);
   state.trap_image = std::move(trap);
   state.trap.TrapPollLimit = options.poll_limit;
+  state.link.Mode = options.exact ? debuglink::LinkMode::kExact : debuglink::LinkMode::kChecked;
   if (!target::StartUp(state, ui, ChosenPort(options).usual_base)) {
     // A stop asked while the port was awaited (another program holds it) breaks the wait off
     // and is a stop like any other.
@@ -164,6 +165,9 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     prepared.CloseDumpStream(index);
     last = name;
     const target::Outcome& outcome = ran.outcome;
+    if (const std::string note = ReadAgainNote(outcome);
+        options.verbose && !options.exact && !note.empty())
+      ui.PrintReason(name + ": " + note);
     if (outcome.Done()) {
       ui.PrintNote(name + ": " +
                    ResultLine(outcome, ResultFor(call, options, ran.read_back, ui.Now() - started,

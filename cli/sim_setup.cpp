@@ -92,6 +92,7 @@ bool SaveBoardState(const std::string& path, const sim::Board& board, std::strin
 void ConfigureSimBoards(const SimOptions& options, sim::SimBoards& boards) {
   boards.lpt1.SetReplyBlock(ReplyBlockOf(options.block_size));
   boards.lpt1.SetTdoFault(TdoFaultOf(options.fault));
+  boards.lpt1.SetTdoBitErrors(options.tdo_errors_per_million, options.tdo_error_seed);
 }
 
 }  // namespace cli

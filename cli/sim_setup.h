@@ -8,7 +8,8 @@
 
 namespace cli {
 
-// The reply block size and the TDO fault of the board on LPT1; LPT2 stays without a board.
+// The reply block size, the TDO fault and the TDO bit errors of the board on LPT1; LPT2 stays
+// without a board.
 void ConfigureSimBoards(const SimOptions& options, sim::SimBoards& boards);
 
 // --sim-state: the board as a run before this one left it, from `path`. A missing file is a

@@ -95,10 +95,21 @@ std::optional<Outcome> UnlessReadComplete(target::UserInterface& ui, ReadEnd end
       return std::nullopt;
     case ReadEnd::kStopped:
       return target::Stopped(base + offset, offset);
+    case ReadEnd::kNoisy: {
+      // The log says what it says of any block that could not be read.
+      Outcome why = ReportReadFailed(ui, base + offset);
+      why.failure = Failure::kLinkNoisy;
+      return why;
+    }
     case ReadEnd::kFailed:
       break;
   }
   return ReportReadFailed(ui, base + offset);
+}
+
+void Tally(Outcome& outcome, const BlockTally& tally) {
+  outcome.blocks_read = tally.blocks;
+  outcome.blocks_read_again = tally.read_again;
 }
 
 Outcome ReportReadFailed(target::UserInterface& ui, std::uint32_t address) {

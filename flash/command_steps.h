@@ -61,9 +61,13 @@ bool OpenCommandImage(target::UserInterface& ui, const target::CommandArgs& args
                       target::Outcome& result);
 
 // How a read loop that did not complete ends the command: stopped at base + offset, or a block
-// read failed there (its line). Nothing for a complete loop.
+// read failed there, or its reads never agreed (the read's line for both). Nothing for a
+// complete loop.
 std::optional<target::Outcome> UnlessReadComplete(target::UserInterface& ui, ReadEnd end,
                                                   std::uint32_t base, std::uint32_t offset);
+
+// The read loop's counts into the outcome of a command that got to its verdict.
+void Tally(target::Outcome& outcome, const BlockTally& tally);
 
 // A file that could not be read (kImageUnreadable) or written (kDumpUnwritable): the system's
 // reason `error`, then FileFailLine. Returns the failure.

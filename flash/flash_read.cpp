@@ -49,8 +49,9 @@ Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
   ui.ProcessPendingEvents();
 
   std::uint32_t offset = 0;
-  const ReadEnd end =
-      ReadBlocks(state, ui, window.FlashBase, window.FlashSize, image.data(), offset);
+  BlockTally tally;
+  const ReadEnd end = ReadBlocks(state, ui, window.FlashBase, window.FlashSize, image.data(),
+                                 offset, {}, {}, &tally);
   // Stopped or failed, the dump is not written: part of an image must never pass for the whole.
   if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
     return EndWith(ui, *ended);
@@ -59,6 +60,7 @@ Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
   result.mirrored_halves = HalvesAlike(image.data(), window.FlashSize);
   result.count = window.FlashSize;
   result.first_block = FirstBlock(image.data(), offset);
+  Tally(result, tally);
   return EndWith(ui, result);
 }
 

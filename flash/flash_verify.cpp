@@ -35,9 +35,16 @@ Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
 
   std::vector<std::uint8_t> flash(std::size_t{length} + kImageSpare, 0);
   std::uint32_t offset = 0;
-  const ReadEnd end = ReadBlocks(state, ui, window.FlashBase, length, flash.data(), offset);
+  BlockTally tally;
+  // A block as the file has it, over the part of it that lies within the file.
+  const auto as_in_file = [&](std::uint32_t start, const std::uint8_t* bytes, std::uint32_t n) {
+    return std::equal(bytes, bytes + std::min(n, length - start), expected.begin() + start);
+  };
+  const ReadEnd end =
+      ReadBlocks(state, ui, window.FlashBase, length, flash.data(), offset, {}, as_in_file, &tally);
   if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
     return EndWith(ui, *ended);
+  Tally(result, tally);
   result.first_block = FirstBlock(flash.data(), offset);
   const auto first = std::mismatch(expected.begin(), expected.end(), flash.begin()).first;
   if (first == expected.end()) {
@@ -55,6 +62,7 @@ Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
   result.count = differing;
   result.flash_byte = flash[first_offset];
   result.image_byte = expected[first_offset];
+  Tally(result, tally);
   return EndWith(ui, result);
 }
 
@@ -69,6 +77,11 @@ Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
 
   std::vector<std::uint8_t> flash(std::size_t{window.FlashSize} + kImageSpare, 0);
   std::uint32_t offset = 0;
+  BlockTally tally;
+  const auto erased = [&](std::uint32_t start, const std::uint8_t* bytes, std::uint32_t n) {
+    return std::all_of(bytes, bytes + std::min(n, window.FlashSize - start),
+                       [](std::uint8_t b) { return b == kErasedByte; });
+  };
   std::optional<std::uint32_t> not_blank;
   // The first programmed byte decides: the rest of a 2 MB window need not be read for it.
   const auto check = [&](std::uint32_t start, std::uint32_t n) {
@@ -81,8 +94,8 @@ Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
     }
     return true;
   };
-  const ReadEnd end =
-      ReadBlocks(state, ui, window.FlashBase, window.FlashSize, flash.data(), offset, check);
+  const ReadEnd end = ReadBlocks(state, ui, window.FlashBase, window.FlashSize, flash.data(),
+                                 offset, check, erased, &tally);
   if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
     return EndWith(ui, *ended);
   result.first_block = FirstBlock(flash.data(), offset);
@@ -90,8 +103,10 @@ Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
     ui.AppendLog("Blank Fail [" + Hex8(window.FlashBase + *not_blank) + "]");
     result = Failed(Failure::kNotBlank);
     result.address = window.FlashBase + *not_blank;
+    Tally(result, tally);
     return EndWith(ui, result);
   }
+  Tally(result, tally);
   ui.AppendLog(kLogBlankOk);
   return EndWith(ui, result);
 }

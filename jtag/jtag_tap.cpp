@@ -53,6 +53,7 @@ void JtagTap::EnterDebugDR() {
   TapStep(false);
   TapStep(false);
   DebugDrReady = true;
+  ++debug_dr_entries_;
 }
 
 IdcodeScan JtagTap::ScanIdcode() {

@@ -74,6 +74,10 @@ class JtagTap {
   std::uint32_t ShiftIR(int count, std::uint32_t value);
   // Reset, load the debug-link instruction and stop in Shift-DR; nothing when already there.
   void EnterDebugDR();
+  // How many times EnterDebugDR really entered the debug register (reset, instruction load,
+  // Shift-DR), since the program started. The link compares it to tell a fresh entry, after
+  // which the target may hold stray bytes, from a call that found the register ready.
+  std::uint64_t DebugDrEntries() const { return debug_dr_entries_; }
   // Reset, load IDCODE and shift it out; ends in Update-DR with DebugDrReady false.
   std::uint32_t ReadIdcode() { return ScanIdcode().idcode; }
   // The same clocks as ReadIdcode, keeping the instruction register's capture too.
@@ -90,6 +94,7 @@ class JtagTap {
  private:
   port::LptPort& lpt_;
   TickSource& ticks_;
+  std::uint64_t debug_dr_entries_ = 0;
 };
 
 // The hot path: defined in the header so the bit loops of the layers above inline it.

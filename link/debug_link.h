@@ -20,6 +20,24 @@ constexpr std::int32_t kAckWaitLimit = 64;               // clocks for a late ac
 constexpr std::int32_t kStartWaitBoundFactor = 64;
 constexpr int kPeekDrainCalls = 1024;  // stray bytes tolerated before a read: 1023
 constexpr int kPokeDrainCalls = 1023;  // stray bytes tolerated before a write: 1022
+// The start wait of the drain after a clean command. Bytes are left queued only by an entry
+// into the debug register or behind an acknowledge one side still owes; after a clean command
+// neither owes one, and a queued byte starts at the target's next bit time. 64 clocks is what
+// a sent byte is given for its acknowledge: a target slower than that to put a ready packet on
+// the wire would fail every send already. A byte that waits out a reply delay comes only after
+// an entry or an unclean command, and those keep the full drain.
+constexpr std::int32_t kShortDrainWait = kAckWaitLimit;
+
+// How the memory commands drain. The program chooses it before a command and keeps it for
+// the whole command.
+enum class LinkMode : std::uint8_t {
+  // Every drain ends on a full start wait: the reference link, access for access.
+  kExact,
+  // After a clean command on the same entry into the debug register, the drain waits
+  // kShortDrainWait clocks; a byte seen there makes it the full drain. The command line's
+  // default, whose reads also repeat blocks (PeekBlockAgain).
+  kChecked,
+};
 
 constexpr std::uint8_t kCmdBlockRead = 0x01;   // request byte of a block read
 constexpr std::uint8_t kCountMask = 0xFC;      // write count and reply length: multiples of 4
@@ -32,6 +50,7 @@ class DebugLink {
   explicit DebugLink(jtag::JtagTap& tap) : tap_(tap) {}
 
   std::int32_t ReceiveWaitLimit = kDefaultReceiveWaitLimit;
+  LinkMode Mode = LinkMode::kExact;
 
   // --- Byte transport. Precondition: DebugDrReady (not checked). ---
 
@@ -53,6 +72,11 @@ class DebugLink {
   // (4..256, a multiple of 4) when all of it arrived, else 0; the buffer may then hold its
   // beginning.
   std::int32_t PeekBlock(std::uint32_t address, std::uint8_t* buffer);
+  // A block read again after one that failed or gave other bytes: the bare acknowledge packet
+  // (TDI 0, 1, 0), which releases a target still waiting for the acknowledge of a byte whose
+  // start bit a TDO error hid from us, then PeekBlock with the full drain. A target owed
+  // nothing ignores the acknowledge. Returns what PeekBlock returns.
+  std::int32_t PeekBlockAgain(std::uint32_t address, std::uint8_t* buffer);
   // Reads the word at address (the first four bytes of a block read). False and 0 on failure.
   bool PeekWord(std::uint32_t address, std::uint32_t& word);
   // Writes len (1..252) bytes to address. Returns len when all was acknowledged, else 0; a
@@ -64,13 +88,26 @@ class DebugLink {
   bool PokeWord(std::uint32_t address, std::uint32_t value);
 
  private:
+  // Receives one byte whose start pattern comes within `limit` clocks (see LinkReceiveByte).
+  bool ReceiveByteWithin(std::int32_t limit, std::uint8_t& byte);
   // Receives and discards bytes until a receive times out; false when `calls` receives all
-  // brought a byte (one more receive is then made and its result ignored).
+  // brought a byte (one more receive is then made and its result ignored). The first receive
+  // waits kShortDrainWait clocks in kChecked mode after a clean command on the same entry;
+  // every other one, ReceiveWaitLimit. Marks the command unclean until EndCommand.
   bool Drain(int calls);
-  // The idle bit and acknowledge packet that open both writes: TDI 0, 1, 0, not sampled.
-  void SendWriteOpening();
+  // The end of a memory command that got past its drain: clean when `all_through` and the
+  // drain found no byte.
+  void EndCommand(bool all_through) { last_clean_ = all_through && !drain_found_byte_; }
+  // The idle bit and acknowledge packet that open both writes and every block read again:
+  // TDI 0, 1, 0, not sampled.
+  void SendBareAcknowledge();
 
   jtag::JtagTap& tap_;
+  // The last memory command ended cleanly: its drain found nothing, every byte it sent was
+  // acknowledged and, for a read, the whole reply arrived. False before the first.
+  bool last_clean_ = false;
+  bool drain_found_byte_ = false;
+  std::uint64_t entries_seen_ = 0;  // the TAP's DebugDrEntries at the last drain
 };
 
 }  // namespace debuglink

@@ -12,15 +12,29 @@ constexpr std::uint8_t kPadByte = 0x00;
 }  // namespace
 
 bool DebugLink::Drain(int calls) {
+  const std::uint64_t entries = tap_.DebugDrEntries();
+  const bool short_wait = Mode == LinkMode::kChecked && last_clean_ && entries == entries_seen_;
+  entries_seen_ = entries;
+  last_clean_ = false;
+  drain_found_byte_ = false;
   // Only a receive that times out proves the target has nothing more queued for us.
   std::uint8_t discarded = 0;
-  for (int i = 0; i < calls; ++i)
+  int call = 0;
+  if (short_wait) {
+    if (!ReceiveByteWithin(kShortDrainWait, discarded)) return true;
+    // Something came that no command accounts for: the rest is the full drain.
+    drain_found_byte_ = true;
+    ++call;
+  }
+  for (; call < calls; ++call) {
     if (!LinkReceiveByte(discarded)) return true;
+    drain_found_byte_ = true;
+  }
   LinkReceiveByte(discarded);
   return false;
 }
 
-void DebugLink::SendWriteOpening() {
+void DebugLink::SendBareAcknowledge() {
   tap_.JtagClock(false, false, false);
   tap_.JtagClock(false, true, false);
   tap_.JtagClock(false, false, false);
@@ -48,7 +62,17 @@ std::int32_t DebugLink::PeekBlock(std::uint32_t address, std::uint8_t* buffer) {
     buffer[i] = byte;
     ++i;
   }
-  return (i == n && command_ack && address_ack && length_ok) ? n : 0;
+  const bool whole = i == n && command_ack && address_ack && length_ok;
+  EndCommand(whole);
+  return whole ? n : 0;
+}
+
+std::int32_t DebugLink::PeekBlockAgain(std::uint32_t address, std::uint8_t* buffer) {
+  tap_.EnterDebugDR();
+  SendBareAcknowledge();
+  // What the acknowledge releases may come late: the read that follows drains in full.
+  last_clean_ = false;
+  return PeekBlock(address, buffer);
 }
 
 bool DebugLink::PeekWord(std::uint32_t address, std::uint32_t& word) {
@@ -69,7 +93,7 @@ std::uint8_t DebugLink::PokeBlock(std::uint32_t address, const std::uint8_t* dat
   tap_.EnterDebugDR();
   if (!Drain(kPokeDrainCalls)) return 0;
 
-  SendWriteOpening();
+  SendBareAcknowledge();
   // The count must cover every byte sent, or the target takes the bytes past it for the start
   // of a new command: round up to whole words and pad with zeros.
   const unsigned padded = (static_cast<unsigned>(len) + 3U) & kCountMask;
@@ -79,18 +103,22 @@ std::uint8_t DebugLink::PokeBlock(std::uint32_t address, const std::uint8_t* dat
   bool data_ack = true;
   for (unsigned j = 0; j < padded && data_ack && count_ack && address_ack; ++j)
     data_ack = LinkSendByte(j < len ? data[j] : kPadByte);
-  return (data_ack && count_ack && address_ack) ? len : 0;
+  const bool acknowledged = data_ack && count_ack && address_ack;
+  EndCommand(acknowledged);
+  return acknowledged ? len : 0;
 }
 
 bool DebugLink::PokeWord(std::uint32_t address, std::uint32_t value) {
   tap_.EnterDebugDR();
   if (!Drain(kPokeDrainCalls)) return false;
 
-  SendWriteOpening();
+  SendBareAcknowledge();
   const bool count_ack = LinkSendByte(kWordCount);
   const bool address_ack = LinkSendWord(address);
   const bool value_ack = LinkSendWord(value);
-  return count_ack && address_ack && value_ack;
+  const bool acknowledged = count_ack && address_ack && value_ack;
+  EndCommand(acknowledged);
+  return acknowledged;
 }
 
 }  // namespace debuglink

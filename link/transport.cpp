@@ -41,8 +41,12 @@ bool DebugLink::WaitAckPattern(std::int32_t limit) {
 }
 
 bool DebugLink::LinkReceiveByte(std::uint8_t& byte) {
+  return ReceiveByteWithin(ReceiveWaitLimit, byte);
+}
+
+bool DebugLink::ReceiveByteWithin(std::int32_t limit, std::uint8_t& byte) {
   byte = 0;
-  if (!WaitStartPattern(ReceiveWaitLimit)) return false;
+  if (!WaitStartPattern(limit)) return false;
   std::uint8_t value = 0;
   for (int i = 0; i < kBitsPerByte; ++i) {
     // Our acknowledge 1, 0 goes out on data bits 4 and 5, while the byte still comes in.

@@ -212,6 +212,7 @@ BoardCounters Board::Counters() const {
   c.bytes_received = link_.BytesReceived();
   c.bytes_sent = link_.BytesSent();
   c.acks_sent = link_.AcksSent();
+  c.tdo_errors = bit_errors_.Errors();
   return c;
 }
 

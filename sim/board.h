@@ -78,6 +78,41 @@ struct BoardCounters {
   std::uint64_t bytes_received = 0;  // data packets the link took in, stop bit included
   std::uint64_t bytes_sent = 0;      // data packets the link put out, less those cut short
   std::uint64_t acks_sent = 0;       // acknowledge packets the link put out
+  std::uint64_t tdo_errors = 0;      // status reads whose TDO a bit error inverted
+};
+
+// The TDO bit-error fault: a seeded generator (SplitMix64, defined to the bit) and the chance
+// of an error per status read.
+class BitErrors {
+ public:
+  static constexpr std::uint64_t kPerMillion = 1000000;
+
+  void Set(std::uint32_t per_million, std::uint64_t seed) {
+    per_million_ = per_million;
+    state_ = seed;
+  }
+  bool On() const { return per_million_ != 0; }
+  // One draw; true when this read gets an error.
+  bool Strikes() {
+    state_ += kGamma;
+    std::uint64_t z = state_;
+    z = (z ^ (z >> 30)) * kMix1;
+    z = (z ^ (z >> 27)) * kMix2;
+    z ^= z >> 31;
+    const bool strikes = z % kPerMillion < per_million_;
+    errors_ += strikes ? 1 : 0;
+    return strikes;
+  }
+  std::uint64_t Errors() const { return errors_; }
+
+ private:
+  static constexpr std::uint64_t kGamma = 0x9E3779B97F4A7C15ULL;  // SplitMix64's constants
+  static constexpr std::uint64_t kMix1 = 0xBF58476D1CE4E5B9ULL;
+  static constexpr std::uint64_t kMix2 = 0x94D049BB133111EBULL;
+
+  std::uint32_t per_million_ = 0;
+  std::uint64_t state_ = 0;
+  std::uint64_t errors_ = 0;
 };
 
 class Board {
@@ -94,7 +129,8 @@ class Board {
   // The PC reads the status register: TDO on kStatusTdo, kStatusFixedBits on the others.
   std::uint8_t ReadStatus() {
     ++status_reads_;
-    const std::uint8_t tdo = static_cast<std::uint8_t>((tdo_ & tdo_keep_) | tdo_force_);
+    std::uint8_t tdo = static_cast<std::uint8_t>((tdo_ & tdo_keep_) | tdo_force_);
+    if (bit_errors_.On() && bit_errors_.Strikes()) tdo ^= 1U;
     return static_cast<std::uint8_t>(kStatusFixedBits | (tdo ? kStatusTdo : 0));
   }
 
@@ -106,6 +142,13 @@ class Board {
   // See kEarlyAckDelay (default) and kLateAckDelay.
   void SetAckDelay(int clocks) { link_.SetAckDelay(clocks); }
   void SetTdoFault(TdoFault fault);
+  // TDO bit errors, as a long or unbuffered cable makes them: each status read shows TDO
+  // inverted with a chance of `per_million` in a million, drawn from a generator started at
+  // `seed`, so a seed gives the same errors on every platform and in every run. The board's
+  // own state is untouched; only what the host reads is wrong. 0 per million: off.
+  void SetTdoBitErrors(std::uint32_t per_million, std::uint64_t seed) {
+    bit_errors_.Set(per_million, seed);
+  }
   // Stray data bytes on the link's transmitter after each entry into the debug register
   // (instruction 0x10 loaded, then Shift-DR entered), ahead of anything else it sends. Each
   // waits for the host's acknowledge. An entry sets the count to this value: strays the host
@@ -115,6 +158,20 @@ class Board {
   // The k-th data byte the link receives from now on, counted from 0, gets no acknowledge;
   // it is otherwise processed as usual. One byte only.
   void DropAckAt(std::uint64_t k) { link_.DropAckAt(k); }
+  // Stray data bytes on the link's transmitter now, between host commands, ahead of anything
+  // else it sends, added to any still queued: what a board that lost track of a command
+  // leaves behind. Each waits for the host's acknowledge.
+  void QueueStrayBytes(std::uint32_t count) { link_.QueueStrays(count); }
+  // The k-th acknowledge packet the link receives from now on, counted from 0, is lost: the
+  // byte on the wire stays unacknowledged and the transmitter sends nothing more until the
+  // next acknowledge, as after a TDO error that hid the byte's start bit from the host.
+  void LoseHostAckAt(std::uint64_t k) { link_.LoseHostAckAt(k); }
+  // In the k-th block-read reply from now on, counted from 0, data byte `byte` goes out XORed
+  // with `mask`, as TDO errors on those bits would show it to the host; memory keeps the
+  // right byte. Several may be set; each applies once.
+  void CorruptReplyByte(std::uint64_t k, std::uint32_t byte, std::uint8_t mask) {
+    protocol_.CorruptReplyByte(k, byte, mask);
+  }
   // Every later block-read reply sends its length byte and only `data_bytes` data bytes,
   // then nothing, until cleared.
   void CutReplyAfter(std::uint32_t data_bytes) { protocol_.CutReplyAfter(data_bytes); }
@@ -232,6 +289,7 @@ class Board {
   std::uint32_t stray_per_entry_ = 0;
   std::uint8_t tdo_keep_ = 1;  // TDO fault as masks: (tdo & keep) | force
   std::uint8_t tdo_force_ = 0;
+  BitErrors bit_errors_;
 
   std::uint8_t lines_ = 0;  // the data byte last written
   TapState state_ = TapState::kTestLogicReset;

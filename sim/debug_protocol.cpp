@@ -54,6 +54,8 @@ void DebugProtocol::AddressComplete() {
     reply_length_byte_ = static_cast<std::uint8_t>(block & kCountMask);
     reply_address_ = address_;
     reply_left_ = cut_off_ ? std::min(block, cut_off_after_) : block;
+    ++replies_;
+    reply_byte_ = 0;
     observer_.BlockReadRequested(address_);
     return;
   }
@@ -85,9 +87,24 @@ std::uint8_t DebugProtocol::TakeReplyByte() {
     reply_phase_ = reply_left_ > 0 ? ReplyPhase::kData : ReplyPhase::kNone;
     return reply_length_byte_;
   }
-  const std::uint8_t byte = memory_.ReadByte(reply_address_++);
+  std::uint8_t byte = memory_.ReadByte(reply_address_++);
+  if (!corruptions_.empty()) {
+    const std::uint64_t reply = replies_ - 1;
+    const auto hit = std::find_if(corruptions_.begin(), corruptions_.end(), [&](const auto& c) {
+      return c.reply == reply && c.byte == reply_byte_;
+    });
+    if (hit != corruptions_.end()) {
+      byte ^= hit->mask;
+      corruptions_.erase(hit);
+    }
+  }
+  ++reply_byte_;
   if (--reply_left_ == 0) reply_phase_ = ReplyPhase::kNone;
   return byte;
+}
+
+void DebugProtocol::CorruptReplyByte(std::uint64_t k, std::uint32_t byte, std::uint8_t mask) {
+  corruptions_.push_back({replies_ + k, byte, mask});
 }
 
 void DebugProtocol::CutReplyAfter(std::uint32_t data_bytes) {

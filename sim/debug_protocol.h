@@ -54,6 +54,9 @@ class DebugProtocol {
   // Every later reply stops after `data_bytes` data bytes (the length byte still goes out).
   void CutReplyAfter(std::uint32_t data_bytes);
   void ClearReplyCutOff() { cut_off_ = false; }
+  // In the k-th reply from now on, counted from 0, data byte `byte` goes out XORed with
+  // `mask`. Each setting applies once.
+  void CorruptReplyByte(std::uint64_t k, std::uint32_t byte, std::uint8_t mask);
 
   const std::vector<DecodedCommand>& Commands() const { return commands_; }
   // For what the link itself finds wrong below the commands, such as a bad stop bit.
@@ -86,6 +89,15 @@ class DebugProtocol {
   int address_bytes_ = 0;
   std::uint32_t write_left_ = 0;
   bool flash_write_recorded_ = false;
+
+  struct Corruption {
+    std::uint64_t reply;
+    std::uint32_t byte;
+    std::uint8_t mask;
+  };
+  std::vector<Corruption> corruptions_;
+  std::uint64_t replies_ = 0;     // replies begun
+  std::uint32_t reply_byte_ = 0;  // data bytes of the current reply sent so far
 
   ReplyPhase reply_phase_ = ReplyPhase::kNone;
   std::uint8_t reply_length_byte_ = 0;

@@ -30,7 +30,12 @@ void OsLink::ReceiveBit(bool tdi) {
       } else {
         // The host's acknowledge: the byte on the wire may be followed by the next one.
         rx_phase_ = RxPhase::kIdle;
-        awaiting_ack_ = false;
+        if (lose_armed_ && acks_received_ == lose_index_) {
+          lose_armed_ = false;
+        } else {
+          awaiting_ack_ = false;
+        }
+        ++acks_received_;
       }
       break;
     case RxPhase::kData:
@@ -153,6 +158,11 @@ void OsLink::SetAckDelay(int clocks) {
 void OsLink::DropAckAt(std::uint64_t k) {
   drop_armed_ = true;
   drop_index_ = packets_started_ + k;
+}
+
+void OsLink::LoseHostAckAt(std::uint64_t k) {
+  lose_armed_ = true;
+  lose_index_ = acks_received_ + k;
 }
 
 void OsLink::Reset() {

@@ -47,6 +47,11 @@ class OsLink {
   // The data byte with number k, counted from 0 from this call on, is not acknowledged but
   // otherwise processed. One byte only; a later call replaces the earlier setting.
   void DropAckAt(std::uint64_t k);
+  // `count` more stray bytes of kStrayByte to send ahead of anything else, now.
+  void QueueStrays(std::uint32_t count) { stray_left_ += count; }
+  // The acknowledge packet with number k, counted from 0 from this call on, is not taken: the
+  // byte it acknowledges still waits. One packet only; a later call replaces the setting.
+  void LoseHostAckAt(std::uint64_t k);
   // The host entered the debug register anew (instruction loaded, then Shift-DR). A data
   // packet of which some but not all bits went out is dropped, with the wait for its
   // acknowledge, and no longer counts as sent: the host cannot frame its rest. A packet not
@@ -83,6 +88,8 @@ class OsLink {
   bool drop_armed_ = false;
   std::uint64_t drop_index_ = 0;
   bool endless_acks_ = false;
+  bool lose_armed_ = false;
+  std::uint64_t lose_index_ = 0;
 
   // Receiver.
   std::uint64_t link_clock_ = 0;  // rising edges seen by the link
@@ -91,6 +98,7 @@ class OsLink {
   int rx_bit_ = 0;
   std::uint8_t rx_byte_ = 0;
   std::uint64_t packets_started_ = 0;
+  std::uint64_t acks_received_ = 0;
 
   // Transmitter.
   std::uint8_t tx_line_ = 0;   // the bit on TDO

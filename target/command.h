@@ -52,6 +52,7 @@ enum class Failure : std::uint8_t {
   kImageTooLong,         // file; count: its length; value: the window's size
   kDumpUnwritable,       // file, detail
   kReadFailed,           // address: where the block read failed
+  kLinkNoisy,            // address: the block whose reads came back but never agreed
   kVerifyMismatch,       // address: the first differing byte; count: how many differ
   kNotBlank,             // address: the first byte that is not 0xFF
   // address: the first byte the image needs a bit set in that the flash has cleared, with
@@ -91,6 +92,10 @@ struct Outcome {
   // The first block a command read whole from the window's base (read, verify, blank check),
   // for a look at what lies below the window; empty when it read none.
   std::vector<std::uint8_t> first_block;
+  // A read loop that got to its end: the flash blocks it kept, and how many of them the checked
+  // link read more often than planned (a read that failed, or copies that did not agree).
+  std::uint32_t blocks_read = 0;
+  std::uint32_t blocks_read_again = 0;
 
   bool Done() const { return result == CommandResult::kDone; }
 };

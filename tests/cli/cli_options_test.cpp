@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"AmbiguousPrefix",
                        {"--s", "read", "a"},
                        "option --s is ambiguous (--simulate, --size, --sim-block, --sim-fault, "
-                       "--sim-state)"},
+                       "--sim-state, --sim-tdo-errors)"},
         UsageErrorCase{"UnknownFlagAmongCombinedOnes", {"-qx", "read", "a"}, "unknown option -x"},
         UsageErrorCase{"EmptyValue", {"--size=", "read", "a"}, "'' for --size"},
         UsageErrorCase{"ValueMissingAtTheEnd", {"--port"}, "--port needs a value"},
@@ -263,6 +263,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"PollLimitZero", {"--poll-limit", "0", "erase"}, "'0' for --poll-limit"},
         UsageErrorCase{
             "PollLimitNotANumber", {"--poll-limit=lots", "erase"}, "'lots' for --poll-limit"},
+        UsageErrorCase{"TdoErrorsAboveAMillion",
+                       {"--simulate", "--sim-tdo-errors", "1000001", "read", "a"},
+                       "'1000001' for --sim-tdo-errors"},
+        UsageErrorCase{"TdoErrorsWithAnEmptySeed",
+                       {"--simulate", "--sim-tdo-errors=30,", "read", "a"},
+                       "'30,' for --sim-tdo-errors"},
+        UsageErrorCase{"TdoErrorsWithoutSimulate",
+                       {"--sim-tdo-errors", "30", "read", "a"},
+                       "--sim-tdo-errors needs --simulate"},
         UsageErrorCase{"DetectTakesNoFile", {"detect", "x.bin"}, "unknown command 'x.bin'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -287,8 +296,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"erase"},
                  [](const cli::CliOptions& o) {
                    return o.read_back && o.skip_erased_pieces && !o.verbose && !o.quiet &&
-                          o.progress && o.poll_limit == 1000;
+                          o.progress && o.poll_limit == 1000 && !o.exact;
                  }},
+        FlagCase{"Exact",
+                 {"--exact", "read", "a.bin"},
+                 [](const cli::CliOptions& o) { return o.exact && o.read_back; }},
         FlagCase{"NoVerify",
                  {"--no-verify", "erase"},
                  [](const cli::CliOptions& o) { return !o.read_back && o.skip_erased_pieces; }},
@@ -380,9 +392,9 @@ TEST(UsageText, NamesEveryCommandWithItsArgumentAndTheExitStatuses) {
   }
   for (const char* option :
        {"--simulate", "--port lpt1|lpt2", "--size 1M|2M", "--trap PATH", "--no-verify", "--no-skip",
-        "--poll-limit N", "-q, --quiet", "-v, --verbose", "--no-progress", "--list-ports",
-        "-V, --version", "-h, --help", "--sim-block 256|252|64|4", "--sim-fault stuck0|stuck1",
-        "[--trap PATH]", "[-q]"})
+        "--poll-limit N", "--exact", "-q, --quiet", "-v, --verbose", "--no-progress",
+        "--list-ports", "-V, --version", "-h, --help", "--sim-block 256|252|64|4",
+        "--sim-fault stuck0|stuck1", "--sim-tdo-errors PPM[,SEED]", "[--trap PATH]", "[-q]"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
   EXPECT_NE(text.find("Exit status"), std::string::npos);
 }

@@ -22,6 +22,7 @@
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
 #include "cli/stop_signals.h"
+#include "flash/block_reader.h"
 #include "sim/sim_port_driver.h"
 #include "sim/simulated_pc.h"
 #include "target/shell.h"
@@ -75,7 +76,7 @@ TEST_F(RunCommandsTest, TwoReadsRunInOrderOnTheSameBoardAndLink) {
     EXPECT_EQ(command.length, 252u);
     ++reads;
   }
-  EXPECT_EQ(reads, 2 * (1 + 8323u));  // per read: the CPU check, then 8323 blocks
+  EXPECT_EQ(reads, 2 * (1 + 2 * 8323u));  // per read: the CPU check, then 8323 blocks, twice
 }
 
 TEST_F(RunCommandsTest, TheFirstFailingCommandStopsTheRestAndExits1WithoutAFile) {
@@ -89,9 +90,11 @@ TEST_F(RunCommandsTest, TheFirstFailingCommandStopsTheRestAndExits1WithoutAFile)
 
 TEST_F(RunCommandsTest, AReadStoppedHalfWayExits1AndTheNextCommandDoesNotRun) {
   // The board receives five bytes per block read (command and address), the CPU check's
-  // first: byte 50 is the command byte of the tenth flash block, and goes unacknowledged.
+  // first: byte 50 is the command byte of the tenth flash block, and goes unacknowledged. The
+  // window's link reads each block once, and that ends it.
   boards.lpt1.DropAckAt(50);
-  EXPECT_EQ(Run({"--simulate", "read", Path("a.bin"), "read", Path("b.bin")}), cli::kExitFailed);
+  EXPECT_EQ(Run({"--simulate", "--exact", "read", Path("a.bin"), "read", Path("b.bin")}),
+            cli::kExitFailed);
   const Lines lines = SplitLines(out.Text());
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(Lines(lines.begin(), lines.begin() + 3),
@@ -100,6 +103,59 @@ TEST_F(RunCommandsTest, AReadStoppedHalfWayExits1AndTheNextCommandDoesNotRun) {
   EXPECT_EQ(lines[4], kSeparator);
   EXPECT_FALSE(ReadFile(Path("b.bin")));
 }
+
+TEST_F(RunCommandsTest, TheCheckedLinkReadsAgainABlockTheWindowsLinkWouldLoseAndVSaysSo) {
+  // Five bytes per block read, the CPU check's first, then two reads per block: byte 50 is the
+  // command byte of the fifth block's second read, and goes unacknowledged.
+  boards.lpt1.DropAckAt(50);
+  EXPECT_EQ(Run({"--simulate", "-v", "read", Path("a.bin")}), cli::kExitDone);
+  EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, 0x7FF00000, 0x100000));
+  std::size_t window_reads = 0;
+  for (const sim::DecodedCommand& c : boards.lpt1.Commands())
+    window_reads += c.kind == sim::CommandKind::kBlockRead && c.address >= 0x7FF00000;
+  EXPECT_EQ(window_reads, 2 * 4096u + 2) << "two more reads of one block";
+  const Lines reasons = ErrLines();
+  EXPECT_NE(std::find(reasons.begin(), reasons.end(),
+                      "zelvok-jtag-cli: read: 1 of 4096 blocks read again (a read failed or was "
+                      "not confirmed)"),
+            reasons.end());
+}
+
+struct NoiseCase {
+  const char* name;
+  std::uint32_t per_million;  // TDO bit errors
+  std::uint64_t seed;
+  int status;  // what this seed's errors come to
+};
+
+class NoisyRead : public RunCommandsTest, public ::testing::WithParamInterface<NoiseCase> {};
+
+// Whatever the errors come to, a dump on disk is the flash: a read that could not make sure of
+// a block fails with the reason, and leaves no file.
+TEST_P(NoisyRead, NeverExits0WithADumpThatDiffersFromTheFlash) {
+  const NoiseCase& c = GetParam();
+  const std::string errors = std::to_string(c.per_million) + "," + std::to_string(c.seed);
+  const int status = Run({"--simulate", "--sim-tdo-errors", errors, "read", Path("a.bin")});
+  boards.lpt1.SetTdoBitErrors(0, 0);
+  EXPECT_GT(boards.lpt1.Counters().tdo_errors, 0u);
+  EXPECT_EQ(status, c.status) << err.Text();
+  if (status == cli::kExitDone) {
+    EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, 0x7FF00000, 0x100000));
+    EXPECT_GT(boards.lpt1.Commands().size(), 1 + 2 * 4096u) << "some block was read again";
+  } else {
+    EXPECT_FALSE(ReadFile(Path("a.bin")));
+    ASSERT_EQ(ErrLines().size(), 1u);
+    EXPECT_EQ(ErrLines()[0].rfind("zelvok-jtag-cli: read: the link is noisy at ", 0), 0u)
+        << ErrLines()[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, NoisyRead,
+    ::testing::Values(NoiseCase{"ThreePerMillionSeed1", 3, 1, cli::kExitDone},
+                      NoiseCase{"ThirtyPerMillionSeed2", 30, 2, cli::kExitDone},
+                      NoiseCase{"AHundredPerMillionSeed1", 100, 1, cli::kExitFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunCommandsTest, ThePortChoicePicksTheBoardAndLpt2HasNone) {
   EXPECT_EQ(Run({"--simulate", "--port", "lpt2", "read", Path("a.bin")}), cli::kExitFailed);
@@ -291,13 +347,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "CPU Yok ",
                   "read: no CPU answers on LPT1 (0x378): check the cable, the board's power and "
                   "--port; after an earlier run broke off, power-cycle the board"},
-        // Five bytes per block read: byte 50 is the command byte of the tenth flash block.
+        // Five bytes per block read: byte 50 is the command byte of the tenth flash block. The
+        // window's link reads it once.
         FaultCase{"ReadThatLosesTheLink",
                   [](sim::Board& b) { b.DropAckAt(50); },
-                  {"read", "IMG.dump"},
+                  {"--exact", "read", "IMG.dump"},
                   "ADR Okunamadi[7FF00900]",
                   "read: the block read at 7FF00900 failed: the link dropped; the dump file was "
-                  "not changed"}),
+                  "not changed"},
+        // Reply 0 is the CPU check's, then two per block: the tenth block's reads, every one
+        // the loop may spend on it, each come back with a bit of its first byte wrong, and no
+        // two in a row the same.
+        FaultCase{"ReadOnALinkSoNoisyThatNoTwoReadsAgree",
+                  [](sim::Board& b) {
+                    for (std::uint64_t read = 0; read < 2 + flash::kExtraReadsToAgree; ++read)
+                      b.CorruptReplyByte(19 + read, 0, static_cast<std::uint8_t>(1U << read % 8));
+                  },
+                  {"read", "IMG.dump"},
+                  "ADR Okunamadi[7FF00900]",
+                  "read: the link is noisy at 7FF00900, check the cable and its length; the "
+                  "dump file was not changed"},
+        FaultCase{"VerifyOnALinkSoNoisyThatNoTwoReadsAgree",
+                  [](sim::Board& b) {
+                    for (std::uint64_t read = 0; read < 3; ++read)
+                      b.CorruptReplyByte(1 + read, 7, static_cast<std::uint8_t>(1U << read));
+                  },
+                  {"verify", "IMG"},
+                  "ADR Okunamadi[7FF00000]",
+                  "verify: the link is noisy at 7FF00000, check the cable and its length; then "
+                  "run verify again"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::size_t ProgramCommands(const sim::Board& board) {

@@ -1,6 +1,7 @@
 // The fault settings: each does what a bad board or cable does, and nothing else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -282,6 +283,103 @@ INSTANTIATE_TEST_SUITE_P(Faults, JtiptrReadFault,
                                          JtiptrCase{"InTheTrapWithoutOne", false, 0x80000200,
                                                     sim::kJtiptrNoTrap}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The TDO levels the host reads over `reads` status reads while the board idles in Shift-DR.
+std::vector<int> IdleSamples(sim::Board& board, int reads) {
+  Cable cable(board);
+  cable.EnterDebugLink();
+  LinkPeer peer(cable);
+  peer.Run(reads);
+  return peer.tdo;
+}
+
+TEST(TdoBitErrors, InvertWhatTheHostReadsAtTheRateAskedTheSameForTheSameSeed) {
+  constexpr int kReads = 200000;
+  constexpr std::uint32_t kPerMillion = 500;  // about 100 errors in kReads
+  constexpr std::uint64_t kSeed = 18;
+  sim::Board one, same, other;
+  one.SetTdoBitErrors(kPerMillion, kSeed);
+  same.SetTdoBitErrors(kPerMillion, kSeed);
+  other.SetTdoBitErrors(kPerMillion, kSeed + 1);
+  const std::vector<int> seen = IdleSamples(one, kReads);
+  EXPECT_EQ(IdleSamples(same, kReads), seen);
+  EXPECT_NE(IdleSamples(other, kReads), seen);
+  // An idle link sends 0s: every 1 the host sees is an error, and the board counts each.
+  const auto ones = static_cast<std::uint64_t>(std::count(seen.begin(), seen.end(), 1));
+  EXPECT_EQ(one.Counters().tdo_errors, ones);
+  EXPECT_GT(ones, 50u);
+  EXPECT_LT(ones, 200u);
+}
+
+TEST(TdoBitErrors, LeaveTheBoardItselfAsItWas) {
+  sim::Board board;
+  board.SetTdoBitErrors(200000, 3);  // one read in five
+  Cable cable(board);
+  cable.EnterDebugLink();
+  LinkPeer peer(cable);
+  peer.auto_ack = false;  // the errors must not make the peer answer bytes that never came
+  // A write of one word, sent whole whatever the peer makes of the acknowledges.
+  std::vector<std::uint8_t> request{0x04};
+  for (std::uint8_t b : WordBytes(kRamScratch)) request.push_back(b);
+  for (std::uint8_t b : {0x78, 0x56, 0x34, 0x12}) request.push_back(b);
+  for (std::uint8_t b : request) {
+    peer.QueueByte(b);
+    peer.Run(kPacketClocks + kAckWait);
+  }
+  EXPECT_EQ(board.ReadTargetWord(kRamScratch), 0x12345678u);
+  board.SetTdoBitErrors(0, 3);
+  const std::vector<int> clean = IdleSamples(board, 1000);
+  EXPECT_EQ(std::count(clean.begin(), clean.end(), 1), 0);
+}
+
+TEST(QueuedStrays, GoOutAtOnceBetweenCommandsEachAfterTheAcknowledgeOfTheOneBefore) {
+  sim::Board board;
+  Cable cable(board);
+  cable.EnterDebugLink();
+  LinkPeer peer(cable);
+  ASSERT_EQ(peer.ReadBlock(kRamScratch, 257).size(), 257u);
+  board.QueueStrayBytes(2);
+  board.QueueStrayBytes(1);  // added to, not replaced
+  const std::size_t from = peer.Now();
+  EXPECT_EQ(peer.Receive(4), std::vector<std::uint8_t>(3, sim::kStrayByte));
+  const std::vector<Packet> strays = peer.PacketsFrom(from, Kind::kData);
+  ASSERT_FALSE(strays.empty());
+  EXPECT_LT(strays.front().start - from, 4u) << "a queued stray starts within a few clocks";
+}
+
+TEST(LostHostAck, LeavesTheBoardWaitingUntilTheNextAcknowledge) {
+  sim::Board board;
+  board.SetStrayBytesPerEntry(3);
+  board.LoseHostAckAt(1);  // the acknowledge of the second stray
+  Cable cable(board);
+  cable.EnterDebugLink();
+  LinkPeer peer(cable);
+  EXPECT_EQ(peer.Receive(3).size(), 2u);
+  peer.auto_ack = false;
+  EXPECT_TRUE(peer.Receive(1).empty()) << "nothing while the board waits";
+  peer.QueueAck();  // what a host that never saw the byte can send: a bare acknowledge
+  peer.auto_ack = true;
+  EXPECT_EQ(peer.Receive(2), std::vector<std::uint8_t>(1, sim::kStrayByte));
+}
+
+TEST(CorruptedReplyByte, GoesOutWrongOnceInTheReplyNamedWhileMemoryKeepsItRight) {
+  sim::Board board;
+  board.CorruptReplyByte(1, 5, 0x81);  // the second reply from now on
+  board.CorruptReplyByte(1, 9, 0x10);
+  Cable cable(board);
+  cable.EnterDebugLink();
+  LinkPeer peer(cable);
+  const std::uint32_t address = board.FlashBase();
+  std::vector<std::uint8_t> right(board.Flash().begin(), board.Flash().begin() + 256);
+  right.insert(right.begin(), 0x00);  // the length byte: 256
+  EXPECT_EQ(peer.ReadBlock(address, 257), right);
+  std::vector<std::uint8_t> wrong = right;
+  wrong[1 + 5] ^= 0x81;
+  wrong[1 + 9] ^= 0x10;
+  EXPECT_EQ(peer.ReadBlock(address, 257), wrong);
+  EXPECT_EQ(peer.ReadBlock(address, 257), right);
+  EXPECT_EQ(peer.framing_errors, 0);
+}
 
 }  // namespace
 }  // namespace sim_test

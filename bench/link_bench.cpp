@@ -1,0 +1,235 @@
+// The command line's checked link against the window's exact one, on the simulated board:
+// what each costs in port accesses, and what each makes of a noisy cable.
+//
+//   zelvok-link-bench [accesses] [noisy [SEEDS]]   default: both, 8 seeds per error rate
+//
+// accesses: a 2 MB read, and a proved 2 MB write of a random image (connect erase write, the
+// read-back included), each as zelvok-jtag-cli --simulate runs it, with and without --exact;
+// the ratio of the two against the limit it must stay within, and the time at a real port's
+// speed (1 us per access on the direct path, 1.55 us on ppdev ioctls).
+//
+// noisy: 2 MB reads with TDO bit errors at 3, 10 and 30 per million sampled bits, one run per
+// seed, on both links: how many exit 0 with the flash's bytes, how many fail with a reason, and
+// how many exit 0 with a wrong dump, which must be none on the checked link; and the block reads
+// beyond the plan that a run which exited 0 made on average.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/run_commands.h"
+#include "cli/sim_setup.h"
+#include "sim/simulated_pc.h"
+
+namespace {
+
+constexpr const char* kImagePath = "/tmp/zelvok-link-bench.bin";  // removed afterwards
+constexpr const char* kDumpPath = "/tmp/zelvok-link-bench-dump.bin";
+constexpr std::uint32_t kBytes = 0x200000;       // the 2 MB window
+constexpr double kDirectAccessSeconds = 1.0e-6;  // one inb/outb on an ISA-speed port
+constexpr double kIoctlAccessSeconds = 1.55e-6;  // the same through a ppdev ioctl
+constexpr double kReadLimit = 1.30;   // a checked read may cost this much of an exact one
+constexpr double kWriteLimit = 0.65;  // a checked proved write at most this much
+constexpr std::uint32_t kErrorRates[] = {1, 3, 10, 30};  // TDO bit errors per million samples
+constexpr int kDefaultSeeds = 6;
+// Block reads of a 2 MB read with nothing read again: the CPU check, then every 256-byte block
+// twice on the checked link, once with --exact.
+constexpr std::uint64_t kBlocks = kBytes / 256;
+constexpr std::uint64_t kPlannedReads[] = {1 + 2 * kBlocks, 1 + kBlocks};
+
+// Milliseconds that pass one per read: the JtagInit waits cost nothing.
+class QuickTicks final : public jtag::TickSource {
+ public:
+  std::uint32_t NowMs() override { return now_++; }
+
+ private:
+  std::uint32_t now_ = 0;
+};
+
+cli::CliOptions Parse(const std::vector<std::string>& args) {
+  const cli::ParsedLine line = cli::ParseCommandLine(args);
+  if (line.kind != cli::ParsedLine::Kind::kRun) {
+    std::fprintf(stderr, "zelvok-link-bench: %s\n", line.error.c_str());
+    std::exit(cli::kExitUsage);
+  }
+  return line.options;
+}
+
+struct Run {
+  int status = 0;
+  std::uint64_t accesses = 0;
+  std::string reason;  // the last line on stderr
+};
+
+// One command line on `pc`, as zelvok-jtag-cli --simulate runs it.
+Run RunLine(sim::SimulatedPc& pc, const std::vector<std::string>& args) {
+  const cli::CliOptions options = Parse(args);
+  cli::ConfigureSimBoards(options.sim, pc.boards);
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  char* err_text = nullptr;
+  std::size_t err_size = 0;
+  std::FILE* err = ::open_memstream(&err_text, &err_size);
+  QuickTicks ticks;
+  const sim::BoardCounters before = pc.boards.lpt1.Counters();
+  Run run;
+  {
+    cli::CliUserInterface ui(options, quiet, err, false);
+    run.status =
+        cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options, pc));
+  }
+  const sim::BoardCounters after = pc.boards.lpt1.Counters();
+  run.accesses =
+      (after.data_writes - before.data_writes) + (after.status_reads - before.status_reads);
+  std::fclose(err);
+  std::string text(err_text, err_size);
+  std::free(err_text);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  run.reason = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+  std::fclose(quiet);
+  return run;
+}
+
+std::vector<std::string> Line(bool exact, std::vector<std::string> commands) {
+  std::vector<std::string> args = {"--simulate", "--size", "2M"};
+  if (exact) args.insert(args.begin() + 1, "--exact");
+  args.insert(args.end(), commands.begin(), commands.end());
+  return args;
+}
+
+// Bytes that look random and hold no 4096-byte piece of 0xFF: every piece is sent.
+bool WriteRandomImage() {
+  std::vector<char> image(kBytes);
+  std::uint64_t state = 0x5EED;
+  for (char& b : image) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;  // Knuth's LCG
+    b = static_cast<char>(state >> 56);
+  }
+  std::ofstream out(kImagePath, std::ios::binary);
+  out.write(image.data(), static_cast<long>(image.size()));
+  return static_cast<bool>(out);
+}
+
+void PrintCost(const char* what, const Run& checked, const Run& exact, double limit) {
+  const double ratio = static_cast<double>(checked.accesses) / static_cast<double>(exact.accesses);
+  const auto at = [](const Run& run, double seconds) {
+    return static_cast<double>(run.accesses) * seconds;
+  };
+  std::printf("%-13s %13llu %13llu %7.3fx (limit %.2fx: %s)  exit %d/%d\n", what,
+              static_cast<unsigned long long>(checked.accesses),
+              static_cast<unsigned long long>(exact.accesses), ratio, limit,
+              ratio <= limit ? "met" : "MISSED", checked.status, exact.status);
+  std::printf("%-13s at 1 us: %6.1f s checked, %6.1f s exact; at 1.55 us: %6.1f s, %6.1f s\n", "",
+              at(checked, kDirectAccessSeconds), at(exact, kDirectAccessSeconds),
+              at(checked, kIoctlAccessSeconds), at(exact, kIoctlAccessSeconds));
+}
+
+int Accesses() {
+  std::printf("--- port accesses, whole runs of zelvok-jtag-cli --simulate --size 2M\n");
+  std::printf("%-13s %13s %13s %8s\n", "", "checked", "--exact", "ratio");
+  Run read[2];
+  for (const bool exact : {false, true}) {
+    sim::SimulatedPc pc;
+    read[exact] = RunLine(pc, Line(exact, {"read", kDumpPath}));
+  }
+  PrintCost("read", read[0], read[1], kReadLimit);
+  if (!WriteRandomImage()) return 1;
+  Run write[2];
+  for (const bool exact : {false, true}) {
+    sim::SimulatedPc pc;
+    write[exact] = RunLine(pc, Line(exact, {"connect", "erase", "write", kImagePath}));
+  }
+  PrintCost("proved write", write[0], write[1], kWriteLimit);
+  std::remove(kImagePath);
+  std::remove(kDumpPath);
+  const bool all_done =
+      read[0].status == 0 && read[1].status == 0 && write[0].status == 0 && write[1].status == 0;
+  return all_done ? 0 : 1;
+}
+
+std::vector<std::uint8_t> FileBytes(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Outcomes {
+  std::uint64_t extra_reads = 0;  // block reads beyond the plan, over the runs that exited 0
+  int right = 0;
+  int failed = 0;
+  int wrong = 0;
+  std::size_t fewest_wrong = 0;  // bytes differing, over the wrong dumps
+  std::size_t most_wrong = 0;
+  std::string a_reason;
+};
+
+int Noisy(int seeds) {
+  std::printf("\n--- 2 MB reads with TDO bit errors, %d seeds per rate\n", seeds);
+  std::printf("%-8s %-8s %6s %7s %14s %12s  %s\n", "per 1e6", "link", "right", "failed",
+              "WRONG (bytes)", "extra reads", "a reason");
+  int wrong_on_checked = 0;
+  for (const std::uint32_t rate : kErrorRates) {
+    for (const bool exact : {false, true}) {
+      Outcomes o;
+      for (int seed = 1; seed <= seeds; ++seed) {
+        std::remove(kDumpPath);
+        sim::SimulatedPc pc;
+        const std::string errors = std::to_string(rate) + "," + std::to_string(seed);
+        const Run run = RunLine(pc, Line(exact, {"--sim-tdo-errors", errors, "read", kDumpPath}));
+        if (pc.boards.lpt1.Counters().tdo_errors == 0) std::printf("(seed %d: no error)\n", seed);
+        if (run.status != cli::kExitDone) {
+          ++o.failed;
+          o.a_reason = run.reason;
+          continue;
+        }
+        const std::vector<std::uint8_t> dump = FileBytes(kDumpPath);
+        const std::vector<std::uint8_t>& flash = pc.boards.lpt1.Flash();
+        std::size_t differ = dump.size() == kBytes ? 0 : kBytes;
+        for (std::size_t i = 0; i < dump.size() && i < kBytes; ++i) differ += dump[i] != flash[i];
+        std::uint64_t block_reads = 0;
+        for (const sim::DecodedCommand& c : pc.boards.lpt1.Commands())
+          block_reads += c.kind == sim::CommandKind::kBlockRead ? 1 : 0;
+        o.extra_reads += block_reads - kPlannedReads[exact ? 1 : 0];
+        if (differ == 0) {
+          ++o.right;
+          continue;
+        }
+        ++o.wrong;
+        o.fewest_wrong = o.wrong == 1 ? differ : std::min(o.fewest_wrong, differ);
+        o.most_wrong = std::max(o.most_wrong, differ);
+      }
+      if (!exact) wrong_on_checked += o.wrong;
+      const std::string wrong = o.wrong == 0 ? "0"
+                                             : std::to_string(o.wrong) + " (" +
+                                                   std::to_string(o.fewest_wrong) + "-" +
+                                                   std::to_string(o.most_wrong) + ")";
+      const int exited0 = o.right + o.wrong;
+      std::printf("%-8u %-8s %6d %7d %14s %12.1f  %s\n", rate, exact ? "--exact" : "checked",
+                  o.right, o.failed, wrong.c_str(),
+                  exited0 > 0 ? static_cast<double>(o.extra_reads) / exited0 : 0.0,
+                  o.a_reason.c_str());
+    }
+  }
+  std::remove(kDumpPath);
+  std::printf("wrong dumps that exited 0 on the checked link: %d\n", wrong_on_checked);
+  return wrong_on_checked == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool accesses = argc == 1;
+  bool noisy = argc == 1;
+  int seeds = kDefaultSeeds;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "accesses") == 0) accesses = true;
+    if (std::strcmp(argv[i], "noisy") == 0) noisy = true;
+    if (std::atoi(argv[i]) > 0) seeds = std::atoi(argv[i]);
+  }
+  int status = 0;
+  if (accesses) status |= Accesses();
+  if (noisy) status |= Noisy(seeds);
+  return status;
+}

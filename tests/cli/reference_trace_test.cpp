@@ -1,0 +1,181 @@
+// The window's commands, and the command line with --exact, make exactly the port accesses of
+// the reference link: every drain the full one, every block read once. The counts and hashes
+// below were recorded from the program as it stood before the command line's link learned to
+// shorten drains and repeat block reads; any access added, left out, moved or changed shows
+// here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/run_commands.h"
+#include "cli/sim_setup.h"
+#include "flash/flash_erase.h"
+#include "flash/flash_read.h"
+#include "flash/flash_write.h"
+#include "sim/simulated_pc.h"
+#include "target/connect.h"
+#include "tests/cli/captured_stream.h"
+#include "tests/support/fake_ui.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/trace_hash.h"
+
+namespace {
+
+using testing_support::TraceHash;
+
+constexpr std::size_t kImageBytes = 20000;  // five pieces, the third all 0xFF
+constexpr std::uint32_t kPieceBytes = 4096;
+
+void WriteImage(const std::string& path) {
+  std::vector<char> image(kImageBytes);
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    const bool erased_piece = i / kPieceBytes == 2;
+    image[i] = static_cast<char>(erased_piece ? 0xFF : (i * 37 + (i >> 9)) & 0xFF);
+  }
+  std::ofstream(path, std::ios::binary).write(image.data(), static_cast<long>(image.size()));
+}
+
+struct TraceCase {
+  const char* name;
+  std::function<void(sim::Board&)> fault;
+  TraceHash expected;
+};
+
+std::string TraceText(const TraceHash& trace) {
+  char text[64];
+  std::snprintf(text, sizeof text, "{%lluULL, 0x%016llXULL}",
+                static_cast<unsigned long long>(trace.accesses),
+                static_cast<unsigned long long>(trace.hash));
+  return text;
+}
+
+class ReferenceTrace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.ok());
+    WriteImage(image);
+  }
+  testing_support::ScratchDir dir{"zelvok-trace"};
+  const std::string image = dir.Path("img.bin");
+  const std::string dump = dir.Path("dump.bin");
+};
+
+// --- The window: its commands on a program state as the window makes it. ---
+
+struct WindowCase : TraceCase {
+  std::function<void(target::ProgramState&, testing_support::FakeUi&)> commands;
+};
+
+class WindowTrace : public ReferenceTrace, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(WindowTrace, IsTheReferenceLinksAccessForAccess) {
+  const WindowCase& c = GetParam();
+  sim::SimulatedPc pc;
+  c.fault(pc.boards.lpt1);
+  TraceHash trace;
+  testing_support::FakeTicks ticks;
+  testing_support::FakeUi ui;
+  ui.open_choice = image;
+  ui.save_choice = dump;
+  target::ProgramState state(testing_support::HashedSimDrivers(pc.boards, trace), ticks);
+  state.trap_image = pc.StandInTrapImage();
+  ASSERT_TRUE(target::StartUp(state, ui));
+  c.commands(state, ui);
+  target::ShutDown(state);
+  EXPECT_EQ(trace, c.expected) << "recorded " << TraceText(trace);
+}
+
+void WholeJob(target::ProgramState& state, testing_support::FakeUi& ui) {
+  EXPECT_TRUE(target::Connect(state, ui).Done());
+  EXPECT_TRUE(flash::EraseFlash(state, ui).Done());
+  EXPECT_TRUE(flash::WriteFlash(state, ui).Done());
+  EXPECT_TRUE(flash::ReadFlash(state, ui).Done());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowTrace,
+    ::testing::Values(WindowCase{{"ConnectEraseWriteRead",
+                                  [](sim::Board&) {},
+                                  {64976216ULL, 0xBDE1B152B2A613C2ULL}},
+                                 &WholeJob},
+                      WindowCase{{"ConnectEraseWriteReadWithLateAcknowledges",
+                                  [](sim::Board& b) { b.SetAckDelay(sim::kLateAckDelay); },
+                                  {65494328ULL, 0xE5853533AB9F1A72ULL}},
+                                 &WholeJob},
+                      // Strays after every entry are drained; the command byte of the tenth block
+                      // goes unacknowledged and ends the read there.
+                      WindowCase{{"ReadWithStraysThatLosesTheLink",
+                                  [](sim::Board& b) {
+                                    b.SetStrayBytesPerEntry(3);
+                                    b.DropAckAt(50);
+                                  },
+                                  {159053ULL, 0x43CF0C3E0F4F2EDBULL}},
+                                 [](target::ProgramState& state, testing_support::FakeUi& ui) {
+                                   EXPECT_FALSE(flash::ReadFlash(state, ui).Done());
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The command line with --exact: whole runs, from start-up to shut-down. ---
+
+struct LineCase : TraceCase {
+  std::vector<std::string> args;  // IMG: the image, OUT: the dump
+  int status;
+};
+
+class ExactLineTrace : public ReferenceTrace, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(ExactLineTrace, IsTheReferenceLinksAccessForAccess) {
+  const LineCase& c = GetParam();
+  sim::SimulatedPc pc;
+  c.fault(pc.boards.lpt1);
+  TraceHash trace;
+  testing_support::FakeTicks ticks;
+  cli_testing::CapturedStream out, err;
+  // The board must hold the image for a verify on its own: the same run makes it so first.
+  const auto run = [&](std::vector<std::string> args, port::LptPort::DriverFactory drivers) {
+    for (std::string& word : args) {
+      if (word == "IMG") word = image;
+      if (word == "OUT") word = dump;
+    }
+    const cli::ParsedLine line = cli::ParseCommandLine(args);
+    EXPECT_EQ(line.kind, cli::ParsedLine::Kind::kRun) << line.error;
+    cli::ConfigureSimBoards(line.options.sim, pc.boards);
+    cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
+    return cli::RunCommands(line.options, std::move(drivers), ticks, ui,
+                            cli::SimulatedTrapImage(line.options, pc));
+  };
+  if (std::find(c.args.begin(), c.args.end(), "verify") != c.args.end()) {
+    ASSERT_EQ(run({"--simulate", "--exact", "--size", "2M", "connect", "erase", "write", "IMG"},
+                  pc.Drivers()),
+              cli::kExitDone);
+  }
+  EXPECT_EQ(run(c.args, testing_support::HashedSimDrivers(pc.boards, trace)), c.status)
+      << err.Text();
+  EXPECT_EQ(trace, c.expected) << "recorded " << TraceText(trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, ExactLineTrace,
+    ::testing::Values(
+        LineCase{{"ProvedWrite", [](sim::Board&) {}, {3433656ULL, 0xC3533EEF7399F836ULL}},
+                 {"--simulate", "--exact", "--size", "2M", "connect", "erase", "write", "IMG"},
+                 cli::kExitDone},
+        LineCase{{"Verify", [](sim::Board&) {}, {1219167ULL, 0x2B0F8451553FA197ULL}},
+                 {"--simulate", "--exact", "--size", "2M", "verify", "IMG"},
+                 cli::kExitDone},
+        LineCase{{"Read", [](sim::Board&) {}, {124865485ULL, 0x40F83CB5F54EDCFFULL}},
+                 {"--simulate", "--exact", "--size", "2M", "read", "OUT"},
+                 cli::kExitDone},
+        LineCase{{"ReadThatLosesTheLink",
+                  [](sim::Board& b) { b.DropAckAt(50); },
+                  {157574ULL, 0x4B5EC531B33EFAEAULL}},
+                 {"--simulate", "--exact", "--size", "2M", "--sim-block", "252", "read", "OUT"},
+                 cli::kExitFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -19,6 +19,7 @@
 #include "flash/flash_write.h"
 #include "sim/simulated_pc.h"
 #include "target/connect.h"
+#include "target/shell.h"
 #include "tests/cli/captured_stream.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/scratch_dir.h"

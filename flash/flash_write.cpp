@@ -25,14 +25,7 @@ using target::TrapMailbox;
 // when a block write failed: the trap would program whatever the buffer held before.
 bool StagePiece(target::ProgramState& state, std::uint32_t buffer, const std::uint8_t* data,
                 std::uint32_t length) {
-  std::uint32_t offset = 0;
-  std::uint32_t last = 1;
-  while (offset < length && last != 0) {
-    const std::uint32_t n = std::min<std::uint32_t>(length - offset, debuglink::kMaxPokeLength);
-    last = state.link.PokeBlock(buffer + offset, data + offset, static_cast<std::uint8_t>(n));
-    offset += last;
-  }
-  return offset == length;
+  return state.link.PokeBytes(buffer, data, length) == length;
 }
 
 struct MailboxWord {

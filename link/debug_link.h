@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "jtag/jtag_tap.h"
 
@@ -86,6 +87,12 @@ class DebugLink {
   std::uint8_t PokeBlock(std::uint32_t address, const std::uint8_t* data, std::uint8_t len);
   // Writes one word. True when the count, address and value were all acknowledged.
   bool PokeWord(std::uint32_t address, std::uint32_t value);
+  // Writes `length` bytes from `address` up as consecutive block writes of at most 252 bytes,
+  // each starting where the acknowledged ones before it ended, and stops at the first that
+  // fails. `go_on`, when given, is asked before each block; false ends the write there.
+  // Returns the bytes acknowledged: `length` when all were.
+  std::uint32_t PokeBytes(std::uint32_t address, const std::uint8_t* data, std::uint32_t length,
+                          const std::function<bool()>& go_on = {});
 
  private:
   // Receives one byte whose start pattern comes within `limit` clocks (see LinkReceiveByte).

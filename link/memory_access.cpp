@@ -1,4 +1,5 @@
 // Target memory commands: block and word reads and writes over the debug link.
+#include <algorithm>
 #include <array>
 
 #include "link/debug_link.h"
@@ -119,6 +120,19 @@ bool DebugLink::PokeWord(std::uint32_t address, std::uint32_t value) {
   const bool acknowledged = count_ack && address_ack && value_ack;
   EndCommand(acknowledged);
   return acknowledged;
+}
+
+std::uint32_t DebugLink::PokeBytes(std::uint32_t address, const std::uint8_t* data,
+                                   std::uint32_t length, const std::function<bool()>& go_on) {
+  std::uint32_t sent = 0;
+  std::uint32_t last = 1;
+  while (sent < length && last != 0) {
+    if (go_on && !go_on()) break;
+    const std::uint32_t block = std::min<std::uint32_t>(length - sent, kMaxPokeLength);
+    last = PokeBlock(address + sent, data + sent, static_cast<std::uint8_t>(block));
+    sent += last;
+  }
+  return sent;
 }
 
 }  // namespace debuglink

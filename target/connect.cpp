@@ -123,15 +123,12 @@ bool LoadTrapFile(ProgramState& state, UserInterface& ui, std::uint32_t address,
   std::shared_ptr<const std::vector<std::uint8_t>> image;
   if (!TakeTrapImage(state, ui, name, image, why)) return false;
   const auto size = static_cast<std::uint32_t>(image->size());
-  std::uint32_t sent = 0;
-  std::uint32_t last = 1;
-  while (sent < size && last != 0) {
-    if (StopAsked(ui, StopPoint::kQuiet, why)) return false;
-    const std::uint32_t piece = std::min<std::uint32_t>(size - sent, debuglink::kMaxPokeLength);
-    last = state.link.PokeBlock(address + sent, image->data() + sent,
-                                static_cast<std::uint8_t>(piece));
-    sent += last;
-  }
+  bool stopped = false;
+  const std::uint32_t sent = state.link.PokeBytes(address, image->data(), size, [&] {
+    stopped = StopAsked(ui, StopPoint::kQuiet, why);
+    return !stopped;
+  });
+  if (stopped) return false;
   if (sent < size) {
     ui.AppendLog(kLogLoadFailed);
     why = Failed(Failure::kTrapImageLoad);

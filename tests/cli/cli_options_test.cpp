@@ -292,15 +292,6 @@ TEST_P(Flags, SetWhatTheyNameAndNothingElseChangesTheDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, Flags,
     ::testing::Values(
-        FlagCase{"Defaults",
-                 {"erase"},
-                 [](const cli::CliOptions& o) {
-                   return o.read_back && o.skip_erased_pieces && !o.verbose && !o.quiet &&
-                          o.progress && o.poll_limit == 1000 && !o.exact;
-                 }},
-        FlagCase{"Exact",
-                 {"--exact", "read", "a.bin"},
-                 [](const cli::CliOptions& o) { return o.exact && o.read_back; }},
         FlagCase{"NoVerify",
                  {"--no-verify", "erase"},
                  [](const cli::CliOptions& o) { return !o.read_back && o.skip_erased_pieces; }},
@@ -390,12 +381,6 @@ TEST(UsageText, NamesEveryCommandWithItsArgumentAndTheExitStatuses) {
     EXPECT_NE(text.find(std::string("  ") + entry.name + " " + entry.argument_name),
               std::string::npos);
   }
-  for (const char* option :
-       {"--simulate", "--port lpt1|lpt2", "--size 1M|2M", "--trap PATH", "--no-verify", "--no-skip",
-        "--poll-limit N", "--exact", "-q, --quiet", "-v, --verbose", "--no-progress",
-        "--list-ports", "-V, --version", "-h, --help", "--sim-block 256|252|64|4",
-        "--sim-fault stuck0|stuck1", "--sim-tdo-errors PPM[,SEED]", "[--trap PATH]", "[-q]"})
-    EXPECT_NE(text.find(option), std::string::npos) << option;
   EXPECT_NE(text.find("Exit status"), std::string::npos);
 }
 

@@ -96,6 +96,16 @@ class EndToEnd : public ::testing::Test {
     return outcome;
   }
 
+  // Until the read's start line is in the log, which comes just before its first block read
+  // (at most ten seconds).
+  void AwaitTheFirstBlockRead() const {
+    for (int tries = 0;
+         ReadText(Path("stdout")).value_or("").find("ADR Oku [") == std::string::npos &&
+         tries < 10000;
+         ++tries)
+      ::usleep(1000);
+  }
+
   // The dump's temporary files in the test's directory.
   std::vector<std::string> Temporaries() const {
     std::vector<std::string> names;
@@ -189,12 +199,7 @@ TEST_F(EndToEnd, AnInterruptedReadExits128PlusTheSignalAndLeavesTheOldDumpAndNoT
     std::ofstream(Path("dump.bin"), std::ios::binary) << "old dump";
     const pid_t pid = Start({"--simulate", "--size", "2M", "read", Path("dump.bin")});
     ASSERT_NE(pid, 0);
-    // The log's start line comes just before the first block read.
-    for (int tries = 0;
-         ReadText(Path("stdout")).value_or("").find("ADR Oku [") == std::string::npos &&
-         tries < 10000;
-         ++tries)
-      ::usleep(1000);
+    AwaitTheFirstBlockRead();
     for (int i = 0; i < c.deliveries; ++i) ::kill(pid, c.signal);
     const Outcome run = Wait(pid);
     EXPECT_EQ(run.status, 128 + c.signal);
@@ -211,11 +216,7 @@ TEST_F(EndToEnd, AReadKilledHalfWayLeavesNothingButTheOldDump) {
   std::ofstream(Path("dump.bin"), std::ios::binary) << "old dump";
   const pid_t pid = Start({"--simulate", "--size", "2M", "read", Path("dump.bin")});
   ASSERT_NE(pid, 0);
-  for (int tries = 0;
-       ReadText(Path("stdout")).value_or("").find("ADR Oku [") == std::string::npos &&
-       tries < 10000;
-       ++tries)
-    ::usleep(1000);
+  AwaitTheFirstBlockRead();
   ::kill(pid, SIGKILL);
   int wait_status = 0;
   ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);

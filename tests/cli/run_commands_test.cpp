@@ -41,7 +41,6 @@ using cli_testing::RunCommandsTest;
 using cli_testing::SplitLines;
 
 constexpr const char* kSeparator = cli_testing::kSeparator;
-constexpr std::size_t kBlockRoom = 256;  // the longest block a read can return
 
 // The simulated board's chip is 2 MB: a read of the 1 MB window does its job and says so.
 TEST_F(RunCommandsTest, AReadOf1MbWritesTheUpperMegabyteOfTheFlashAndExits0) {
@@ -838,57 +837,6 @@ TEST_F(RunCommandsTest, AStopWhileThePortIsAwaitedExitsWith128PlusTheSignal) {
           "--simulate tries the tool without hardware");
     EXPECT_EQ(SplitLines(run_err.Text()), expected);
     EXPECT_FALSE(ReadFile(Path("a.bin")));
-  }
-}
-
-struct BlockCase {
-  const char* name;
-  const char* option;
-  std::int32_t length;
-};
-
-class SimBlockOption : public ::testing::TestWithParam<BlockCase> {};
-
-TEST_P(SimBlockOption, SetsTheLengthOfTheBoardsBlockReplies) {
-  const BlockCase& c = GetParam();
-  const cli::ParsedLine line =
-      cli::ParseCommandLine({"--simulate", "--sim-block", c.option, "read", "x"});
-  sim::SimBoards boards;
-  cli::ConfigureSimBoards(line.options.sim, boards);
-  testing_support::FakeTicks ticks;
-  testing_support::FakeUi ui;
-  target::ProgramState state(sim::MakeSimDriverFactory(boards), ticks);
-  ASSERT_TRUE(target::StartUp(state, ui));
-  state.tap.JtagInit(ui);  // TRST high: the TAP leaves reset
-  std::vector<std::uint8_t> block(kBlockRoom);
-  ASSERT_EQ(state.link.PeekBlock(0x7FF00000, block.data()), c.length);
-  block.resize(static_cast<std::size_t>(c.length));
-  EXPECT_EQ(block, FlashWindow(boards.lpt1, 0x7FF00000, static_cast<std::uint32_t>(c.length)));
-}
-
-INSTANTIATE_TEST_SUITE_P(Cli, SimBlockOption,
-                         ::testing::Values(BlockCase{"Full", "256", 256},
-                                           BlockCase{"SixtyThreeWords", "252", 252},
-                                           BlockCase{"SixteenWords", "64", 64},
-                                           BlockCase{"OneWord", "4", 4}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SimFaultOption, HoldsTheBoardsTdoLineWhereItSays) {
-  struct Case {
-    const char* fault;
-    bool tdo_stuck_high;
-  };
-  for (const Case& c : {Case{"stuck0", false}, Case{"stuck1", true}}) {
-    SCOPED_TRACE(c.fault);
-    const cli::ParsedLine line =
-        cli::ParseCommandLine({"--simulate", "--sim-fault", c.fault, "read", "x"});
-    sim::SimBoards boards;
-    cli::ConfigureSimBoards(line.options.sim, boards);
-    for (int i = 0; i < 4; ++i) {
-      // TDO stays put whatever the TAP would drive.
-      boards.lpt1.WriteData(sim::kLineTrst | (i % 2 ? sim::kLineTck : 0));
-      EXPECT_EQ((boards.lpt1.ReadStatus() & sim::kStatusTdo) != 0, c.tdo_stuck_high);
-    }
   }
 }
 

@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 #include "flash/flash_read.h"
 #include "flash/flash_verify.h"
+#include "target/command_guard.h"
 #include "jtag/hex8.h"
 #include "target/executable_directory.h"
 #include "tests/support/scratch_dir.h"
@@ -215,6 +217,87 @@ INSTANTIATE_TEST_SUITE_P(Commands, AReadLoopAskedToStop,
                                            StopAskedCase{"BlankCheck", &flash::BlankCheckFlash,
                                                          "Blank [7FF00000]:LEN[00100000]"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct ProgressCase {
+  const char* name;
+  target::Outcome (*command)(target::ProgramState&, target::UserInterface&,
+                             const target::CommandArgs&);
+  sim::ReplyBlock block;
+  std::uint64_t total;  // the bytes the command reads: the window, or the image's length
+};
+
+class AReadLoopsProgress : public ReadTest, public ::testing::WithParamInterface<ProgressCase> {};
+
+// The front end learns that a read came to its end: the last report is the total, whatever
+// block size overshot it.
+TEST_P(AReadLoopsProgress, EndsAtItsTotal) {
+  const ProgressCase& c = GetParam();
+  SimRig rig;
+  rig.board().SetFlashImage(Bytes(0x200000, 0xFF));  // verify and blank check find no fault
+  rig.board().SetReplyBlock(c.block);
+  { std::ofstream(dir / "image.bin", std::ios::binary) << std::string(c.total, '\xFF'); }
+  target::CommandArgs args;
+  args.file = c.command == &flash::ReadFlash ? out.string() : (dir / "image.bin").string();
+  EXPECT_TRUE(c.command(rig.state, rig.ui, args).Done()) << rig.ui.log.back();
+  ASSERT_FALSE(rig.ui.progress.empty());
+  EXPECT_EQ(rig.ui.progress.back(), std::make_pair(c.total, c.total));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, AReadLoopsProgress,
+    ::testing::Values(ProgressCase{"Read", &flash::ReadFlash, sim::ReplyBlock::k256, 0x100000},
+                      ProgressCase{"ReadOvershooting", &flash::ReadFlash, sim::ReplyBlock::k252,
+                                   0x100000},
+                      ProgressCase{"Verify", &flash::VerifyFlash, sim::ReplyBlock::k256, 10000},
+                      ProgressCase{"VerifyOvershooting", &flash::VerifyFlash,
+                                   sim::ReplyBlock::k252, 10000},
+                      ProgressCase{"BlankCheck", &flash::BlankCheckFlash, sim::ReplyBlock::k256,
+                                   0x100000},
+                      ProgressCase{"BlankCheckOvershooting", &flash::BlankCheckFlash,
+                                   sim::ReplyBlock::k252, 0x100000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A front end that throws from inside a read: while the board is read, or as the complete dump
+// gets its temporary name.
+class ThrowingUi final : public testing_support::FakeUi {
+ public:
+  bool throw_in_events = false;
+  bool throw_on_name = false;
+  void ProcessPendingEvents() override {
+    FakeUi::ProcessPendingEvents();
+    if (throw_in_events && events_processed > 3) throw std::runtime_error("the window went away");
+  }
+  void HoldTemporaryFile(const std::string& path) override {
+    FakeUi::HoldTemporaryFile(path);
+    if (throw_on_name && !path.empty()) throw std::runtime_error("no room for the name");
+  }
+};
+
+// The command guard turns the throw into a failure, and what the read held goes with it: the
+// old dump stays, and no temporary file is left, named or not.
+TEST_F(ReadTest, AThrowInsideTheReadLeavesTheOldDumpAndNoTemporary) {
+  for (const bool on_name : {false, true}) {
+    SCOPED_TRACE(on_name ? "as the temporary is named" : "while the board is read");
+    { std::ofstream(out, std::ios::binary) << "old image"; }
+    testing_support::SimRig rig;
+    ThrowingUi ui;
+    ui.throw_in_events = !on_name;
+    ui.throw_on_name = on_name;
+    target::CommandArgs args;
+    args.file = out.string();
+    const target::Outcome outcome =
+        target::RunGuarded(ui, [&] { return flash::ReadFlash(rig.state, ui, args); });
+    EXPECT_EQ(outcome.failure, target::Failure::kInternalError);
+    EXPECT_EQ(ui.log.back(), "---------------------");
+    EXPECT_EQ(ReadFile(out), (Bytes{'o', 'l', 'd', ' ', 'i', 'm', 'a', 'g', 'e'}));
+    EXPECT_EQ(DirectoryContents(), std::vector<fs::path>{"dump.bin"});
+    // The front end was told the name is gone as soon as it was: it has nothing to remove.
+    if (on_name) {
+      ASSERT_EQ(ui.temporary_files.size(), 2u);
+      EXPECT_EQ(ui.temporary_files.back(), "");
+    }
+  }
+}
 
 // A 1 MB chip whose A20 the board does not decode fills a 2 MB window twice over.
 TEST_F(ReadTest, SaysWhenTheTwoHalvesOfATwoMbWindowAreTheSame) {

@@ -160,4 +160,57 @@ TEST_F(LinkOnBoard, OddLengthBlockWriteLeavesTheLinkInStep) {
   EXPECT_EQ(board().Commands()[0].length, 8u);
 }
 
+struct PokeBytesCase {
+  const char* name;
+  std::uint32_t length;
+  std::vector<std::uint32_t> blocks;  // the count bytes of the block writes, in order
+};
+
+class PokeBytes : public LinkOnBoard, public ::testing::WithParamInterface<PokeBytesCase> {};
+
+// Longer transfers go as block writes of at most 252 bytes, one after the other; a last one
+// of a length that is no multiple of 4 is padded to a word.
+TEST_P(PokeBytes, CutsTheBytesIntoBlocksOfAtMost252) {
+  const PokeBytesCase& c = GetParam();
+  Bytes data(c.length);
+  std::iota(data.begin(), data.end(), 1);
+  EXPECT_EQ(link().PokeBytes(kRam + 0x400, data.data(), c.length), c.length);
+  std::vector<std::uint32_t> blocks;
+  std::uint32_t expected_address = kRam + 0x400;
+  for (const sim::DecodedCommand& command : board().Commands()) {
+    EXPECT_EQ(command.address, expected_address);
+    blocks.push_back(command.length);
+    expected_address += command.length;
+  }
+  EXPECT_EQ(blocks, c.blocks);
+  for (std::uint32_t i = 0; i < c.length; ++i)
+    ASSERT_EQ(board().ReadTargetByte(kRam + 0x400 + i), data[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, PokeBytes,
+    ::testing::Values(PokeBytesCase{"AThousand", 1000, {252, 252, 252, 244}},
+                      PokeBytesCase{"OneMoreThanABlock", 256, {252, 4}},
+                      PokeBytesCase{"NotAWholeWord", 5, {8}},
+                      PokeBytesCase{"APiece", 4096, {252, 252, 252, 252, 252, 252, 252, 252, 252,
+                                                     252, 252, 252, 252, 252, 252, 252, 64}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkOnBoard, PokeBytesStopsAtTheFirstBlockThatFails) {
+  Bytes data(1000, 0x11);
+  // Five bytes open each block write (count, address): byte 0 of the second one is 257 + 5.
+  board().DropAckAt(257 + 5);
+  EXPECT_EQ(link().PokeBytes(kRam, data.data(), 1000), 252u);
+  // Nothing went out after the byte that was not acknowledged.
+  EXPECT_EQ(board().Counters().bytes_received, 257u + 5u + 1u);
+}
+
+TEST_F(LinkOnBoard, PokeBytesAsksBeforeEachBlockWhetherToGoOn) {
+  Bytes data(1000, 0x11);
+  int asked = 0;
+  EXPECT_EQ(link().PokeBytes(kRam, data.data(), 1000, [&asked] { return ++asked < 3; }), 504u);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(board().Commands().size(), 2u);
+}
+
 }  // namespace

@@ -432,6 +432,22 @@ TEST_F(ConnectTest, AnImageOtherThanTheOneTheBoardExpectsDoesNotStartTheTrap) {
             std::vector<sim::TrapStartFailure>{sim::TrapStartFailure::kImageMismatch});
 }
 
+// The simulation's own stand-in is expected exactly: loaded with one byte changed, the board
+// does not start the trap, so a connect on it proves that the image arrived whole.
+TEST_F(ConnectTest, TheSimulationsStandInMustArriveByteForByte) {
+  for (const bool flipped : {false, true}) {
+    SCOPED_TRACE(flipped ? "one byte changed" : "as it is");
+    testing_support::SimRig fresh;
+    fresh.state.trap_image = fresh.StandInTrapImage();
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(fresh.pc.stand_in.Bytes());
+    if (flipped) (*bytes)[bytes->size() / 2] ^= 0x01;
+    fresh.state.trap_image.preloaded = bytes;
+    const target::Outcome outcome = target::Connect(fresh.state, fresh.ui);
+    EXPECT_EQ(outcome.Done(), !flipped);
+    EXPECT_EQ(fresh.board().TrapRunning(), !flipped);
+  }
+}
+
 struct IdcodeCase {
   const char* name;
   std::uint32_t idcode;

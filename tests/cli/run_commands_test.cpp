@@ -669,9 +669,12 @@ TEST_F(RunCommandsTest, AnImagePipedInLargerThanAPipesBufferIsWrittenWhole) {
     ::close(ends[1]);
   });
   streams.input = ends[0];
+  // A program that stops reading early must fail the test, not leave the writer blocked.
+  const auto old = std::signal(SIGPIPE, SIG_IGN);
   const int status = Run({"--simulate", "connect", "erase", "write", "-", "verify", "-"});
-  writer.join();
   ::close(ends[0]);
+  writer.join();
+  std::signal(SIGPIPE, old);
   EXPECT_EQ(status, cli::kExitDone) << err.Text();
   EXPECT_EQ(FlashWindow(boards.lpt1, 0x7FF00000, static_cast<std::uint32_t>(image.size())), image);
   const Lines lines = SplitLines(out.Text());

@@ -240,9 +240,10 @@ TEST_F(RunCommandsTest, AWriteWhoseLastPieceFallsOnFlashNotErasedIsRefusedBefore
 
 struct HalfWayCase {
   const char* name;
-  std::size_t at_piece;  // the piece (from 0) that fails
-  bool staging;          // the link drops in its staging; else the image shrinks under it
+  std::size_t at_piece;  // the fault goes in when this many pieces were commanded
+  bool staging;          // the link drops in the next staging; else the image shrinks under it
   const char* reason;    // IMG for the image's path
+  bool first_erased = false;  // the image's first piece is all 0xFF: it is never sent
 };
 
 class RunTellsHowFarAWriteCame : public RunCommandsTest,
@@ -250,7 +251,9 @@ class RunTellsHowFarAWriteCame : public RunCommandsTest,
 
 TEST_P(RunTellsHowFarAWriteCame, InTheReasonOfItsFailure) {
   const HalfWayCase& c = GetParam();
-  const std::string file = File("img.bin", Image(3 * 4096));
+  Bytes image = Image(3 * 4096);
+  if (c.first_erased) std::fill(image.begin(), image.begin() + 4096, 0xFF);
+  const std::string file = File("img.bin", image);
   // Every trap command shows done at its first status read: the erase's, then one per piece.
   boards.lpt1.SetTrapCompletionRead(0);
   const auto status_reads = [this] {
@@ -298,7 +301,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "written"},
         HalfWayCase{"ReadingTheSecond", 1, false,
                     "cannot read IMG: it delivered fewer bytes than its length; the flash holds "
-                    "part of the image: erase and write again"}),
+                    "part of the image: erase and write again"},
+        // A piece left out changes no bit: the one after it is the first that could.
+        HalfWayCase{"StagingAfterAPieceLeftOut", 0, true,
+                    "staging the piece at 7FF01000 in target RAM failed: the link dropped; the "
+                    "flash was not changed",
+                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A stop is one stop, taken wherever the program waits ---

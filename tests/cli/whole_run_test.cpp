@@ -240,9 +240,9 @@ TEST_F(RunCommandsTest, AWriteWhoseLastPieceFallsOnFlashNotErasedIsRefusedBefore
 
 struct HalfWayCase {
   const char* name;
-  std::size_t at_piece;  // the fault goes in when this many pieces were commanded
-  bool staging;          // the link drops in the next staging; else the image shrinks under it
-  const char* reason;    // IMG for the image's path
+  std::size_t at_piece;       // the fault goes in when this many pieces were commanded
+  bool staging;               // the link drops in the next staging; else the image shrinks under it
+  const char* reason;         // IMG for the image's path
   bool first_erased = false;  // the image's first piece is all 0xFF: it is never sent
 };
 

@@ -12,8 +12,8 @@
 
 #include "flash/flash_read.h"
 #include "flash/flash_verify.h"
-#include "target/command_guard.h"
 #include "jtag/hex8.h"
+#include "target/command_guard.h"
 #include "target/executable_directory.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sim_rig.h"
@@ -245,16 +245,14 @@ TEST_P(AReadLoopsProgress, EndsAtItsTotal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, AReadLoopsProgress,
-    ::testing::Values(ProgressCase{"Read", &flash::ReadFlash, sim::ReplyBlock::k256, 0x100000},
-                      ProgressCase{"ReadOvershooting", &flash::ReadFlash, sim::ReplyBlock::k252,
-                                   0x100000},
-                      ProgressCase{"Verify", &flash::VerifyFlash, sim::ReplyBlock::k256, 10000},
-                      ProgressCase{"VerifyOvershooting", &flash::VerifyFlash,
-                                   sim::ReplyBlock::k252, 10000},
-                      ProgressCase{"BlankCheck", &flash::BlankCheckFlash, sim::ReplyBlock::k256,
-                                   0x100000},
-                      ProgressCase{"BlankCheckOvershooting", &flash::BlankCheckFlash,
-                                   sim::ReplyBlock::k252, 0x100000}),
+    ::testing::Values(
+        ProgressCase{"Read", &flash::ReadFlash, sim::ReplyBlock::k256, 0x100000},
+        ProgressCase{"ReadOvershooting", &flash::ReadFlash, sim::ReplyBlock::k252, 0x100000},
+        ProgressCase{"Verify", &flash::VerifyFlash, sim::ReplyBlock::k256, 10000},
+        ProgressCase{"VerifyOvershooting", &flash::VerifyFlash, sim::ReplyBlock::k252, 10000},
+        ProgressCase{"BlankCheck", &flash::BlankCheckFlash, sim::ReplyBlock::k256, 0x100000},
+        ProgressCase{"BlankCheckOvershooting", &flash::BlankCheckFlash, sim::ReplyBlock::k252,
+                     0x100000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A front end that throws from inside a read: while the board is read, or as the complete dump

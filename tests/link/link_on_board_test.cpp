@@ -187,14 +187,16 @@ TEST_P(PokeBytes, CutsTheBytesIntoBlocksOfAtMost252) {
     ASSERT_EQ(board().ReadTargetByte(kRam + 0x400 + i), data[i]) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, PokeBytes,
-    ::testing::Values(PokeBytesCase{"AThousand", 1000, {252, 252, 252, 244}},
-                      PokeBytesCase{"OneMoreThanABlock", 256, {252, 4}},
-                      PokeBytesCase{"NotAWholeWord", 5, {8}},
-                      PokeBytesCase{"APiece", 4096, {252, 252, 252, 252, 252, 252, 252, 252, 252,
-                                                     252, 252, 252, 252, 252, 252, 252, 64}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lengths, PokeBytes,
+                         ::testing::Values(PokeBytesCase{"AThousand", 1000, {252, 252, 252, 244}},
+                                           PokeBytesCase{"OneMoreThanABlock", 256, {252, 4}},
+                                           PokeBytesCase{"NotAWholeWord", 5, {8}},
+                                           PokeBytesCase{
+                                               "APiece",
+                                               4096,
+                                               {252, 252, 252, 252, 252, 252, 252, 252, 252, 252,
+                                                252, 252, 252, 252, 252, 252, 64}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkOnBoard, PokeBytesStopsAtTheFirstBlockThatFails) {
   Bytes data(1000, 0x11);

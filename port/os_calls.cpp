@@ -48,13 +48,13 @@ std::unique_ptr<PortRegisters> OsCalls::MakeDirectRegisters(std::uint16_t, std::
 std::vector<std::string> OsCalls::ModuleDirectories() {
   return {};
 }
-int OsCalls::LoadModule(const std::string&, SystemHandle&) {
+int OsCalls::OpenModule(const std::string&, SystemHandle&) {
   return ENOSYS;
 }
 void* OsCalls::FindExport(SystemHandle, const char*) {
   return nullptr;
 }
-void OsCalls::FreeModule(SystemHandle) {}
+void OsCalls::CloseModule(SystemHandle) {}
 int OsCalls::LockName(const std::string&, SystemHandle&) {
   return ENOSYS;
 }

@@ -76,10 +76,10 @@ class OsCalls {
   // directory or on PATH would run as part of the program with its privileges.
   virtual std::vector<std::string> ModuleDirectories();
   // Loads the DLL at the full `path` (LoadLibraryW). 0, or the system's error code.
-  virtual int LoadModule(const std::string& path, SystemHandle& module);
+  virtual int OpenModule(const std::string& path, SystemHandle& module);
   // The address of the export `name` of `module` (GetProcAddress); null when it has none.
   virtual void* FindExport(SystemHandle module, const char* name);
-  virtual void FreeModule(SystemHandle module);
+  virtual void CloseModule(SystemHandle module);
   // Takes the lock `name` for this process (a named mutex) until UnlockName or the end of the
   // process. EBUSY when another process holds it.
   virtual int LockName(const std::string& name, SystemHandle& lock);

@@ -91,7 +91,7 @@ class SystemCalls final : public OsCalls {
     return directories;
   }
 
-  int LoadModule(const std::string& path, SystemHandle& module) override {
+  int OpenModule(const std::string& path, SystemHandle& module) override {
     const std::wstring wide = WideFromUtf8(path);
     if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) return ENOENT;
     // A DLL that will not load must not stop the program with a dialog box.
@@ -107,7 +107,7 @@ class SystemCalls final : public OsCalls {
   void* FindExport(SystemHandle module, const char* name) override {
     return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(module), name));
   }
-  void FreeModule(SystemHandle module) override { FreeLibrary(reinterpret_cast<HMODULE>(module)); }
+  void CloseModule(SystemHandle module) override { FreeLibrary(reinterpret_cast<HMODULE>(module)); }
 
   int LockName(const std::string& name, SystemHandle& lock) override {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, WideFromUtf8(name).c_str());

@@ -158,7 +158,7 @@ bool PortDllDriver::LoadFirstDll(std::uint16_t base, std::string& problems) {
     for (const std::string& directory : directories) {
       const std::string path = directory + dll.file;
       SystemHandle module = 0;
-      if (const int error = os_.LoadModule(path, module); error != 0) {
+      if (const int error = os_.OpenModule(path, module); error != 0) {
         if (error != ENOENT) {
           if (!problems.empty()) problems += "; ";
           problems += path + " did not load (system error " + std::to_string(error) + ")";
@@ -167,7 +167,7 @@ bool PortDllDriver::LoadFirstDll(std::uint16_t base, std::string& problems) {
       }
       std::string problem;
       if (!Bind(dll, module, base, problem)) {
-        os_.FreeModule(module);
+        os_.CloseModule(module);
         if (!problems.empty()) problems += "; ";
         problems += path + ": " + problem;
         continue;
@@ -225,7 +225,7 @@ bool PortDllDriver::Close() {
   if (dll_ != nullptr && dll_->close_export != nullptr) {
     if (void* close = os_.FindExport(module_, dll_->close_export)) ExportAs<CloseCall>(close)();
   }
-  if (dll_ != nullptr) os_.FreeModule(module_);
+  if (dll_ != nullptr) os_.CloseModule(module_);
   dll_ = nullptr;
   module_ = 0;
   if (locked_) os_.UnlockName(lock_);

@@ -31,6 +31,12 @@ using StopHandler = void (*)(int number);
 // safe point, then calls `forced_end` itself.
 void InstallStopHandler(StopHandler on_stop, StopHandler forced_end);
 
+// Hands the system's event `event` (on Windows a CTRL_*_EVENT) to the handler as the system
+// does: on a new thread of its own, into the routine. For tests of the events that wine's
+// console cannot raise (only Ctrl-C, on a program's own console). False where the system
+// delivers its events otherwise (signals: raise them instead).
+bool DeliverSystemStopEvent(unsigned long event);
+
 // Milliseconds of a steady clock, callable inside the handler.
 std::int64_t StopClockMs();
 

@@ -45,6 +45,10 @@ void InstallStopHandler(StopHandler on_stop, StopHandler /*forced_end*/) {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
+bool DeliverSystemStopEvent(unsigned long /*event*/) {
+  return false;
+}
+
 std::int64_t StopClockMs() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe

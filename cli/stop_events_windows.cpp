@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -66,7 +67,21 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   return TRUE;
 }
 
+DWORD WINAPI DeliverOnThisThread(LPVOID event) {
+  OnConsoleEvent(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(event)));
+  return 0;
+}
+
 }  // namespace
+
+bool DeliverSystemStopEvent(unsigned long event) {
+  HANDLE thread =
+      CreateThread(nullptr, 0, DeliverOnThisThread,
+                   reinterpret_cast<LPVOID>(static_cast<std::uintptr_t>(event)), 0, nullptr);
+  if (thread == nullptr) return false;
+  CloseHandle(thread);
+  return true;
+}
 
 const StopSignalName* StopEvents(std::size_t& count) {
   count = kConsoleEvents.size();

@@ -105,6 +105,28 @@ no_dll() {
 }
 check "without either DLL one reason names both and exit 1" no_dll
 
+# trap.bin as connect looks for it: beside the .exe, %LOCALAPPDATA%, %PROGRAMDATA% (wine sets
+# both from its prefix); read before the port is opened, so its failure comes after it.
+trap_search() {
+  local places local_place unix_place
+  set +e
+  "$wine" "$cli" connect 2>missing.err
+  set -e
+  places=$(sed -n 's/.*searched, in order: \(.*\); the board was not touched.*/\1/p' missing.err)
+  local_place=$(printf '%s' "$places" | awk -F', ' '{print $2}')
+  [[ "$places" == *'\bin\trap.bin, '*'\AppData\Local\Zelvok Jtag\trap.bin, '*'\ProgramData\Zelvok Jtag\trap.bin' ]] ||
+    return 1
+  unix_place=$("$wine" winepath.exe -u "$local_place" 2>/dev/null | tr -d '\r')
+  mkdir -p "$(dirname "$unix_place")"
+  printf 'trap' >"$unix_place"
+  set +e
+  "$wine" "$cli" -v connect 2>found.err
+  set -e
+  rm -f "$unix_place"
+  grep -qF "trap image $local_place, 4 bytes" found.err
+}
+check "trap.bin is looked for beside the .exe, in %LOCALAPPDATA% and %PROGRAMDATA%" trap_search
+
 package() {
   (cd "$build" && cpack -G ZIP >/dev/null) &&
     local zip=$build/zelvok-jtag-cli-0.1-win64.zip &&

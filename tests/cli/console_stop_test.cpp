@@ -1,5 +1,7 @@
-// Ctrl-C as the Windows console delivers it: GenerateConsoleCtrlEvent in a program of a console
-// of its own, the routine then running on a thread the console starts. The program under test
+// The console's events as Windows delivers them: on a thread the console starts, into the
+// routine the program put in place. Ctrl-C comes from GenerateConsoleCtrlEvent in a program of
+// a console of its own; Ctrl-Break and the console's close, which wine's console cannot raise,
+// come on a new thread into the routine, as the console would start it. The program under test
 // is this test program again, started with a new console and told which case to play; what it
 // wrote on stderr, its exit status and what it left are checked here.
 #include <windows.h>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "cli/run_commands.h"
 #include "cli/stop_signals.h"
@@ -22,6 +25,8 @@ namespace fs = std::filesystem;
 inline constexpr const char* kCaseVariable = "ZELVOK_CONSOLE_CASE";
 inline constexpr const char* kDirVariable = "ZELVOK_CONSOLE_DIR";
 constexpr int kCtrlCExit = 128 + 2;        // SIGINT's number, as the shells report it
+constexpr int kCtrlBreakExit = 128 + 21;   // SIGBREAK of the Windows C runtime
+constexpr int kCloseExit = 128 + 1;        // SIGHUP: the terminal went away
 constexpr DWORD kChildLimitMs = 60000;     // fails the test instead of hanging it
 constexpr int kDeliveryTries = 100000000;  // turns given to the console's thread, at most
 
@@ -50,9 +55,13 @@ class NotedLines final : public port::PortRegisters {
   std::string path_;
 };
 
-// Asks the console for Ctrl-C and waits until its thread has run the routine.
-void CtrlC(cli::StopSource& source, int stops_before) {
-  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+// Has the console deliver `event` and waits until its thread has run the routine.
+void Deliver(DWORD event, cli::StopSource& source, int stops_before) {
+  if (event == CTRL_C_EVENT) {
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+  } else {
+    ASSERT_TRUE(cli::DeliverSystemStopEvent(event));
+  }
   for (int turn = 0; turn < kDeliveryTries && stops_before == 0 && source.StopSignal() == 0; ++turn)
     SwitchToThread();
 }
@@ -64,8 +73,31 @@ TEST(ConsoleChild, PlaysTheCaseItWasGiven) {
   const fs::path dir = std::getenv(kDirVariable);
   cli::TakeStandardStreams();  // as the program's main does first: binary mode on stderr too
   cli::StopSource& source = cli::InstallStopSignals(&TwoSecondsApart);
-  if (std::string(which) == "once") {
-    CtrlC(source, 0);
+  const std::string play = which;
+  const DWORD event = play.find("break") != std::string::npos   ? CTRL_BREAK_EVENT
+                      : play.find("close") != std::string::npos ? CTRL_CLOSE_EVENT
+                                                                : CTRL_C_EVENT;
+  if (play == "during a read") {
+    // Ctrl-C once the read has made its temporary file: the read is under way on the board.
+    std::thread watcher([&] {
+      for (int turn = 0; turn < kDeliveryTries; ++turn) {
+        for (const auto& entry : fs::directory_iterator(dir)) {
+          if (entry.path().filename().string().rfind(".zj-", 0) == 0) {
+            GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+            return;
+          }
+        }
+        SwitchToThread();
+      }
+    });
+    const std::string dump = (dir / "dump.bin").string();
+    const int status =
+        cli::Main({"--simulate", "--size", "2M", "--no-progress", "read", dump}, stdout, stderr);
+    watcher.join();
+    std::exit(status);
+  }
+  if (play.rfind("once", 0) == 0) {
+    Deliver(event, source, 0);
     const std::string dump = (dir / "dump.bin").string();
     std::exit(cli::Main({"--simulate", "--no-progress", "read", dump}, stdout, stderr));
   }
@@ -75,8 +107,8 @@ TEST(ConsoleChild, PlaysTheCaseItWasGiven) {
   source.HoldTemporaryFile(temporary);
   NotedLines lines((dir / "lines.txt").string());
   source.HoldPortLines(&lines, port::kLpt1Base);
-  CtrlC(source, 0);
-  CtrlC(source, 1);
+  Deliver(event, source, 0);
+  Deliver(event, source, 1);
   for (int turn = 0; turn < kDeliveryTries; ++turn) SwitchToThread();
   std::exit(1);  // the forced end never came
 }
@@ -121,21 +153,58 @@ class ConsoleStop : public ::testing::Test {
   testing_support::ScratchDir dir{"zelvok-console"};
 };
 
-TEST_F(ConsoleStop, OneCtrlCStopsTheRunBeforeTheBoardAndExits130) {
+// Ctrl-C while a read runs: it stops at the next block, the dump is not made and its
+// temporary file is gone.
+TEST_F(ConsoleStop, CtrlCDuringAReadStopsItAtTheNextBlockAndLeavesNoFile) {
   ASSERT_TRUE(dir.ok());
-  EXPECT_EQ(Play("once"), static_cast<DWORD>(kCtrlCExit));
-  EXPECT_EQ(Stderr(), "zelvok-jtag-cli: stopped by Ctrl-C (SIGINT) before the board was touched\n");
+  EXPECT_EQ(Play("during a read"), static_cast<DWORD>(kCtrlCExit));
+  EXPECT_NE(Stderr().find("zelvok-jtag-cli: read: stopped by Ctrl-C (SIGINT)"), std::string::npos)
+      << Stderr();
+  EXPECT_FALSE(fs::exists(dir.path() / "dump.bin"));
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".zj-", 0), 0u) << entry.path();
+}
+
+struct EventCase {
+  const char* name;
+  const char* event;  // as the child plays it
+  int exit_status;
+  const char* said;  // the event in the reasons
+};
+
+class ConsoleEvent : public ConsoleStop, public ::testing::WithParamInterface<EventCase> {};
+
+// One event is a stop: the run ends at its next safe point (here: before the board was
+// touched) with 128 + the event's number. After the console's close the program has ended
+// by itself before Windows would end it.
+TEST_P(ConsoleEvent, OneEventStopsTheRunBeforeTheBoardWithItsExitStatus) {
+  ASSERT_TRUE(dir.ok());
+  EXPECT_EQ(Play((std::string("once ") + GetParam().event).c_str()),
+            static_cast<DWORD>(GetParam().exit_status));
+  EXPECT_EQ(Stderr(), std::string("zelvok-jtag-cli: stopped by ") + GetParam().said +
+                          " before the board was touched\n");
   EXPECT_FALSE(fs::exists(dir.path() / "dump.bin"));
 }
 
-TEST_F(ConsoleStop, ASecondCtrlCLaterIsTheForcedEndThatDropsTheLinesAndTheTemporary) {
+// A second event later is the forced end, on the console's thread: the lines dropped with one
+// access, the temporary file removed, one line, 128 + the number.
+TEST_P(ConsoleEvent, ASecondEventLaterIsTheForcedEndThatDropsTheLinesAndTheTemporary) {
   ASSERT_TRUE(dir.ok());
-  EXPECT_EQ(Play("twice"), static_cast<DWORD>(kCtrlCExit));
-  EXPECT_EQ(Stderr(),
-            "zelvok-jtag-cli: stopped at once by Ctrl-C (SIGINT): the link may be mid-block: "
-            "power-cycle the board before the next run\n");
+  EXPECT_EQ(Play((std::string("twice ") + GetParam().event).c_str()),
+            static_cast<DWORD>(GetParam().exit_status));
+  EXPECT_EQ(Stderr(), std::string("zelvok-jtag-cli: stopped at once by ") + GetParam().said +
+                          ": the link may be mid-block: power-cycle the board before the next "
+                          "run\n");
   EXPECT_EQ(ReadText(dir.path() / "lines.txt"), "out 888 0\n");  // 0x378: TCK and TRST low
   EXPECT_FALSE(fs::exists(dir.path() / ".zj-held"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, ConsoleEvent,
+    ::testing::Values(EventCase{"CtrlC", "ctrl-c", kCtrlCExit, "Ctrl-C (SIGINT)"},
+                      EventCase{"CtrlBreak", "break", kCtrlBreakExit, "Ctrl-Break (SIGBREAK)"},
+                      EventCase{"ConsoleClosed", "close", kCloseExit,
+                                "the console's closing (SIGHUP)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -25,7 +25,7 @@ using port::WideFromUtf8;
 
 constexpr std::size_t kPathRoom = 32768;  // the longest path the wide calls take
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr DWORD kQueryOnly = 0;  // opens a handle that reads nothing, for its type only
+constexpr DWORD kQueryOnly = 0;            // opens a handle that reads nothing, for its type only
 constexpr DWORD kWholeFileLow = MAXDWORD;  // a lock's length: every byte the file can have
 constexpr DWORD kWholeFileHigh = MAXDWORD;
 constexpr unsigned kGoldenRatio32 = 2654435761U;  // spreads a small seed over all 32 bits
@@ -33,8 +33,8 @@ constexpr unsigned kGoldenRatio32 = 2654435761U;  // spreads a small seed over a
 inline constexpr const wchar_t* kPipePrefixes[] = {L"\\\\.\\pipe\\", L"\\\\?\\pipe\\"};
 inline constexpr const wchar_t* kDevicePrefix = L"\\\\.\\";
 // The names Windows keeps for devices in every directory, with or without an extension.
-inline constexpr const wchar_t* kDeviceNames[] = {L"NUL", L"CON", L"CONIN$", L"CONOUT$", L"AUX",
-                                                  L"PRN"};
+inline constexpr const wchar_t* kDeviceNames[] = {L"NUL",     L"CON", L"CONIN$",
+                                                  L"CONOUT$", L"AUX", L"PRN"};
 inline constexpr const wchar_t* kNumberedDevices[] = {L"COM", L"LPT"};  // COM1..COM9, LPT1..LPT9
 
 HANDLE Raw(FileHandle handle) {
@@ -207,9 +207,9 @@ int FileCalls::MayAccess(const std::string& path, Access access) {
 }
 
 int FileCalls::OpenStream(const std::string& path, FileHandle& handle) {
-  HANDLE opened = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+  HANDLE opened =
+      CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return LastError();
   handle = Held(opened);
   return 0;
@@ -224,9 +224,8 @@ int FileCalls::NameUnnamed(FileHandle /*handle*/, const std::string& /*name*/) {
 }
 
 int FileCalls::CreateNew(const std::string& path, FileHandle& handle) {
-  HANDLE created = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE | DELETE,
-                               FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+  HANDLE created = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (created == INVALID_HANDLE_VALUE) return LastError();
   // Deleted at its close, and so when the program ends in any way, until it is complete. A
   // file system that cannot mark it leaves the removal to the program.
@@ -285,9 +284,9 @@ int FileCalls::Remove(const std::string& path) {
 int FileCalls::OpenForReading(const std::string& path, bool /*wait_for_writer*/,
                               FileHandle& handle) {
   // Directories open too, so that Measure can say what they are.
-  HANDLE opened = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE opened =
+      CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (opened == INVALID_HANDLE_VALUE) return LastError();
   handle = Held(opened);
   return 0;
@@ -304,8 +303,7 @@ int FileCalls::Measure(FileHandle handle, bool& regular, std::uint64_t& length) 
 
 int FileCalls::LockShared(FileHandle handle) {
   OVERLAPPED whole{};
-  if (LockFileEx(Raw(handle), LOCKFILE_FAIL_IMMEDIATELY, 0, kWholeFileLow, kWholeFileHigh,
-                 &whole))
+  if (LockFileEx(Raw(handle), LOCKFILE_FAIL_IMMEDIATELY, 0, kWholeFileLow, kWholeFileHigh, &whole))
     return 0;
   return LastError();
 }
@@ -349,8 +347,8 @@ bool FileCalls::IsTerminal(FileHandle handle) {
 }
 
 void FileCalls::RandomBytes(std::uint8_t* data, std::size_t size) {
-  if (BCryptGenRandom(nullptr, data, static_cast<ULONG>(size),
-                      BCRYPT_USE_SYSTEM_PREFERRED_RNG) == 0)
+  if (BCryptGenRandom(nullptr, data, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG) ==
+      0)
     return;
   static unsigned counter = 0;
   const unsigned seed = static_cast<unsigned>(GetCurrentProcessId()) * kGoldenRatio32 +

@@ -291,7 +291,9 @@ std::string OptionError(int code, int optopt_seen, const std::string& word) {
   if (optopt_seen >= kLongOptionBase) entry = &kOptions[optopt_seen - kLongOptionBase];
   for (const OptionEntry& row : kOptions)
     if (row.short_name != nullptr && optopt_seen == row.short_name[1]) entry = &row;
-  if (code == ':' && entry != nullptr) return std::string(entry->name) + " needs a value";
+  // BSD's getopt_long (mingw-w64's) answers ':' also for a value given to a flag.
+  if (code == ':' && entry != nullptr && entry->value_text != nullptr)
+    return std::string(entry->name) + " needs a value";
   if (entry != nullptr) return std::string(entry->name) + " takes no value";
   if (optopt_seen != 0) return std::string("unknown option -") + static_cast<char>(optopt_seen);
   const std::string candidates = name.rfind("--", 0) == 0 ? Candidates(name) : std::string();

@@ -1,7 +1,5 @@
 #include "cli/preflight.h"
 
-#include <unistd.h>
-
 #include <utility>
 #include <vector>
 
@@ -65,19 +63,20 @@ bool CheckDump(const CommandEntry& command, std::size_t index, const std::string
   if (name == kStandardStream) {
     if (streams.output_closed) {
       refusal = Refuse(command, "standard output is closed");
-    } else if (::isatty(streams.output) == 1) {
+    } else if (target::SystemFileCalls().IsTerminal(streams.output)) {
       refusal = Refuse(command, "standard output is a terminal: redirect it to a file or a pipe");
     }
     return refusal.empty();
   }
   if (flash::IsDumpStream(name)) {
     std::string why;
-    const int fd = flash::OpenDumpStream(name, why);
-    if (fd >= 0 && ::isatty(fd) == 1) {
-      ::close(fd);
+    target::FileCalls& calls = target::SystemFileCalls();
+    const target::FileHandle stream = flash::OpenDumpStream(name, why);
+    if (stream != target::kNoFile && calls.IsTerminal(stream)) {
+      calls.Close(stream);
       why = "it is a terminal: redirect it to a file or a pipe";
-    } else if (fd >= 0) {
-      prepared.KeepDumpStream(index, fd);
+    } else if (stream != target::kNoFile) {
+      prepared.KeepDumpStream(index, stream);
       return true;
     }
     refusal = Refuse(command, "cannot write " + name + ": " + why);
@@ -94,6 +93,11 @@ bool CheckDump(const CommandEntry& command, std::size_t index, const std::string
 bool CheckTrapImage(const CommandEntry& command, target::TrapImageSource& source,
                     PreparedInputs& prepared, std::string& refusal) {
   const std::string path = source.locate(source.name);
+  // Bytes the source holds already (the simulation's stand-in) are not looked for anywhere.
+  if (source.preloaded) {
+    prepared.trap_path = path;
+    return true;
+  }
   target::TrapImageRead read = target::ReadTrapImage(path);
   if (!read.ok) {
     refusal = Refuse(command, target::TrapImageProblem(source, source.name, path, read.error));
@@ -137,18 +141,18 @@ bool CheckInputs(const CliOptions& options, const StandardStreams& streams,
 }
 
 PreparedInputs::~PreparedInputs() {
-  for (const auto& [index, fd] : dump_streams_) ::close(fd);
+  for (const auto& [index, stream] : dump_streams_) target::SystemFileCalls().Close(stream);
 }
 
-int PreparedInputs::DumpStream(std::size_t index) const {
+target::FileHandle PreparedInputs::DumpStream(std::size_t index) const {
   const auto found = dump_streams_.find(index);
-  return found == dump_streams_.end() ? -1 : found->second;
+  return found == dump_streams_.end() ? target::kNoFile : found->second;
 }
 
 void PreparedInputs::CloseDumpStream(std::size_t index) {
   const auto found = dump_streams_.find(index);
   if (found == dump_streams_.end()) return;
-  ::close(found->second);
+  target::SystemFileCalls().Close(found->second);
   dump_streams_.erase(found);
 }
 

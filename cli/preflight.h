@@ -30,14 +30,16 @@ class PreparedInputs {
 
   // The character device or pipe that the dump of command `index` goes to, opened here: a
   // pipe is opened once, since opening and closing it would tell its reader the dump ended.
-  // -1 for none.
-  int DumpStream(std::size_t index) const;
+  // kNoFile for none.
+  target::FileHandle DumpStream(std::size_t index) const;
   // Closes that stream, once its command is over: its reader then sees the end.
   void CloseDumpStream(std::size_t index);
-  void KeepDumpStream(std::size_t index, int fd) { dump_streams_[index] = fd; }
+  void KeepDumpStream(std::size_t index, target::FileHandle stream) {
+    dump_streams_[index] = stream;
+  }
 
  private:
-  std::map<std::size_t, int> dump_streams_;
+  std::map<std::size_t, target::FileHandle> dump_streams_;
 };
 
 // The flash window of the command line's --size.

@@ -1,7 +1,5 @@
 #include "cli/run_commands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -49,7 +47,7 @@ RunArgs ArgsFor(const CommandCall& call, std::size_t index, const CliOptions& op
   // an erase just made sure of it. --no-verify stays the window's write alone.
   run.args.check_erased = options.read_back && !erased_before;
   if (call.command->file == FileRole::kDump)
-    run.args.dump_fd = OnStream(call) ? streams.output : prepared.DumpStream(index);
+    run.args.dump_stream = OnStream(call) ? streams.output : prepared.DumpStream(index);
   if (call.command->file == FileRole::kImage && OnStream(call))
     run.args.image = prepared.standard_input;
   return run;
@@ -235,7 +233,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   const CliOptions& options = line.options;
   // A dump on stdout leaves the log only stderr.
   std::FILE* log = DumpsToStdout(options) ? err : out;
-  const bool progress = options.progress && !options.quiet && ::isatty(::fileno(err)) == 1;
+  const bool progress = options.progress && !options.quiet &&
+                        target::SystemFileCalls().IsTerminal(target::HandleOf(err));
   CliUserInterface ui(options, log, err, progress, CliUserInterface::SteadySeconds,
                       InstallStopSignals());
   jtag::SteadyTickSource ticks;

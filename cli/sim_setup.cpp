@@ -1,10 +1,6 @@
 #include "cli/sim_setup.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 
 #include "flash/image_file.h"
 
@@ -42,22 +38,23 @@ std::string Unusable(const std::string& path, const std::string& reason) {
 
 // The whole file, or an errno.
 int ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  target::FileCalls& calls = target::SystemFileCalls();
+  target::FileHandle file = target::kNoFile;
+  if (const int error = calls.OpenForReading(path, true, file)) return error;
   std::uint8_t chunk[1 << 16];
   int error = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
+    std::size_t n = 0;
+    error = calls.Read(file, chunk, sizeof chunk, n);
+    if (error == EINTR) continue;
+    if (error != 0 || n == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + n);
     if (bytes.size() > kStateFileLimit) {
       error = EFBIG;
       break;
     }
   }
-  ::close(fd);
+  calls.Close(file);
   return error;
 }
 
@@ -72,7 +69,7 @@ bool LoadBoardState(const std::string& path, sim::Board& board, std::string& why
     why = Unusable(path, check.Error());
     return false;
   } else if (error != 0) {
-    why = Unusable(path, std::strerror(error));
+    why = Unusable(path, target::ErrorText(error));
     return false;
   }
   std::string reason;

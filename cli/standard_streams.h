@@ -2,31 +2,33 @@
 // output, the image of `write -` and `verify -` comes from the input.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <memory>
 
+#include "target/file_calls.h"
 #include "target/image_input.h"
 
 namespace cli {
 
 struct StandardStreams {
-  int input = STDIN_FILENO;
-  int output = STDOUT_FILENO;
+  target::FileHandle input = target::StandardHandle(target::StandardStream::kInput);
+  target::FileHandle output = target::StandardHandle(target::StandardStream::kOutput);
   // Closed when the program started (now open on /dev/null): "-" cannot stand for them.
   bool input_closed = false;
   bool output_closed = false;
 };
 
 // The first thing the program does: each of descriptors 0, 1 and 2 that is closed is opened on
-// /dev/null, so that nothing the program opens later (a dump, the claimed port) can become a
-// standard descriptor and receive what is meant for stdout. Says which were closed.
+// /dev/null (NUL), so that nothing the program opens later (a dump, the claimed port) can become
+// a standard descriptor and receive what is meant for stdout, and each is put in binary mode.
+// Says which were closed.
 StandardStreams TakeStandardStreams();
 
 // Reads `fd` to its end, but never more than `limit` + 1 bytes: an image longer than the flash
 // window is refused all the same, and an endless stream must not fill the memory. An error,
 // and a terminal (which would wait for typing), are given as the image's error.
-std::shared_ptr<const target::ImageBytes> ReadImageStream(int fd, std::uint32_t limit);
+std::shared_ptr<const target::ImageBytes> ReadImageStream(
+    target::FileHandle stream, std::uint32_t limit,
+    target::FileCalls& calls = target::SystemFileCalls());
 
 }  // namespace cli

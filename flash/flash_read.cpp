@@ -41,8 +41,8 @@ Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
   DumpFile dump;
   // The front end learns every name the temporary file has, for as long as it has it.
   dump.WatchTemporaryName([&ui](const std::string& path) { ui.HoldTemporaryFile(path); });
-  const bool prepared =
-      args.dump_fd >= 0 ? dump.PrepareDescriptor(args.dump_fd) : dump.Prepare(*file);
+  const bool prepared = args.dump_stream != target::kNoFile ? dump.PrepareStream(args.dump_stream)
+                                                            : dump.Prepare(*file);
   if (!prepared) return EndWith(ui, DumpFailed(ui, *file, dump));
   std::vector<std::uint8_t> image(std::size_t{window.FlashSize} + kImageSpare, 0);
   ui.AppendLog("ADR Oku [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(window.FlashSize) + "]");

@@ -1,49 +1,50 @@
 #include "flash/image_file.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 
 namespace flash {
 namespace {
 
-constexpr mode_t kNewFileMode = 0666;  // as a plain create gives, before the umask
-constexpr mode_t kPermissionBits = 07777;
-constexpr int kTemporaryNameTries = 16;               // names taken by other runs are skipped
-constexpr uid_t kKeepOwner = static_cast<uid_t>(-1);  // fchown: leave the owner as it is
+using target::Access;
+using target::PathKind;
+using target::PathStatus;
+using target::PathStyle;
+
+constexpr int kTemporaryNameTries = 16;  // names taken by other runs are skipped
 inline constexpr const char* kNameChars =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kNameCharCount = 62;
-constexpr unsigned kGoldenRatio32 = 2654435761U;  // spreads a small seed over all 32 bits
-// An unnamed file is given a name through its descriptor's entry here: linkat with
-// AT_EMPTY_PATH would need a capability, this needs none.
-inline constexpr const char* kOwnDescriptors = "/proc/self/fd/";
+constexpr char kPosixSeparator = '/';
+constexpr char kWindowsSeparator = '\\';
+constexpr char kDriveColon = ':';  // "C:" names a Windows drive
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+bool IsSeparator(char c) {
+  return c == kPosixSeparator ||
+         (target::SystemPathStyle() == PathStyle::kWindows && c == kWindowsSeparator);
 }
 
-// A random name part; the O_EXCL create or the link decides whether it is free.
-std::string RandomPart() {
-  std::array<unsigned char, kTemporaryRandomChars> bytes{};
-  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
-    // No entropy yet (early boot): the pid and a counter still make clashes rare.
-    static unsigned counter = 0;
-    const unsigned seed = static_cast<unsigned>(::getpid()) * kGoldenRatio32 + ++counter;
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(seed >> i);
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.size();
+  while (slash > 0 && !IsSeparator(path[slash - 1])) --slash;
+  if (slash == 0) {
+    // "C:dump.bin" lies in the drive's current directory.
+    const bool drive = target::SystemPathStyle() == PathStyle::kWindows && path.size() > 2 &&
+                       path[1] == kDriveColon;
+    return drive ? path.substr(0, 2) : ".";
   }
+  // The root keeps its separator ("/", "C:\\"); any other directory loses it.
+  const bool root = slash == 1 || (target::SystemPathStyle() == PathStyle::kWindows && slash == 3 &&
+                                   path[1] == kDriveColon);
+  return path.substr(0, root ? slash : slash - 1);
+}
+
+// A random name part; the exclusive create or the link decides whether it is free.
+std::string RandomPart(FileCalls& calls) {
+  std::array<std::uint8_t, kTemporaryRandomChars> bytes{};
+  calls.RandomBytes(bytes.data(), bytes.size());
   std::string part;
-  for (unsigned char b : bytes) part += kNameChars[b % kNameCharCount];
+  for (std::uint8_t b : bytes) part += kNameChars[b % kNameCharCount];
   return part;
 }
 
@@ -55,25 +56,18 @@ bool NoUnnamedFiles(int error) {
 
 }  // namespace
 
-bool IsDumpStream(const std::string& path) {
-  struct stat seen {};
-  return ::stat(path.c_str(), &seen) == 0 && (S_ISCHR(seen.st_mode) || S_ISFIFO(seen.st_mode));
+bool IsDumpStream(const std::string& path, FileCalls& calls) {
+  PathStatus seen;
+  return calls.Status(path, seen) == 0 && seen.kind == PathKind::kStream;
 }
 
-int OpenDumpStream(const std::string& path, std::string& error, FileCalls& calls) {
-  int fd = -1;
-  if (const int failed = calls.Open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0, fd)) {
-    error = failed == ENXIO ? "no program reads from this pipe" : std::strerror(failed);
-    return -1;
+FileHandle OpenDumpStream(const std::string& path, std::string& error, FileCalls& calls) {
+  FileHandle handle = kNoFile;
+  if (const int failed = calls.OpenStream(path, handle)) {
+    error = failed == ENXIO ? "no program reads from this pipe" : target::ErrorText(failed);
+    return kNoFile;
   }
-  // The writes themselves may wait for a slow reader.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    error = std::strerror(errno);
-    calls.Close(fd);
-    return -1;
-  }
-  return fd;
+  return handle;
 }
 
 DumpFile::~DumpFile() {
@@ -81,7 +75,7 @@ DumpFile::~DumpFile() {
 }
 
 bool DumpFile::Fail(int error) {
-  return Fail(std::strerror(error));
+  return Fail(target::ErrorText(error).c_str());
 }
 
 bool DumpFile::Fail(const char* reason) {
@@ -97,23 +91,23 @@ void DumpFile::NameTemporary(std::string name) {
 
 void DumpFile::RemoveTemporary() {
   // Closing an unnamed file is all it takes to remove it.
-  if (fd_ >= 0 && owns_fd_) calls_.Close(fd_);
-  fd_ = -1;
+  if (fd_ != kNoFile && owns_fd_) calls_.Close(fd_);
+  fd_ = kNoFile;
   owns_fd_ = true;
   stream_ = false;
   unnamed_ = false;
   if (!temporary_.empty()) {
-    calls_.Unlink(temporary_);
+    calls_.Remove(temporary_);
     NameTemporary({});
   }
 }
 
-bool DumpFile::PrepareDescriptor(int fd) {
+bool DumpFile::PrepareStream(FileHandle handle) {
   RemoveTemporary();
   error_.clear();
   // A flash image is binary: on a terminal it would only garble the screen.
-  if (::isatty(fd) == 1) return Fail("it is a terminal: redirect it to a file or a pipe");
-  fd_ = fd;
+  if (calls_.IsTerminal(handle)) return Fail("it is a terminal: redirect it to a file or a pipe");
+  fd_ = handle;
   owns_fd_ = false;
   stream_ = true;
   return true;
@@ -139,26 +133,25 @@ bool DumpFile::Inspect(const std::string& path, bool& stream) {
   // A device or a pipe (/dev/null, a process substitution's /dev/fd/63) takes the dump as it
   // comes, opened by the name given: a pipe's name resolves to no path. It is not replaced,
   // and nothing goes to it before the whole image was read.
-  if (IsDumpStream(path)) {
+  if (IsDumpStream(path, calls_)) {
     stream = true;
     return true;
   }
   destination_ = path;
-  struct stat seen {};
-  if (::lstat(path.c_str(), &seen) == 0) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) return Fail(errno);
-    if (::stat(resolved, &seen) != 0) return Fail(errno);
-    if (!S_ISREG(seen.st_mode)) return Fail("not a regular file, character device or pipe");
+  if (const int exists = calls_.Exists(path); exists == 0) {
+    std::string resolved;
+    if (const int error = calls_.Resolve(path, resolved)) return Fail(error);
+    PathStatus seen;
+    if (const int error = calls_.Status(resolved, seen)) return Fail(error);
+    if (seen.kind != PathKind::kRegular)
+      return Fail("not a regular file, character device or pipe");
     // The rename needs only the directory's permission; the file's own must hold too.
-    if (::faccessat(AT_FDCWD, resolved, W_OK, AT_EACCESS) != 0) return Fail(errno);
+    if (const int error = calls_.MayAccess(resolved, Access::kWriteFile)) return Fail(error);
     destination_ = resolved;
     replaces_ = true;
-    old_mode_ = seen.st_mode & kPermissionBits;
-    old_owner_ = seen.st_uid;
-    old_group_ = seen.st_gid;
-  } else if (errno != ENOENT) {
-    return Fail(errno);
+    old_ownership_ = seen.ownership;
+  } else if (exists != ENOENT) {
+    return Fail(exists);
   }
   directory_ = DirectoryOf(destination_);
   return true;
@@ -166,11 +159,17 @@ bool DumpFile::Inspect(const std::string& path, bool& stream) {
 
 bool DumpFile::CheckDirectory() {
   // A new file needs a directory it may create files in, and so does the temporary file.
-  struct stat seen {};
-  if (::stat(directory_.c_str(), &seen) != 0) return Fail(errno);
-  if (!S_ISDIR(seen.st_mode)) return Fail(ENOTDIR);
-  if (::faccessat(AT_FDCWD, directory_.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return Fail(errno);
+  PathStatus seen;
+  if (const int error = calls_.Status(directory_, seen)) return Fail(error);
+  if (seen.kind != PathKind::kDirectory) return Fail(ENOTDIR);
+  if (const int error = calls_.MayAccess(directory_, Access::kCreateIn)) return Fail(error);
   return true;
+}
+
+std::string DumpFile::Separator() const {
+  if (!directory_.empty() && IsSeparator(directory_.back())) return {};
+  return target::SystemPathStyle() == PathStyle::kWindows ? std::string(1, kWindowsSeparator)
+                                                          : std::string(1, kPosixSeparator);
 }
 
 bool DumpFile::Check(const std::string& path) {
@@ -182,30 +181,24 @@ bool DumpFile::Check(const std::string& path) {
 }
 
 bool DumpFile::CreateUnnamed() {
-  int fd = -1;
-  const int error = calls_.Open(directory_, O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode, fd);
+  FileHandle handle = kNoFile;
+  const int error = calls_.CreateUnnamed(directory_, handle);
   if (error != 0) return NoUnnamedFiles(error) ? false : Fail(error);
-  // Without /proc the file could never be given its name: take a named one instead.
-  const std::string self = kOwnDescriptors + std::to_string(fd);
-  if (::access(self.c_str(), F_OK) != 0) {
-    calls_.Close(fd);
-    return false;
-  }
-  fd_ = fd;
+  fd_ = handle;
   unnamed_ = true;
   return true;
 }
 
 bool DumpFile::CreateNamed() {
-  const std::string stem = directory_ == "/" ? "/" : directory_ + "/";
+  const std::string stem = directory_ + Separator();
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    const std::string name = stem + kTemporaryPrefix + RandomPart();
-    const int error = calls_.Open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode, fd_);
+    const std::string name = stem + kTemporaryPrefix + RandomPart(calls_);
+    const int error = calls_.CreateNew(name, fd_);
     if (error == 0) {
       NameTemporary(name);
       return true;
     }
-    fd_ = -1;
+    fd_ = kNoFile;
     if (error != EEXIST) return Fail(error);
   }
   return Fail(EEXIST);
@@ -219,7 +212,7 @@ bool DumpFile::Prepare(const std::string& path) {
   if (stream) {
     std::string why;
     fd_ = OpenDumpStream(path, why, calls_);
-    if (fd_ < 0) return Fail(why.c_str());
+    if (fd_ == kNoFile) return Fail(why.c_str());
     stream_ = true;
     return true;
   }
@@ -229,11 +222,10 @@ bool DumpFile::Prepare(const std::string& path) {
 }
 
 bool DumpFile::LinkUnnamed() {
-  const std::string self = kOwnDescriptors + std::to_string(fd_);
-  const std::string stem = directory_ == "/" ? "/" : directory_ + "/";
+  const std::string stem = directory_ + Separator();
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    const std::string name = stem + kTemporaryPrefix + RandomPart();
-    const int error = calls_.Link(self, name);
+    const std::string name = stem + kTemporaryPrefix + RandomPart(calls_);
+    const int error = calls_.NameUnnamed(fd_, name);
     if (error == 0) {
       unnamed_ = false;
       NameTemporary(name);
@@ -248,40 +240,33 @@ bool DumpFile::Commit(const std::uint8_t* data, std::size_t size) {
   if (stream_) {
     if (!WriteAll(data, size)) return false;
     const int closed = owns_fd_ ? calls_.Close(fd_) : 0;
-    fd_ = -1;
+    fd_ = kNoFile;
     stream_ = false;
     owns_fd_ = true;
     return closed == 0 || Fail(closed);
   }
-  if (fd_ < 0) return Fail(EBADF);
+  if (fd_ == kNoFile) return Fail(EBADF);
   if (!WriteAll(data, size)) return false;
   if (replaces_) {
-    // Owner first: a change of owner clears set-id bits that the mode then puts back. Where
-    // this process may not give the file away (not root), it still keeps the group if it can.
-    if (calls_.Fchown(fd_, old_owner_, old_group_) != 0) calls_.Fchown(fd_, kKeepOwner, old_group_);
-    if (const int error = calls_.Fchmod(fd_, old_mode_)) return Fail(error);
+    if (const int error = calls_.KeepOwnership(fd_, old_ownership_)) return Fail(error);
   }
   // The data reaches the disk before the name does: a crash leaves the old file or the new.
-  if (const int error = calls_.Fsync(fd_)) return Fail(error);
+  if (const int error = calls_.Flush(fd_)) return Fail(error);
   // Only now, complete and on the disk, does the unnamed file get a name, and only for as
-  // long as the rename takes.
+  // long as the rename takes; a named one that would go with its close stays from now on.
   if (unnamed_ && !LinkUnnamed()) return false;
+  if (const int error = calls_.KeepOnClose(fd_)) return Fail(error);
   const int closed = calls_.Close(fd_);
-  fd_ = -1;
+  fd_ = kNoFile;
   if (closed != 0) return Fail(closed);
-  if (const int error = calls_.Rename(temporary_, destination_)) return Fail(error);
+  if (const int error = calls_.Replace(temporary_, destination_, replaces_)) return Fail(error);
   // Renamed: the name is the user's file now, nothing to remove.
   NameTemporary({});
   return SyncDirectory();
 }
 
 bool DumpFile::SyncDirectory() {
-  int fd = -1;
-  int error = calls_.Open(directory_, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, fd);
-  if (error == 0) {
-    error = calls_.Fsync(fd);
-    calls_.Close(fd);
-  }
+  const int error = calls_.SyncDirectory(directory_);
   // Some file systems cannot sync a directory; the rename is then as durable as they make it.
   if (error != 0 && error != EINVAL) return Fail(error);
   return true;

@@ -3,16 +3,19 @@
 // the new one is whole and on the disk, and keeps its mode, owner and group.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "flash/file_calls.h"
+#include "target/file_calls.h"
 
 namespace flash {
+
+using target::FileCalls;
+using target::FileHandle;
+using target::kNoFile;
+using target::SystemFileCalls;
 
 // The prefix of the temporary file beside the destination. Short, so that a temporary name
 // fits wherever the final name does (file names of up to 255 bytes).
@@ -21,14 +24,14 @@ constexpr std::size_t kTemporaryRandomChars = 8;
 
 // True for a name that is a character device or a pipe (links followed): a dump to it is
 // written straight, without a temporary file.
-bool IsDumpStream(const std::string& path);
+bool IsDumpStream(const std::string& path, FileCalls& calls = SystemFileCalls());
 
 // Opens the character device or pipe `path` for writing, without blocking in the open (a pipe
 // no program reads would hold it forever), then makes its writes wait for a slow reader.
-// Returns the descriptor, or -1 with `error` set ("no program reads from this pipe", or the
+// Returns the handle, or kNoFile with `error` set ("no program reads from this pipe", or the
 // system's reason).
-int OpenDumpStream(const std::string& path, std::string& error,
-                   FileCalls& calls = SystemFileCalls());
+FileHandle OpenDumpStream(const std::string& path, std::string& error,
+                          FileCalls& calls = SystemFileCalls());
 
 class DumpFile {
  public:
@@ -52,7 +55,8 @@ class DumpFile {
 
   // Before the board is read: checks the destination and creates the temporary file beside
   // it: unnamed where the file system can (O_TMPFILE), so that nothing but a complete image
-  // ever gets a name, even when the program is killed; a named one beside it otherwise. A
+  // ever gets a name, even when the program is killed; a named one beside it otherwise, which
+  // the system removes when the program ends before it is complete, where it can (Windows). A
   // symbolic link is followed, so its file receives the image and the link stays.
   // A character device or a pipe (/dev/null, a process substitution) is opened instead and
   // receives the image as it is, at Commit; no temporary file then.
@@ -62,13 +66,14 @@ class DumpFile {
   // directory where no file can be created. False with Error() set.
   bool Prepare(const std::string& path);
 
-  // The dump goes to the open descriptor `fd` (standard output, or a stream opened before) at
-  // Commit; `fd` stays open.
-  bool PrepareDescriptor(int fd);
+  // The dump goes to the open `handle` (standard output, or a stream opened before) at
+  // Commit; `handle` stays open.
+  bool PrepareStream(FileHandle handle);
 
   // Writes the image to the temporary file, gives it the replaced file's owner and group (as
   // far as this process may set them) and mode, puts it on the disk, gives it a temporary name
-  // when it has none, renames it over the destination and puts the directory on the disk. On
+  // when it has none (or keeps the one it has past its close), puts it in the destination's
+  // place in one step and puts the directory on the disk. On
   // failure the old file is unchanged, the temporary file is gone and Error() says why. Only
   // after a successful Prepare. A device, a pipe or a descriptor gets the image written
   // straight to it.
@@ -84,6 +89,7 @@ class DumpFile {
  private:
   bool Fail(int error);
   bool Fail(const char* reason);
+  std::string Separator() const;
   void RemoveTemporary();
   void NameTemporary(std::string name);
   // Resolves the destination as Prepare and Check take it; true for a stream (then nothing
@@ -102,13 +108,11 @@ class DumpFile {
   std::string directory_;    // the destination's directory
   std::string temporary_;    // empty when no named temporary exists
   bool unnamed_ = false;     // fd_ is an O_TMPFILE file, not linked yet
-  int fd_ = -1;
-  bool owns_fd_ = true;    // closed by us; not a descriptor we were given
+  FileHandle fd_ = kNoFile;
+  bool owns_fd_ = true;    // closed by us; not a handle we were given
   bool stream_ = false;    // written straight: a device, a pipe or a given descriptor
   bool replaces_ = false;  // an existing file is replaced
-  mode_t old_mode_ = 0;
-  uid_t old_owner_ = 0;
-  gid_t old_group_ = 0;
+  target::FileOwnership old_ownership_;
   std::string error_;
 };
 

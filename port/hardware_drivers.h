@@ -10,8 +10,9 @@
 
 namespace port {
 
-// The claimed ppdev port first (it needs no raw-I/O privilege, and uses it for its data path
-// where it is granted), then direct I/O without ppdev; both over `os`, which must outlive them.
+// On Linux the claimed ppdev port first (it needs no raw-I/O privilege, and uses it for its
+// data path where it is granted), then direct I/O without ppdev; on Windows the port-I/O DLL.
+// All over `os`, which must outlive them.
 std::vector<std::unique_ptr<PortDriver>> MakeHardwareDrivers(OsCalls& os);
 
 // The same over this machine's system calls: what the programs on real ports use.

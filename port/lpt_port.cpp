@@ -1,15 +1,10 @@
 #include "port/lpt_port.h"
 
-#include <sys/utsname.h>
-
-#include <cstring>
-
 #include "port/failure_reason.h"
+#include "port/os_calls.h"
 
 namespace port {
 namespace {
-
-constexpr const char* kLinuxSysname = "Linux";  // uname's name of the Linux kernel
 
 // Stands in whenever no access is held, so that a stray PortIn/PortOut touches nothing.
 class NoPortDriver final : public PortDriver {
@@ -42,9 +37,7 @@ LptPort::~LptPort() {
 }
 
 std::string LptPort::GetOsFamily() const {
-  utsname name{};
-  if (uname(&name) == 0 && std::strcmp(name.sysname, kLinuxSysname) == 0) return kOsFamilyLinux;
-  return {};
+  return SystemOsFamily();
 }
 
 std::unique_ptr<PortDriver> LptPort::OpenWithAnyDriver(std::uint16_t first, std::uint16_t second) {

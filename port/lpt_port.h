@@ -39,7 +39,7 @@ class LptPort {
   std::uint16_t PortBase = kLpt1Base;  // data register of the selected port
   bool PortReady = false;              // access available; set at start-up
 
-  // The OS family text; on Linux kOsFamilyLinux.
+  // The OS family text: kOsFamilyNt on Windows of the NT family, kOsFamilyLinux on Linux.
   std::string GetOsFamily() const;
 
   // Grants access to first..first+2 and second..second+2 through the first driver that can.

@@ -1,15 +1,19 @@
 // The system calls with which port access is obtained and given back, behind one small seam so
 // that every error path of the drivers can be driven by a fake. The per-clock register reads and
-// writes do not go through here: they stay a single ioctl or I/O instruction. Only the object
-// that carries the direct data path is made here, once per open, so that a fake can stand in
-// for the instructions as well.
+// writes do not go through here: they stay a single ioctl, I/O instruction or call into a
+// port-I/O DLL. Only the object that carries the direct data path is made here, once per open,
+// so that a fake can stand in for the instructions as well. One file per system implements it
+// (os_calls_posix.cpp, os_calls_windows.cpp) and is the only place of this layer that names a
+// system; a call the system does not have answers ENOSYS.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "port/port_registers.h"
 
@@ -18,47 +22,76 @@ namespace port {
 // The most ReadTextFile returns: procfs values such as base-addr are a line of a few numbers.
 constexpr std::size_t kTextFileLimit = 256;
 
-// Each call returns 0 on success or the errno value of its failure; none throws.
+// A module or a named lock of the system, as the calls below hand it out.
+using SystemHandle = std::intptr_t;
+
+// Each call returns 0 on success or the errno value of its failure (the Windows calls: the
+// system's own error code); none throws. Every call's default is the answer of a system that
+// does not have it: ENOSYS, nothing found, nothing done.
 class OsCalls {
  public:
   virtual ~OsCalls() = default;
 
+  // --- Linux: ppdev, I/O permission and procfs.
+
   // open(path, O_RDWR). On success `fd` holds the new descriptor; on failure it is untouched.
-  virtual int OpenReadWrite(const std::string& path, int& fd) = 0;
+  virtual int OpenReadWrite(const std::string& path, int& fd);
 
   // flock(fd, LOCK_EX | LOCK_NB): EWOULDBLOCK when another process holds the device, so a
   // second instance of the tool is told so instead of waiting in the claim.
-  virtual int LockExclusive(int fd) = 0;
+  virtual int LockExclusive(int fd);
 
   // ioctl(fd, PPCLAIM): takes the parallel port of a ppdev descriptor for this process. The
   // kernel waits while another device holds the port; the wait is given up after `limit`
   // (ETIMEDOUT). A signal that arrives meanwhile ends it too: EINTR, never restarted.
-  virtual int ClaimPort(int fd, std::chrono::milliseconds limit) = 0;
+  virtual int ClaimPort(int fd, std::chrono::milliseconds limit);
 
   // ioctl(fd, PPRELEASE): gives a claimed parallel port back to the kernel.
-  virtual int ReleasePort(int fd) = 0;
+  virtual int ReleasePort(int fd);
 
   // close(fd). The descriptor is gone afterwards even when an error is returned.
-  virtual int CloseFd(int fd) = 0;
+  virtual int CloseFd(int fd);
 
   // stat(path): 0 when something exists there, ENOENT when nothing does.
-  virtual int Exists(const std::string& path) = 0;
+  virtual int Exists(const std::string& path);
 
   // ioperm(from, count, turn_on) for the calling thread.
-  virtual int Ioperm(std::uint16_t from, std::uint16_t count, bool turn_on) = 0;
+  virtual int Ioperm(std::uint16_t from, std::uint16_t count, bool turn_on);
 
   // iopl(level) for the calling thread: 3 reaches every port, 0 none beyond ioperm's grants.
-  virtual int Iopl(int level) = 0;
+  virtual int Iopl(int level);
 
   // The first kTextFileLimit bytes of a small text file such as a procfs value. On failure
   // `text` is untouched.
-  virtual int ReadTextFile(const std::string& path, std::string& text) = 0;
+  virtual int ReadTextFile(const std::string& path, std::string& text);
 
   // The direct data path on the registers `data` and `status`: its Out and In are one out and
   // one in instruction. Never null. Use it only while both registers are granted.
   virtual std::unique_ptr<PortRegisters> MakeDirectRegisters(std::uint16_t data,
-                                                             std::uint16_t status) = 0;
+                                                             std::uint16_t status);
+
+  // --- Windows: the port-I/O DLL the user installed, the port's resources, the instance lock.
+  // Where the port-I/O DLLs are looked for, in order, each with its trailing separator: the
+  // executable's directory, then the system directory. No other place: a DLL in the working
+  // directory or on PATH would run as part of the program with its privileges.
+  virtual std::vector<std::string> ModuleDirectories();
+  // Loads the DLL at the full `path` (LoadLibraryW). 0, or the system's error code.
+  virtual int OpenModule(const std::string& path, SystemHandle& module);
+  // The address of the export `name` of `module` (GetProcAddress); null when it has none.
+  virtual void* FindExport(SystemHandle module, const char* name);
+  virtual void CloseModule(SystemHandle module);
+  // Takes the lock `name` for this process (a named mutex) until UnlockName or the end of the
+  // process. EBUSY when another process holds it.
+  virtual int LockName(const std::string& name, SystemHandle& lock);
+  virtual void UnlockName(SystemHandle lock);
+  // The first I/O range's start of the device that the system's Ports class names `port_name`
+  // ("LPT1"); nothing when there is no such device or it has no I/O range.
+  virtual std::optional<std::uint16_t> PortResourceBase(const char* port_name);
 };
+
+// The OS family text of this system (lpt_port.h: kOsFamilyNt on the NT family, kOsFamilyLinux
+// on Linux); empty for any other.
+std::string SystemOsFamily();
 
 // The real system calls of this machine. On a processor without port I/O instructions, Ioperm
 // and Iopl return ENOSYS.

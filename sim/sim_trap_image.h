@@ -1,11 +1,10 @@
 // The simulation's stand-in for the trap handler's image. A real board would run trap.bin as
-// code, so this one never lies on disk where a real run could find it: it lives in an
-// anonymous in-memory file of this process, reachable only through its /proc/self/fd path,
-// and is gone when the process ends.
+// code, so this one never lies on disk where a real run could find it: it is handed to connect
+// as bytes held in memory, and is gone when the process ends.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
 namespace sim {
@@ -16,20 +15,14 @@ std::vector<std::uint8_t> StandInTrapImage();
 
 class SimTrapImage {
  public:
-  // The stand-in in a new in-memory file.
-  SimTrapImage();
-  ~SimTrapImage();
-  SimTrapImage(const SimTrapImage&) = delete;
-  SimTrapImage& operator=(const SimTrapImage&) = delete;
+  SimTrapImage() : bytes_(std::make_shared<const std::vector<std::uint8_t>>(StandInTrapImage())) {}
 
-  const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-  // A path that opens the in-memory file; empty when it could not be made.
-  const std::string& Path() const { return path_; }
+  const std::vector<std::uint8_t>& Bytes() const { return *bytes_; }
+  // The same bytes, shared with whoever loads them.
+  std::shared_ptr<const std::vector<std::uint8_t>> Shared() const { return bytes_; }
 
  private:
-  std::vector<std::uint8_t> bytes_;
-  int fd_ = -1;
-  std::string path_;
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
 };
 
 }  // namespace sim

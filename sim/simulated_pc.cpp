@@ -6,7 +6,10 @@ SimulatedPc::SimulatedPc(const BoardConfig& lpt1_config) : boards(lpt1_config) {
 
 target::TrapImageSource SimulatedPc::StandInTrapImage() {
   boards.lpt1.ExpectTrapImage(stand_in.Bytes());
-  target::TrapImageSource source = target::TrapImageAs(target::kTrapFileName, stand_in.Path());
+  target::TrapImageSource source =
+      target::TrapImageAs(target::kTrapFileName, target::kTrapFileName);
+  // Handed over as bytes: no file of it exists for any search or any other program to find.
+  source.preloaded = stand_in.Shared();
   source.description = "the simulation's built-in stand-in for trap.bin";
   return source;
 }

@@ -145,9 +145,9 @@ struct CommandArgs {
   // Write and verify: the image itself, read beforehand (standard input); `file` is then only
   // the name the log shows for it.
   std::shared_ptr<const ImageBytes> image;
-  // Read: an open descriptor the dump goes to, straight (standard output, or a pipe opened
-  // before the board was touched), instead of a file named `file`; it stays open.
-  int dump_fd = -1;
+  // Read: an open stream the dump goes to, straight (standard output, or a pipe opened before
+  // the board was touched), instead of a file named `file`; it stays open.
+  FileHandle dump_stream = kNoFile;
   // Write: before the first piece is sent, read the flash where the first and the last piece
   // to be sent begin and refuse an image the flash cannot take there (kNotErased): on flash
   // that was not erased every piece would complete and leave garbage.

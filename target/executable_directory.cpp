@@ -1,24 +1,23 @@
 #include "target/executable_directory.h"
 
-#include <unistd.h>
-
-#include <array>
+#include "target/file_calls.h"
 
 namespace target {
 namespace {
 
-constexpr std::size_t kPathRoom = 4096;  // PATH_MAX on Linux
-inline constexpr const char* kOwnExecutable = "/proc/self/exe";
+inline constexpr const char* kHere = "./";  // when the system does not say where we are
+
+bool IsSeparator(char c) {
+  return c == '/' || (SystemPathStyle() == PathStyle::kWindows && c == '\\');
+}
 
 }  // namespace
 
 std::string ExecutableDirectory() {
-  std::array<char, kPathRoom> path{};
-  const ssize_t n = ::readlink(kOwnExecutable, path.data(), path.size() - 1);
-  if (n <= 0) return "./";
-  std::string full(path.data(), static_cast<std::size_t>(n));
-  const auto slash = full.rfind('/');
-  return slash == std::string::npos ? std::string("./") : full.substr(0, slash + 1);
+  const std::string full = ExecutablePath();
+  std::size_t end = full.size();
+  while (end > 0 && !IsSeparator(full[end - 1])) --end;
+  return end == 0 ? std::string(kHere) : full.substr(0, end);
 }
 
 }  // namespace target

@@ -1,38 +1,33 @@
 #include "target/image_input.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace target {
 
 ImageInput::~ImageInput() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ != kNoFile) calls_.Close(fd_);
 }
 
 bool ImageInput::Open(const std::string& path) {
   // Not blocking in the open itself: a FIFO would wait there for a writer that never comes.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd_ < 0) {
-    error_ = std::strerror(errno);
+  if (const int error = calls_.OpenForReading(path, false, fd_)) {
+    fd_ = kNoFile;
+    error_ = ErrorText(error);
     return false;
   }
-  struct stat seen {};
-  if (::fstat(fd_, &seen) != 0 || !S_ISREG(seen.st_mode)) {
+  bool regular = false;
+  std::uint64_t length = 0;
+  const int error = calls_.Measure(fd_, regular, length);
+  if (!regular) {
     error_ = "not a regular file";
     return false;
   }
-  const off_t end = ::lseek(fd_, 0, SEEK_END);
-  if (end < 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
-    error_ = std::strerror(errno);
+  if (error != 0) {
+    error_ = ErrorText(error);
     return false;
   }
-  length_ = static_cast<std::uint64_t>(end);
+  length_ = length;
   return true;
 }
 
@@ -50,8 +45,9 @@ bool ImageInput::OpenBytes(std::shared_ptr<const ImageBytes> image) {
 bool ImageInput::LockAgainstWriters() {
   if (memory_) return true;
   // Shared: other readers are welcome, a cooperating writer has to wait for us.
-  if (::flock(fd_, LOCK_SH | LOCK_NB) == 0) return true;
-  error_ = errno == EWOULDBLOCK ? "locked by another program" : std::strerror(errno);
+  const int error = calls_.LockShared(fd_);
+  if (error == 0) return true;
+  error_ = error == EWOULDBLOCK ? "locked by another program" : ErrorText(error);
   return false;
 }
 
@@ -77,25 +73,26 @@ bool ImageInput::ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t si
     std::copy_n(memory_->bytes.begin() + static_cast<std::ptrdiff_t>(offset), size, data);
     return true;
   }
-  return ReadFrom(static_cast<off_t>(offset), data, size);
+  return ReadFrom(static_cast<std::int64_t>(offset), data, size);
 }
 
-bool ImageInput::ReadFrom(off_t offset, std::uint8_t* data, std::size_t size) {
+bool ImageInput::ReadFrom(std::int64_t offset, std::uint8_t* data, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = offset < 0
-                          ? ::read(fd_, data + got, size - got)
-                          : ::pread(fd_, data + got, size - got, offset + static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error_ = std::strerror(errno);
+    std::size_t n = 0;
+    const int error = offset < 0 ? calls_.Read(fd_, data + got, size - got, n)
+                                 : calls_.ReadAt(fd_, static_cast<std::uint64_t>(offset) + got,
+                                                 data + got, size - got, n);
+    if (error == EINTR) continue;
+    if (error != 0) {
+      error_ = ErrorText(error);
       return false;
     }
     if (n == 0) {
       error_ = "it delivered fewer bytes than its length";
       return false;
     }
-    got += static_cast<std::size_t>(n);
+    got += n;
   }
   return true;
 }

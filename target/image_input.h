@@ -2,13 +2,13 @@
 // flash image for the write and verify commands.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "target/file_calls.h"
 
 namespace target {
 
@@ -20,7 +20,7 @@ struct ImageBytes {
 
 class ImageInput {
  public:
-  ImageInput() = default;
+  explicit ImageInput(FileCalls& calls = SystemFileCalls()) : calls_(calls) {}
   ~ImageInput();  // closes the file
   ImageInput(const ImageInput&) = delete;
   ImageInput& operator=(const ImageInput&) = delete;
@@ -48,9 +48,10 @@ class ImageInput {
 
  private:
   // From the current position (offset < 0) or from `offset`, until `size` bytes came.
-  bool ReadFrom(off_t offset, std::uint8_t* data, std::size_t size);
+  bool ReadFrom(std::int64_t offset, std::uint8_t* data, std::size_t size);
 
-  int fd_ = -1;
+  FileCalls& calls_;
+  FileHandle fd_ = kNoFile;
   std::shared_ptr<const ImageBytes> memory_;  // when reading from memory
   std::size_t position_ = 0;                  // in memory_
   std::uint64_t length_ = 0;

@@ -1,7 +1,5 @@
 #include "target/trap_image.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <new>
 
@@ -17,14 +15,31 @@ inline constexpr const char* kHomeVariable = "HOME";
 inline constexpr const char* kDefaultDataHomeBelowHome = "/.local/share";
 inline constexpr const char* kDefaultDataDirs = "/usr/local/share:/usr/share";
 constexpr char kListSeparator = ':';
+inline constexpr const char* kLocalAppDataVariable = "LOCALAPPDATA";  // the user's, not roaming
+inline constexpr const char* kProgramDataVariable = "PROGRAMDATA";    // every user's
+constexpr char kWindowsSeparator = '\\';
+constexpr char kDriveColon = ':';
 
 bool IsAbsolute(const std::string& path) {
   return !path.empty() && path.front() == '/';
 }
 
+// "C:\\..." or "\\\\server\\share\\...": not relative to a drive's current directory.
+bool IsWindowsAbsolute(const std::string& path) {
+  const auto separator = [](char c) { return c == kWindowsSeparator || c == '/'; };
+  if (path.size() >= 3 && path[1] == kDriveColon && separator(path[2])) return true;
+  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
+}
+
 std::string InDataDirectory(std::string directory, const std::string& name) {
   if (directory.back() != '/') directory += '/';
   return directory + kDataSubdirectory + name;
+}
+
+std::string InWindowsDataDirectory(std::string directory, const std::string& name) {
+  if (directory.back() != kWindowsSeparator && directory.back() != '/')
+    directory += kWindowsSeparator;
+  return directory + kWindowsDataSubdirectory + name;
 }
 
 std::optional<std::string> NonEmpty(const TrapSearchEnvironment& env, const char* variable) {
@@ -38,6 +53,14 @@ std::optional<std::string> NonEmpty(const TrapSearchEnvironment& env, const char
 std::vector<std::string> TrapImageCandidates(const std::string& name,
                                              const TrapSearchEnvironment& env) {
   std::vector<std::string> candidates{env.executable_directory + name};
+  if (env.style == PathStyle::kWindows) {
+    for (const char* variable : {kLocalAppDataVariable, kProgramDataVariable}) {
+      const std::optional<std::string> directory = NonEmpty(env, variable);
+      if (directory && IsWindowsAbsolute(*directory))
+        candidates.push_back(InWindowsDataDirectory(*directory, name));
+    }
+    return candidates;
+  }
 
   std::optional<std::string> data_home = NonEmpty(env, kDataHomeVariable);
   if (!data_home) {
@@ -74,9 +97,10 @@ TrapSearchEnvironment SystemTrapSearchEnvironment() {
     return std::string(value);
   };
   env.is_file = [](const std::string& path) {
-    struct stat seen {};
-    return ::stat(path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode);
+    PathStatus seen;
+    return SystemFileCalls().Status(path, seen) == 0 && seen.kind == PathKind::kRegular;
   };
+  env.style = SystemPathStyle();
   return env;
 }
 

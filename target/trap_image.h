@@ -1,6 +1,7 @@
 // Where connect finds the trap handler's image. An installed program cannot keep files beside
 // /usr/bin, so "trap.bin" is looked for beside the executable first, then in the user's and
-// the system's data directories (XDG base directories), under "zelvok-jtag/".
+// the system's data directories: on Linux the XDG base directories, under "zelvok-jtag/"; on
+// Windows %LOCALAPPDATA% and %PROGRAMDATA%, under "Zelvok Jtag\".
 #pragma once
 
 #include <cstdint>
@@ -10,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "target/file_calls.h"
+
 namespace target {
 
 inline constexpr const char* kTrapFileName = "trap.bin";
 inline constexpr const char* kDataSubdirectory = "zelvok-jtag/";
+inline constexpr const char* kWindowsDataSubdirectory = "Zelvok Jtag\\";
 // Trap handlers are a few kilobytes; a file larger than this is not one, and reading it whole
 // would only risk the memory of the machine.
 constexpr std::uint64_t kTrapImageLimit = std::uint64_t{1} << 20;
@@ -56,12 +60,14 @@ struct TrapSearchEnvironment {
   std::string executable_directory;  // with its trailing separator
   std::function<std::optional<std::string>(const char* variable)> getenv;
   std::function<bool(const std::string& path)> is_file;  // a regular file, links followed
+  PathStyle style = PathStyle::kPosix;                   // which directories are searched
 };
 
-// The places `name` is looked for, in order: beside the executable; $XDG_DATA_HOME (default
-// $HOME/.local/share); each directory of $XDG_DATA_DIRS (default /usr/local/share:/usr/share);
-// each of the last two with kDataSubdirectory. Relative or empty entries are ignored, as the
-// base-directory rules say: they would make the image depend on the working directory.
+// The places `name` is looked for, in order: beside the executable; then for kPosix
+// $XDG_DATA_HOME (default $HOME/.local/share) and each directory of $XDG_DATA_DIRS (default
+// /usr/local/share:/usr/share), each with kDataSubdirectory; for kWindows %LOCALAPPDATA% and
+// %PROGRAMDATA%, each with kWindowsDataSubdirectory. Relative or empty entries are ignored, as
+// the base-directory rules say: they would make the image depend on the working directory.
 std::vector<std::string> TrapImageCandidates(const std::string& name,
                                              const TrapSearchEnvironment& env);
 

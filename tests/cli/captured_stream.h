@@ -1,8 +1,8 @@
-// A FILE* that writes into memory, for checking what the front end printed.
+// A FILE* whose text can be read back, for checking what the front end printed: a temporary
+// file of the C library, which every system has.
 #pragma once
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,10 +21,9 @@ inline Lines SplitLines(const std::string& text) {
 
 class CapturedStream {
  public:
-  CapturedStream() : file_(::open_memstream(&data_, &size_)) {}
+  CapturedStream() : file_(std::tmpfile()) {}
   ~CapturedStream() {
-    std::fclose(file_);
-    std::free(data_);
+    if (file_ != nullptr) std::fclose(file_);
   }
   CapturedStream(const CapturedStream&) = delete;
   CapturedStream& operator=(const CapturedStream&) = delete;
@@ -33,19 +32,23 @@ class CapturedStream {
   // Forgets what was written.
   void Clear() {
     std::fflush(file_);
-    std::rewind(file_);
-    std::fflush(file_);
+    start_ = std::ftell(file_);
   }
-  // Everything written so far.
+  // Everything written since the start or the last Clear.
   std::string Text() {
     std::fflush(file_);
-    return std::string(data_, size_);
+    const long end = std::ftell(file_);
+    std::string text(static_cast<std::size_t>(end - start_), '\0');
+    std::fseek(file_, start_, SEEK_SET);
+    const std::size_t got = std::fread(text.data(), 1, text.size(), file_);
+    text.resize(got);
+    std::fseek(file_, end, SEEK_SET);
+    return text;
   }
 
  private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
   std::FILE* file_;
+  long start_ = 0;
 };
 
 }  // namespace cli_testing

@@ -4,9 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstdio>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +17,7 @@
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
 #include "sim/simulated_pc.h"
+#include "target/file_calls.h"
 #include "tests/cli/captured_stream.h"
 #include "tests/cli/fake_stop.h"
 #include "tests/support/fake_ui.h"
@@ -65,19 +64,22 @@ inline std::string LooksLike2Mb(const std::string& command) {
          command + " covered 7FF00000..7FFFFFFF only)";
 }
 
-// A descriptor of a file of the test's own stands in for the process's standard stream.
+// A file of the test's own, opened with the C library's `mode` ("rb", "wb"), stands in for the
+// process's standard stream.
 class Descriptor {
  public:
-  Descriptor(const std::string& path, int flags) : fd_(::open(path.c_str(), flags, 0600)) {}
+  Descriptor(const std::string& path, const char* mode) : file_(std::fopen(path.c_str(), mode)) {}
   ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (file_ != nullptr) std::fclose(file_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
-  int fd() const { return fd_; }
+  target::FileHandle fd() const {
+    return file_ != nullptr ? target::HandleOf(file_) : target::kNoFile;
+  }
 
  private:
-  int fd_;
+  std::FILE* file_;
 };
 
 class RunCommandsTest : public ::testing::Test {

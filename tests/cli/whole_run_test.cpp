@@ -74,7 +74,7 @@ TEST_P(RunRefuses, AnInputBeforeAnyPortAccessWithOneLineNamingIt) {
   File("stdin.bin", c.stdin_content
                         ? Bytes(c.stdin_content, c.stdin_content + std::strlen(c.stdin_content))
                         : Bytes(0x100000 + 4096, 0x5A));
-  const Descriptor input(Path("stdin.bin"), O_RDONLY);
+  const Descriptor input(Path("stdin.bin"), "rb");
   streams.input = input.fd();
   streams.input_closed = c.stdin_closed;
   streams.output_closed = c.stdout_closed;
@@ -392,6 +392,32 @@ TEST_F(RunCommandsTest, AStopAsTheLastCommandFinishesEndsTheRunWith128PlusTheSig
 }
 
 // --- Descriptors ---
+
+// A pipe hands over at most its buffer (64 KiB) per read: the image must be read to its end.
+TEST_F(RunCommandsTest, AnImagePipedInLargerThanAPipesBufferIsWrittenWhole) {
+  const Bytes image = Image(200 * 1024);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::thread writer([&] {
+    for (std::size_t at = 0; at < image.size();) {
+      const ssize_t n = ::write(ends[1], image.data() + at, image.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(ends[1]);
+  });
+  streams.input = ends[0];
+  // A program that stops reading early must fail the test, not leave the writer blocked.
+  const auto old = std::signal(SIGPIPE, SIG_IGN);
+  const int status = Run({"--simulate", "connect", "erase", "write", "-", "verify", "-"});
+  ::close(ends[0]);
+  writer.join();
+  std::signal(SIGPIPE, old);
+  EXPECT_EQ(status, cli::kExitDone) << err.Text();
+  EXPECT_EQ(FlashWindow(boards.lpt1, 0x7FF00000, static_cast<std::uint32_t>(image.size())), image);
+  const Lines lines = SplitLines(out.Text());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Verify [7FF00000]:LEN[00032000]"), 2);
+}
 
 TEST_F(RunCommandsTest, ADumpIntoAPipeWhoseReaderWentAwayFailsTheReadAndLetsTheBoardGo) {
   int ends[2];

@@ -29,26 +29,27 @@ const Bytes kOld = {'o', 'l', 'd'};
 
 // The real calls, written down in order, with an optional disk that fills up and an optional
 // file system without unnamed files.
-class WatchedCalls final : public flash::FileCalls {
+class WatchedCalls final : public target::FileCalls {
  public:
   std::vector<std::string> calls;
   std::optional<std::size_t> disk_room;  // bytes the disk takes before ENOSPC
   bool no_unnamed_files = false;         // O_TMPFILE answers EOPNOTSUPP, as on some file systems
 
-  int Open(const std::string& path, int flags, mode_t mode, int& fd) override {
-    if ((flags & O_TMPFILE) == O_TMPFILE) {
-      calls.push_back("open unnamed");
-      if (no_unnamed_files) return EOPNOTSUPP;
-    } else {
-      calls.push_back((flags & O_DIRECTORY) ? "open directory" : "open " + Leaf(path));
-    }
-    return FileCalls::Open(path, flags, mode, fd);
+  int CreateUnnamed(const std::string& directory, target::FileHandle& handle) override {
+    calls.push_back("create unnamed");
+    if (no_unnamed_files) return EOPNOTSUPP;
+    return FileCalls::CreateUnnamed(directory, handle);
   }
-  int Link(const std::string& from, const std::string& to) override {
-    calls.push_back("link " + Leaf(to));
-    return FileCalls::Link(from, to);
+  int CreateNew(const std::string& path, target::FileHandle& handle) override {
+    calls.push_back("create " + Leaf(path));
+    return FileCalls::CreateNew(path, handle);
   }
-  int Write(int fd, const void* data, std::size_t size, std::size_t& written) override {
+  int NameUnnamed(target::FileHandle handle, const std::string& name) override {
+    calls.push_back("name " + Leaf(name));
+    return FileCalls::NameUnnamed(handle, name);
+  }
+  int Write(target::FileHandle handle, const void* data, std::size_t size,
+            std::size_t& written) override {
     if (calls.empty() || calls.back() != "write") calls.push_back("write");
     if (disk_room) {
       if (*disk_room == 0) {
@@ -58,31 +59,31 @@ class WatchedCalls final : public flash::FileCalls {
       size = std::min(size, *disk_room);
       *disk_room -= size;
     }
-    return FileCalls::Write(fd, data, size, written);
+    return FileCalls::Write(handle, data, size, written);
   }
-  int Fsync(int fd) override {
-    calls.push_back("fsync");
-    return FileCalls::Fsync(fd);
+  int Flush(target::FileHandle handle) override {
+    calls.push_back("flush");
+    return FileCalls::Flush(handle);
   }
-  int Fchmod(int fd, mode_t mode) override {
-    calls.push_back("fchmod");
-    return FileCalls::Fchmod(fd, mode);
+  int KeepOwnership(target::FileHandle handle, const target::FileOwnership& ownership) override {
+    calls.push_back("keep owner and mode");
+    return FileCalls::KeepOwnership(handle, ownership);
   }
-  int Fchown(int fd, uid_t owner, gid_t group) override {
-    calls.push_back("fchown");
-    return FileCalls::Fchown(fd, owner, group);
-  }
-  int Close(int fd) override {
+  int Close(target::FileHandle handle) override {
     calls.push_back("close");
-    return FileCalls::Close(fd);
+    return FileCalls::Close(handle);
   }
-  int Rename(const std::string& from, const std::string& to) override {
-    calls.push_back("rename to " + Leaf(to));
-    return FileCalls::Rename(from, to);
+  int Replace(const std::string& from, const std::string& to, bool existing) override {
+    calls.push_back("replace " + Leaf(to));
+    return FileCalls::Replace(from, to, existing);
   }
-  int Unlink(const std::string& path) override {
-    calls.push_back("unlink");
-    return FileCalls::Unlink(path);
+  int SyncDirectory(const std::string& directory) override {
+    calls.push_back("sync directory");
+    return FileCalls::SyncDirectory(directory);
+  }
+  int Remove(const std::string& path) override {
+    calls.push_back("remove");
+    return FileCalls::Remove(path);
   }
 
  private:
@@ -156,13 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, DumpFileWay,
     ::testing::Values(WayCase{"Unnamed",
                               true,
-                              {"open unnamed", "write", "fsync", "link temporary", "close",
-                               "rename to dump.bin", "open directory", "fsync", "close"},
+                              {"create unnamed", "write", "flush", "name temporary", "close",
+                               "replace dump.bin", "sync directory"},
                               0},
                       WayCase{"Named",
                               false,
-                              {"open unnamed", "open temporary", "write", "fsync", "close",
-                               "rename to dump.bin", "open directory", "fsync", "close"},
+                              {"create unnamed", "create temporary", "write", "flush", "close",
+                               "replace dump.bin", "sync directory"},
                               1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -187,8 +188,8 @@ TEST_F(DumpFileTest, AReplacedFileGetsItsOwnerAndModeBeforeTheDataIsSynced) {
   flash::DumpFile dump(calls);
   ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
   ASSERT_TRUE(dump.Commit(image.data(), image.size()));
-  EXPECT_EQ(std::vector<std::string>(calls.calls.begin() + 2, calls.calls.begin() + 5),
-            (std::vector<std::string>{"fchown", "fchmod", "fsync"}));
+  EXPECT_EQ(std::vector<std::string>(calls.calls.begin() + 2, calls.calls.begin() + 4),
+            (std::vector<std::string>{"keep owner and mode", "flush"}));
   EXPECT_EQ(fs::status(dir.Path("dump.bin")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 }

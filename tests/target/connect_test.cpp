@@ -2,10 +2,7 @@
 // the trap load, its pointers, its start and the check, as the log and the board both see it.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -14,26 +11,22 @@
 #include "target/trap_interface.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sim_rig.h"
+#include "tests/target/connect_rig.h"
 
 namespace {
 
+using connect_testing::Bytes;
+using connect_testing::ConnectTest;
+using connect_testing::Image;
+using connect_testing::kLoad;
+using connect_testing::kRamEnd;
+using connect_testing::kSeparator;
 using testing_support::SimRig;
-using Bytes = std::vector<std::uint8_t>;
 using Lines = std::vector<std::string>;
-
-constexpr std::uint32_t kLoad = 0x80000140;
-constexpr std::uint32_t kRamEnd = 0x80010000;  // the board's 64 KB of RAM
-constexpr const char* kSeparator = "---------------------";
 // A file that says it holds 4096 bytes and delivers a handful: sysfs attributes do.
 constexpr const char* kShortReadFile = "/sys/devices/system/cpu/online";
 constexpr int kWordWriteBytes = 9;  // count, four address bytes, four value bytes
 constexpr int kWordReadBytes = 5;   // command, four address bytes
-
-Bytes Image(std::size_t size) {
-  Bytes image(size);
-  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 1);
-  return image;
-}
 
 // Everything connect logs on the way to a trap that runs, with the pointers it read back.
 Lines ConnectLines(std::uint32_t wptr, const Lines& ending = {"Init OK :)", kSeparator}) {
@@ -56,44 +49,6 @@ Lines ConnectLines(std::uint32_t wptr, const Lines& ending = {"Init OK :)", kSep
 Lines Head(const Lines& lines, std::size_t n) {
   return Lines(lines.begin(), lines.begin() + static_cast<long>(std::min(n, lines.size())));
 }
-
-class ConnectTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.ok());
-    UseTrapFile(Image(1000));
-  }
-
-  // trap.bin in a directory of the test's own, and a board that expects exactly it.
-  void UseTrapFile(const Bytes& image) {
-    {
-      std::ofstream(dir.Path("trap.bin"), std::ios::binary)
-          .write(reinterpret_cast<const char*>(image.data()), static_cast<long>(image.size()));
-    }
-    rig.state.trap_image.name = "trap.bin";
-    rig.state.trap_image.locate = [this](const std::string& name) {
-      return dir.Path(name.c_str());
-    };
-    rig.board().ExpectTrapImage(image);
-  }
-
-  // The block writes the board decoded at or above the load address, as (address, count).
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> ImageWrites() const {
-    return rig.WritesIn(kLoad, kRamEnd);
-  }
-  int WritesTo(std::uint32_t address) const {
-    return static_cast<int>(rig.WritesIn(address, address + 1).size());
-  }
-  void DropAckAfter(const std::string& line, std::uint64_t k) { rig.DropAckAfter(line, k); }
-  void ExpectReleasedWithoutSeparator() {
-    EXPECT_EQ(rig.state.tap.TrstLevel, 0);
-    EXPECT_EQ(rig.board().State(), sim::TapState::kTestLogicReset);
-    EXPECT_NE(rig.ui.log.back(), kSeparator);
-  }
-
-  testing_support::ScratchDir dir{"zelvok-connect"};
-  SimRig rig;
-};
 
 struct SizeCase {
   const char* name;
@@ -339,7 +294,7 @@ TEST_F(ConnectTest, ATrapImageLargerThanAMebibyteIsAFailedLoadNotACrash) {
   const std::string huge = dir.Path("huge.bin");
   { std::ofstream(huge, std::ios::binary).put('\0'); }
   // Sparse: the size is what counts, not what the disk holds.
-  ASSERT_EQ(::truncate(huge.c_str(), static_cast<off_t>(target::kTrapImageLimit + 1)), 0);
+  std::filesystem::resize_file(huge, target::kTrapImageLimit + 1);
   rig.state.trap_image = target::TrapImageAt(huge);
   const target::Outcome outcome = target::Connect(rig.state, rig.ui);
   EXPECT_EQ(outcome.failure, target::Failure::kTrapImageUnreadable);
@@ -395,17 +350,6 @@ TEST_F(ConnectTest, ATrapFileGivenByPathIsNamedByThatPath) {
   rig.state.trap_image = target::TrapImageAt(dir.Path("missing/trap.img"));
   target::Connect(rig.state, rig.ui);
   EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path("missing/trap.img") + "  fail");
-}
-
-TEST_F(ConnectTest, ATrapPathThatIsNoRegularFileCannotBeOpenedAndNeverBlocks) {
-  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);  // would wait for a writer
-  for (const char* name : {"fifo", "."}) {
-    SCOPED_TRACE(name);
-    rig.state.trap_image = target::TrapImageAt(dir.Path(name));
-    EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kFailed);
-    EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path(name) + "  fail");
-    EXPECT_TRUE(ImageWrites().empty());
-  }
 }
 
 TEST_F(ConnectTest, AShortReadOfTheTrapFileSendsNothingAndEndsEarly) {

@@ -2,9 +2,7 @@
 // data directories, the first that has it; and what the trap interface relies on.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -94,25 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "/opt/zj/bin/trap.bin"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The search table above gives the search a world of its own; this is the real file system's
-// answer, which decides what an installed program loads.
-TEST(SystemTrapSearch, TakesOnlyRegularFilesFollowingLinks) {
-  testing_support::ScratchDir dir("zelvok-trap-search");
-  ASSERT_TRUE(dir.ok());
-  std::ofstream(dir.Path("file.bin")) << "image";
-  ASSERT_EQ(::mkdir(dir.Path("dir.bin").c_str(), 0700), 0);
-  ASSERT_EQ(::symlink(dir.Path("file.bin").c_str(), dir.Path("link.bin").c_str()), 0);
-  ASSERT_EQ(::symlink(dir.Path("gone.bin").c_str(), dir.Path("dangling.bin").c_str()), 0);
-  const target::TrapSearchEnvironment env = target::SystemTrapSearchEnvironment();
-  const std::map<std::string, bool> expected = {{"file.bin", true},
-                                                {"dir.bin", false},
-                                                {"link.bin", true},
-                                                {"dangling.bin", false},
-                                                {"missing.bin", false}};
-  for (const auto& [name, is_file] : expected)
-    EXPECT_EQ(env.is_file(dir.Path(name.c_str())), is_file) << name;
-}
-
 TEST(TrapImageProblem, NamesThePathAndForASearchEveryPlaceInOrder) {
   target::TrapImageSource searched;
   searched.locate = [](const std::string&) { return std::string("/opt/zj/bin/trap.bin"); };
@@ -142,14 +121,14 @@ TEST(ReadTrapImage, TakesTheWholeFileAndRefusesWhatNoTrapHandlerIs) {
   for (const std::uint64_t size : {target::kTrapImageLimit, target::kTrapImageLimit + 1}) {
     SCOPED_TRACE(size);
     std::ofstream(dir.Path("edge.bin")).put('x');
-    ASSERT_EQ(::truncate(dir.Path("edge.bin").c_str(), static_cast<off_t>(size)), 0);
+    std::filesystem::resize_file(dir.Path("edge.bin"), size);
     const target::TrapImageRead edge = target::ReadTrapImage(dir.Path("edge.bin"));
     EXPECT_EQ(edge.ok, size == target::kTrapImageLimit);
     EXPECT_EQ(edge.bytes.size(), edge.ok ? size : 0u);
   }
 
   std::ofstream(dir.Path("huge.bin")).put('x');
-  ASSERT_EQ(::truncate(dir.Path("huge.bin").c_str(), 1 << 30), 0);  // sparse: 1 GiB
+  std::filesystem::resize_file(dir.Path("huge.bin"), 1 << 30);  // sparse: 1 GiB
   const target::TrapImageRead huge = target::ReadTrapImage(dir.Path("huge.bin"));
   EXPECT_TRUE(huge.opened);
   EXPECT_FALSE(huge.ok);

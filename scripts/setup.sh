@@ -16,21 +16,10 @@ ZELVOK_PACKAGES=(
   dpkg-dev file desktop-file-utils man-db
 )
 
+source "$ZELVOK_ROOT/scripts/packages.sh"
+
 zelvok_install_packages() {
-  local missing=() pkg
-  for pkg in "${ZELVOK_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$pkg")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing Debian packages. Run this once, then run this command again:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
-    return 1
-  fi
-  echo "Installing: ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  zelvok_install_missing "${ZELVOK_PACKAGES[@]}"
 }
 
 # zelvok_build [TARGET...]: only those targets and what they need; everything without one.

@@ -10,6 +10,7 @@
 # first. Ends with one line "kernel: N passed, N failed"; exit 0 only when none failed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/packages.sh"
 build=${ZELVOK_KERNEL_BUILD:-$root/build-kernel}
 accel=${ZELVOK_KERNEL_ACCEL:-tcg}
 # Time the guest is given: far more than it needs under software emulation on two cores.
@@ -18,23 +19,8 @@ packages=(qemu-system-x86 linux-image-amd64 busybox-static g++ cmake ninja-build
 modules=(kernel/drivers/parport/parport.ko kernel/drivers/parport/parport_pc.ko
   kernel/drivers/char/ppdev.ko)
 
-missing=()
-for pkg in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing Debian packages. Run this once, then run this command again:" >&2
-    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
-    exit 1
-  fi
-  echo "Installing: ${missing[*]}"
-  # INITRD=No: the guest boots from an initramfs of its own; the host's is not needed.
-  DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  INITRD=No DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
-fi
+# INITRD=No: the guest boots from an initramfs of its own; the host's is not needed.
+INITRD=No zelvok_install_missing --no-recommends "${packages[@]}" || exit 1
 
 # The kernel linux-image-amd64 stands for, and its modules.
 kernel=$(dpkg-query -W -f='${Depends}' linux-image-amd64 | sed -n 's/^linux-image-\([^ ,]*\).*/\1/p')

@@ -13,22 +13,10 @@ export WINEPREFIX=${WINEPREFIX:-$ZELVOK_WINDOWS_BUILD/wine-prefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
+source "$ZELVOK_ROOT/scripts/packages.sh"
+
 zelvok_windows_install() {
-  local missing=() pkg
-  for pkg in "${ZELVOK_WINDOWS_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" ||
-      missing+=("$pkg")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing Debian packages. Run this once, then run this command again:" >&2
-    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
-    return 1
-  fi
-  echo "Installing: ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-      "${missing[@]}" >/dev/null
+  zelvok_install_missing --no-recommends "${ZELVOK_WINDOWS_PACKAGES[@]}"
 }
 
 zelvok_windows_setup() {

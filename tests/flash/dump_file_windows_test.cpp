@@ -14,24 +14,17 @@
 #include <vector>
 
 #include "flash/image_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 const Bytes kOld = {'o', 'l', 'd', '\r', '\n'};
 constexpr int kEndedAtOnce = 7;  // the exit status of a program that ends without a word
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const Bytes& content) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(content.data()), static_cast<long>(content.size()));
-}
 
 // The system's calls, with a disk that is full after `room` bytes.
 class FullDisk final : public target::FileCalls {

@@ -15,6 +15,7 @@
 #include "jtag/hex8.h"
 #include "target/command_guard.h"
 #include "target/executable_directory.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sim_rig.h"
 
@@ -22,13 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing_support::ReadFile;
 using Lines = std::vector<std::string>;
 using testing_support::SimRig;
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 class ReadTest : public ::testing::Test {
  protected:

@@ -16,6 +16,7 @@
 #include "jtag/hex8.h"
 #include "target/executable_directory.h"
 #include "tests/flash/connected_rig.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -28,6 +29,7 @@ using flash_testing::kSeparator;
 using flash_testing::kWordWriteBytes;
 using flash_testing::kWptr;
 using Bytes = std::vector<std::uint8_t>;
+using testing_support::ReadFile;
 using Lines = std::vector<std::string>;
 using Writes = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
@@ -40,11 +42,6 @@ Bytes Image(std::size_t size, unsigned seed = 3) {
   for (std::size_t i = 0; i < size; ++i)
     image[i] = static_cast<std::uint8_t>((i * 131 + seed) ^ (i >> 8));
   return image;
-}
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 class WriteTest : public ::testing::Test {

@@ -16,12 +16,15 @@
 #include <iterator>
 
 #include "flash/image_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 constexpr uid_t kNobody = 65534;  // Debian's nobody and nogroup
 constexpr gid_t kNogroup = 65534;
@@ -92,16 +95,6 @@ class WatchedCalls final : public target::FileCalls {
     return leaf.rfind(flash::kTemporaryPrefix, 0) == 0 ? "temporary" : leaf;
   }
 };
-
-Bytes ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, const Bytes& content) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(content.data()), static_cast<long>(content.size()));
-}
 
 // Runs `body` in a child process and returns its exit status; -1 when it did not exit.
 template <typename Body>

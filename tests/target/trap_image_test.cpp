@@ -1,5 +1,7 @@
 // Where connect looks for trap.bin: beside the executable, then the user's and the system's
-// data directories, the first that has it; and what the trap interface relies on.
+// data directories (on Windows the user's local application data and the machine's program
+// data, under "Zelvok Jtag\"), the first that has it; and what the trap interface relies on.
+// The rules are data, so both systems' are checked on every system.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,12 +17,17 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
+constexpr target::PathStyle kWindows = target::PathStyle::kWindows;
+inline constexpr const char* kWindowsExe = "C:\\Tools\\Zelvok\\";
+
 struct SearchCase {
   const char* name;
   std::map<std::string, std::string> environment;
   std::set<std::string> files;
   Paths candidates;
   std::string found;
+  target::PathStyle style = target::PathStyle::kPosix;
+  const char* executable_directory = "/opt/zj/bin/";
 };
 
 class TrapSearch : public ::testing::TestWithParam<SearchCase> {};
@@ -28,7 +35,8 @@ class TrapSearch : public ::testing::TestWithParam<SearchCase> {};
 TEST_P(TrapSearch, TakesTheFirstPlaceThatHasIt) {
   const SearchCase& c = GetParam();
   target::TrapSearchEnvironment env;
-  env.executable_directory = "/opt/zj/bin/";
+  env.style = c.style;
+  env.executable_directory = c.executable_directory;
   env.getenv = [&c](const char* variable) -> std::optional<std::string> {
     const auto it = c.environment.find(variable);
     if (it == c.environment.end()) return std::nullopt;
@@ -38,6 +46,14 @@ TEST_P(TrapSearch, TakesTheFirstPlaceThatHasIt) {
   EXPECT_EQ(target::TrapImageCandidates("trap.bin", env), c.candidates);
   EXPECT_EQ(target::FindTrapImage("trap.bin", env), c.found);
 }
+
+const std::map<std::string, std::string> kUsual = {{"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"},
+                                                   {"PROGRAMDATA", "C:\\ProgramData"},
+                                                   {"XDG_DATA_HOME", "/home/u/.local/share"},
+                                                   {"HOME", "/home/u"}};
+const Paths kUsualPlaces = {"C:\\Tools\\Zelvok\\trap.bin",
+                            "C:\\Users\\u\\AppData\\Local\\Zelvok Jtag\\trap.bin",
+                            "C:\\ProgramData\\Zelvok Jtag\\trap.bin"};
 
 const Paths kDefaults = {"/opt/zj/bin/trap.bin", "/home/u/.local/share/zelvok-jtag/trap.bin",
                          "/usr/local/share/zelvok-jtag/trap.bin",
@@ -89,7 +105,46 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {"/opt/zj/bin/trap.bin", "/usr/local/share/zelvok-jtag/trap.bin",
                     "/usr/share/zelvok-jtag/trap.bin"},
-                   "/opt/zj/bin/trap.bin"}),
+                   "/opt/zj/bin/trap.bin"},
+        SearchCase{"WindowsBesideTheExeFirst",
+                   kUsual,
+                   {"C:\\Tools\\Zelvok\\trap.bin", "C:\\ProgramData\\Zelvok Jtag\\trap.bin"},
+                   kUsualPlaces,
+                   "C:\\Tools\\Zelvok\\trap.bin",
+                   kWindows,
+                   kWindowsExe},
+        SearchCase{"WindowsThenTheUsersLocalAppData",
+                   kUsual,
+                   {"C:\\Users\\u\\AppData\\Local\\Zelvok Jtag\\trap.bin",
+                    "C:\\ProgramData\\Zelvok Jtag\\trap.bin"},
+                   kUsualPlaces,
+                   "C:\\Users\\u\\AppData\\Local\\Zelvok Jtag\\trap.bin",
+                   kWindows,
+                   kWindowsExe},
+        SearchCase{"WindowsThenTheMachinesProgramData",
+                   kUsual,
+                   {"C:\\ProgramData\\Zelvok Jtag\\trap.bin"},
+                   kUsualPlaces,
+                   "C:\\ProgramData\\Zelvok Jtag\\trap.bin",
+                   kWindows,
+                   kWindowsExe},
+        // A relative or missing variable would make the image depend on the working directory;
+        // the XDG variables mean nothing here. None found: the place beside the .exe is named.
+        SearchCase{"WindowsRelativeOrMissingDirectoriesAreLeftOut",
+                   {{"LOCALAPPDATA", "AppData\\Local"}, {"XDG_DATA_HOME", "/home/u/.local"}},
+                   {},
+                   {"C:\\Tools\\Zelvok\\trap.bin"},
+                   "C:\\Tools\\Zelvok\\trap.bin",
+                   kWindows,
+                   kWindowsExe},
+        SearchCase{"WindowsANetworkShareAndATrailingSeparator",
+                   {{"LOCALAPPDATA", "\\\\server\\home\\u\\"}, {"PROGRAMDATA", "D:\\Data\\"}},
+                   {},
+                   {"C:\\Tools\\Zelvok\\trap.bin", "\\\\server\\home\\u\\Zelvok Jtag\\trap.bin",
+                    "D:\\Data\\Zelvok Jtag\\trap.bin"},
+                   "C:\\Tools\\Zelvok\\trap.bin",
+                   kWindows,
+                   kWindowsExe}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrapImageProblem, NamesThePathAndForASearchEveryPlaceInOrder) {

@@ -63,11 +63,11 @@ struct CliOptions {
   bool progress = true;                  // the progress line, when stderr is a terminal
   int poll_limit = target::kDefaultTrapPollLimit;  // status reads a trap completion is given
   bool exact = false;                              // the window's link: full drains, single reads
+  SimOptions sim;                                  // only with simulate
+  std::vector<CommandCall> commands;               // never empty in a kRun result
   // --offset, --length: read, verify and blank-check cover only that part of the window.
   std::optional<std::uint32_t> region_offset;
   std::optional<std::uint32_t> region_length;
-  SimOptions sim;                     // only with simulate
-  std::vector<CommandCall> commands;  // never empty in a kRun result
 };
 
 struct ParsedLine {

@@ -231,8 +231,8 @@ constexpr std::array kOptions = {
                   return true;
                 }},
     OptionEntry{"--verbose", "-v", nullptr, Group::kGeneral,
-                "say on stderr which trap image and which way to the port were taken, and how "
-                "many blocks each command read again",
+                "say on stderr which trap image and which way to the port were taken, the "
+                "region a command covers, and how many blocks each command read again",
                 nullptr,
                 [](ParsedLine& l, std::string_view) {
                   l.options.verbose = true;
@@ -514,7 +514,8 @@ std::string UsageText() {
                 0);
   text +=
       "Typical:\n  zelvok-jtag-cli --size 2M connect erase write img.bin\n"
-      "  zelvok-jtag-cli --size 2M read - | sha256sum\n\nCommands:\n";
+      "  zelvok-jtag-cli --size 2M read - | sha256sum\n"
+      "  zelvok-jtag-cli --offset 0x10000 --length 64K read boot.bin\n\nCommands:\n";
   for (const CommandEntry& entry : Commands()) {
     std::string left = entry.name;
     if (entry.ArgumentCount() > 0) left += std::string(" ") + entry.argument_name;

@@ -3,6 +3,7 @@
 // against what the link protocol needs, peak memory.
 //
 //   zelvok-read-bench [CLI ARGUMENTS]   default: --simulate --size 2M read <temporary file>
+//                                       (--offset and --length: the figures of that region)
 //                                       (add --exact for the window's link)
 //
 // Two runs: one timed exactly as zelvok-jtag-cli runs, one through a port driver that audits
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/region.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
 #include "jtag/cable.h"
@@ -146,7 +148,8 @@ int main(int argc, char** argv) {
     return cli::kExitUsage;
   }
   const cli::CliOptions& options = line.options;
-  const double flash_bytes = options.capacity == cli::CapacityChoice::k2Mb ? 0x200000 : 0x100000;
+  // The window of --size, or the part of it that --offset and --length name.
+  const double flash_bytes = cli::RegionOf(options).FlashSize;
   const double bytes = flash_bytes * static_cast<double>(options.commands.size());
 
   std::printf("--- timed run, as zelvok-jtag-cli runs; log:\n");

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/region.h"
 #include "jtag/hex8.h"
 #include "target/choices.h"
 #include "target/trap_interface.h"
@@ -167,6 +168,24 @@ constexpr std::array kOptions = {
                 "a 1M command over a chip that answers below the window warns that it looks like "
                 "2 MB.",
                 &ApplySize},
+    OptionEntry{"--offset", nullptr, "N", Group::kGeneral,
+                "read, verify and blank-check from N bytes past the window's base (decimal, "
+                "0x hex, K or M; a multiple of 4); not with write or erase, which take the "
+                "whole window",
+                "Without --length the region runs to the window's end. A region not at the "
+                "window's base makes no look below the 1 MB window.",
+                [](ParsedLine& l, std::string_view v) {
+                  l.options.region_offset = ParseByteCount(v);
+                  return l.options.region_offset.has_value();
+                }},
+    OptionEntry{"--length", nullptr, "N", Group::kGeneral,
+                "read, verify and blank-check only N bytes (from --offset, else from the "
+                "window's base; a multiple of 4)",
+                "Verify refuses a file longer than the region before the board is touched.",
+                [](ParsedLine& l, std::string_view v) {
+                  l.options.region_length = ParseByteCount(v);
+                  return l.options.region_length.has_value();
+                }},
     OptionEntry{"--trap", nullptr, "PATH", Group::kGeneral,
                 "load the trap handler from PATH instead of searching for trap.bin", nullptr,
                 [](ParsedLine& l, std::string_view v) {
@@ -212,8 +231,8 @@ constexpr std::array kOptions = {
                   return true;
                 }},
     OptionEntry{"--verbose", "-v", nullptr, Group::kGeneral,
-                "say on stderr which trap image and which way to the port were taken, and how "
-                "many blocks each command read again",
+                "say on stderr which trap image and which way to the port were taken, the "
+                "region a command covers, and how many blocks each command read again",
                 nullptr,
                 [](ParsedLine& l, std::string_view) {
                   l.options.verbose = true;
@@ -470,6 +489,7 @@ ParsedLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     options.commands.push_back(std::move(call));
   }
+  if (std::string error = RegionError(options); !error.empty()) return UsageError(error);
   return line;
 }
 
@@ -488,12 +508,14 @@ std::string UsageText() {
                 "board through a JTAG cable on the parallel port. The commands run in the order "
                 "given, on one link, like clicks in the window; the log goes to standard output "
                 "(to standard error when a dump does), one line per entry, and each command that "
-                "succeeds says what it did in one line on standard error. Options may stand "
-                "anywhere; -- ends them.",
+                "succeeds says what it did in one line on standard error: the lines of read, "
+                "write and verify end with the SHA-256 of the bytes read, written or compared, "
+                "as sha256sum prints it. Options may stand anywhere; -- ends them.",
                 0);
   text +=
       "Typical:\n  zelvok-jtag-cli --size 2M connect erase write img.bin\n"
-      "  zelvok-jtag-cli --size 2M read - | sha256sum\n\nCommands:\n";
+      "  zelvok-jtag-cli --size 2M read - | sha256sum\n"
+      "  zelvok-jtag-cli --offset 0x10000 --length 64K read boot.bin\n\nCommands:\n";
   for (const CommandEntry& entry : Commands()) {
     std::string left = entry.name;
     if (entry.ArgumentCount() > 0) left += std::string(" ") + entry.argument_name;

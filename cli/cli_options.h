@@ -65,6 +65,9 @@ struct CliOptions {
   bool exact = false;                              // the window's link: full drains, single reads
   SimOptions sim;                                  // only with simulate
   std::vector<CommandCall> commands;               // never empty in a kRun result
+  // --offset, --length: read, verify and blank-check cover only that part of the window.
+  std::optional<std::uint32_t> region_offset;
+  std::optional<std::uint32_t> region_length;
 };
 
 struct ParsedLine {

@@ -47,12 +47,15 @@ constexpr std::array kCommands = {
                  "program FILE (- for stdin) from the window's base, then read it back",
                  &WriteAndReadBack},
     CommandEntry{CommandId::kRead, "read", FileRole::kDump, "FILE", false,
-                 "read the whole flash window into FILE (- for stdout)", &Plain<&flash::ReadFlash>},
+                 "read the flash window, or the part --offset and --length name, into FILE (- "
+                 "for stdout)",
+                 &Plain<&flash::ReadFlash>},
     CommandEntry{CommandId::kVerify, "verify", FileRole::kImage, "FILE", false,
-                 "compare the flash from the window's base with FILE (- for stdin)",
+                 "compare the flash from the window's base (or --offset) with FILE (- for stdin)",
                  &Plain<&flash::VerifyFlash>},
     CommandEntry{CommandId::kBlankCheck, "blank-check", FileRole::kNone, "", false,
-                 "check that the whole flash window reads 0xFF", &Plain<&flash::BlankCheckFlash>},
+                 "check that the flash window (or its part, --offset, --length) reads 0xFF",
+                 &Plain<&flash::BlankCheckFlash>},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "cli/range_lines.h"
 #include "cli/stop_signals.h"
 #include "jtag/hex8.h"
 #include "jtag/jtag_tap.h"
@@ -140,12 +141,26 @@ std::string Noisy(const Outcome& outcome, const ReasonContext& context) {
   return at + "; then run " + Command(context) + " again";
 }
 
+// A 1 MB dump of the 1 MB window compared with the 2 MB window's lower half differs almost
+// everywhere: the likely mistake is --size, not the flash. Known from the counts alone.
+bool OtherHalfLikely(const Outcome& outcome, const ReasonContext& context) {
+  constexpr std::uint64_t kAlmostAllOf4 = 3;  // three quarters of the bytes or more differ
+  return !context.after_write && context.window.FlashSize == target::kFlashSize2Mb &&
+         context.region_offset == 0 && outcome.value == target::kFlashSize1Mb &&
+         outcome.count * 4 >= kAlmostAllOf4 * outcome.value;
+}
+
 std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
   // The first difference as cmp -l gives it: where, the flash's byte, the image's byte.
   const std::string differ = " from " + Hex8(outcome.address) + " on (" +
-                             std::to_string(outcome.count) + " bytes differ; first at " +
-                             Hex8(outcome.address) + ": flash " + Hex2(outcome.flash_byte) +
-                             ", image " + Hex2(outcome.image_byte) + ")";
+                             std::to_string(outcome.count) + " bytes differ" + RangeCount(outcome) +
+                             "; first at " + Hex8(outcome.address) + ": flash " +
+                             Hex2(outcome.flash_byte) + ", image " + Hex2(outcome.image_byte) + ")";
+  if (OtherHalfLikely(outcome, context))
+    return "the flash differs from the file" + differ +
+           ": the file may be a dump of the other 1 MB half, " + Hex8(target::kFlashBase1Mb) +
+           ".." + Hex8(target::kFlashBase1Mb + target::kFlashSize1Mb - 1) +
+           " (verify it with --size 1M)";
   if (!context.after_write) return "the flash differs from the file" + differ;
   std::string text = "the read-back differs from the image" + differ +
                      ": the flash was probably not erased; erase and write again";
@@ -288,8 +303,9 @@ constexpr std::array kReasons = {
                 }},
     ReasonEntry{Failure::kNotBlank,
                 [](const Outcome& o, const ReasonContext&) {
-                  return "the flash is not erased: " + Hex8(o.address) +
-                         " reads other than FF; erase it first";
+                  return "the flash is not erased: " + std::to_string(o.count) + " bytes" +
+                         RangeCount(o) + " read other than FF, the first at " + Hex8(o.address) +
+                         "; erase it first";
                 }},
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "target/choices.h"
 #include "target/command.h"
 
 namespace cli {
@@ -21,6 +22,8 @@ struct ReasonContext {
   bool after_write = false;           // the outcome is the read-back of a write
   bool stream = false;                // the command's file is "-", a standard stream
   int signal = 0;                     // for a stop: the signal that asked for it
+  target::FlashWindow window;         // the --size window
+  std::uint32_t region_offset = 0;    // where in it the command began (--offset)
 };
 
 // The notes a command's outcome may carry, beside its result or its reason:

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/region.h"
 #include "flash/image_file.h"
 #include "target/choices.h"
 
@@ -20,14 +21,15 @@ const char* Purpose(const CommandEntry& command) {
   return command.id == CommandId::kVerify ? "nothing to compare" : "nothing to write";
 }
 
-std::string TooLong(const std::string& what, std::uint64_t length, std::uint32_t window) {
+std::string TooLong(const std::string& what, std::uint64_t length, const CliOptions& options) {
   return what + " holds " + std::to_string(length) + " bytes, more than the " +
-         std::to_string(window) + "-byte flash window (--size)";
+         ImageLimitName(options);
 }
 
 bool CheckImage(const CommandEntry& command, const std::string& name, const CliOptions& options,
                 const StandardStreams& streams, PreparedInputs& prepared, std::string& refusal) {
-  const std::uint32_t window = WindowSize(options);
+  // verify compares from the region's start (write is never given one): not past its end.
+  const std::uint32_t window = RegionOf(options).FlashSize;
   if (name == kStandardStream) {
     if (streams.input_closed) {
       refusal = Refuse(command, "standard input is closed");
@@ -42,8 +44,7 @@ bool CheckImage(const CommandEntry& command, const std::string& name, const CliO
       refusal = Refuse(command, std::string("standard input: empty: ") + Purpose(command));
     } else if (image.bytes.size() > window) {
       // Only the window and a byte were read: how much more there was is not known.
-      refusal = Refuse(command, "standard input holds more than the " + std::to_string(window) +
-                                    "-byte flash window (--size)");
+      refusal = Refuse(command, "standard input holds more than the " + ImageLimitName(options));
     }
     return refusal.empty();
   }
@@ -53,7 +54,7 @@ bool CheckImage(const CommandEntry& command, const std::string& name, const CliO
   } else if (input.Length() == 0) {
     refusal = Refuse(command, name + ": empty: " + Purpose(command));
   } else if (input.Length() > window) {
-    refusal = Refuse(command, TooLong(name, input.Length(), window));
+    refusal = Refuse(command, TooLong(name, input.Length(), options));
   }
   return refusal.empty();
 }

@@ -27,9 +27,25 @@ std::string Seconds(double seconds) {
   return text;
 }
 
+std::string Bounds(std::uint32_t base, std::uint64_t size) {
+  return Hex8(base) + ".." + Hex8(static_cast<std::uint32_t>(base + size - 1));
+}
+
 std::string Window(const ResultContext& context) {
-  return Hex8(context.window.FlashBase) + ".." +
-         Hex8(context.window.FlashBase + context.window.FlashSize - 1);
+  return Bounds(context.window.FlashBase, context.window.FlashSize);
+}
+
+// " at 7FF10000..7FF1FFFF" for `bytes` from the region's start; nothing without a region.
+std::string At(const ResultContext& context, std::uint64_t bytes) {
+  if (!context.region) return {};
+  return " at " + Bounds(context.region->FlashBase, bytes);
+}
+
+// The end of read's, write's and verify's lines, in the form sha256sum, certutil and
+// Get-FileHash print, so that a dump can be compared with a known-good one.
+std::string Checksum(const Outcome& o) {
+  if (o.sha256.empty()) return ", no SHA-256 (the system's hash failed)";
+  return ", SHA-256 " + o.sha256;
 }
 
 std::string FileWord(const ResultContext& context, const char* stream_word) {
@@ -42,7 +58,7 @@ std::string Written(const Outcome& o, const ResultContext& c) {
     text += " (" + std::to_string(o.pieces_skipped) + " of " + std::to_string(o.pieces) +
             " pieces all 0xFF, not sent)";
   if (c.verified) text += " and verified";
-  return text + " in " + Seconds(c.seconds);
+  return text + " in " + Seconds(c.seconds) + Checksum(o);
 }
 
 std::string Detected(const Outcome& o, const ResultContext&) {
@@ -68,16 +84,22 @@ constexpr std::array kResults = {
     ResultEntry{CommandId::kWrite, &Written},
     ResultEntry{CommandId::kRead,
                 [](const Outcome& o, const ResultContext& c) {
-                  return std::to_string(o.count) + " bytes read into " +
-                         FileWord(c, "standard output") + " in " + Seconds(c.seconds);
+                  // "bytes at A..B into": the command's own word is the line's prefix already.
+                  const std::string what =
+                      c.region ? At(c, o.count).substr(1) + " into " : std::string("read into ");
+                  return std::to_string(o.count) + " bytes " + what +
+                         FileWord(c, "standard output") + " in " + Seconds(c.seconds) + Checksum(o);
                 }},
     ResultEntry{CommandId::kVerify,
                 [](const Outcome& o, const ResultContext& c) {
-                  return std::to_string(o.count) + " bytes match " + FileWord(c, "standard input");
+                  return std::to_string(o.count) + " bytes" + At(c, o.count) + " match " +
+                         FileWord(c, "standard input") + Checksum(o);
                 }},
-    ResultEntry{
-        CommandId::kBlankCheck,
-        [](const Outcome&, const ResultContext& c) { return "all 0xFF (" + Window(c) + ")"; }},
+    ResultEntry{CommandId::kBlankCheck,
+                [](const Outcome&, const ResultContext& c) {
+                  const target::FlashWindow covered = c.region.value_or(c.window);
+                  return "all 0xFF (" + Bounds(covered.FlashBase, covered.FlashSize) + ")";
+                }},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
@@ -21,10 +22,14 @@ struct ResultContext {
   std::string trap_image;         // connect: what was loaded, as -v names it
   std::uint32_t trap_length = 0;  // and its size
   target::FlashWindow window;     // the --size window
+  // Read, verify, blank check: the part of the window they covered, when --offset or
+  // --length named one.
+  std::optional<target::FlashWindow> region;
 };
 
-// E.g. "write: 1258291 bytes written (204 of 512 pieces all 0xFF, not sent) and verified in
-// 3.1 s", without the program's name. Only for an outcome that is kDone.
+// E.g. "1258291 bytes written (204 of 512 pieces all 0xFF, not sent) and verified in 3.1 s,
+// SHA-256 " and 64 hex digits, without the program's name and the command; read, write and
+// verify end with the SHA-256 of their bytes. Only for an outcome that is kDone.
 std::string ResultLine(const target::Outcome& outcome, const ResultContext& context);
 
 }  // namespace cli

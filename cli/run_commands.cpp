@@ -7,6 +7,8 @@
 #include "cli/failure_reasons.h"
 #include "cli/list_ports.h"
 #include "cli/preflight.h"
+#include "cli/range_lines.h"
+#include "cli/region.h"
 #include "cli/result_lines.h"
 #include "cli/sim_setup.h"
 #include "cli/stop_signals.h"
@@ -50,6 +52,10 @@ RunArgs ArgsFor(const CommandCall& call, std::size_t index, const CliOptions& op
     run.args.dump_stream = OnStream(call) ? streams.output : prepared.DumpStream(index);
   if (call.command->file == FileRole::kImage && OnStream(call))
     run.args.image = prepared.standard_input;
+  if (TakesRegion(call.command->id)) {
+    run.args.region_offset = options.region_offset.value_or(0);
+    run.args.region_length = options.region_length.value_or(0);
+  }
   return run;
 }
 
@@ -65,13 +71,9 @@ ReasonContext ContextFor(const CommandCall& call, const CliOptions& options,
   context.after_write = read_back;
   context.stream = OnStream(call);
   context.signal = signal;
+  context.window = WindowOf(options);
+  if (TakesRegion(call.command->id)) context.region_offset = options.region_offset.value_or(0);
   return context;
-}
-
-target::FlashWindow WindowOf(const CliOptions& options) {
-  if (options.capacity == CapacityChoice::k2Mb)
-    return {target::kFlashBase2Mb, target::kFlashSize2Mb};
-  return {target::kFlashBase1Mb, target::kFlashSize1Mb};
 }
 
 // What the trap image is, in the words of -v and of connect's result line.
@@ -91,6 +93,7 @@ ResultContext ResultFor(const CommandCall& call, const CliOptions& options, bool
   context.trap_image = trap_image;
   context.trap_length = state.trap.TrapLength;
   context.window = WindowOf(options);
+  if (TakesRegion(call.command->id) && HasRegion(options)) context.region = RegionOf(options);
   return context;
 }
 
@@ -151,6 +154,8 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
       break;
     }
     const RunArgs run = ArgsFor(call, index, options, streams, prepared, erased);
+    if (options.verbose && HasRegion(options) && TakesRegion(call.command->id))
+      ui.PrintReason(name + ": " + RegionNote(options));
     Ran ran;
     const double started = ui.Now();
     ui.BeginCommand();
@@ -182,6 +187,7 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
       }
       continue;
     }
+    for (const std::string& line : RangeLines(outcome)) ui.PrintNote(name + ": " + line);
     const int signal = ui.StopSignal();
     ui.PrintReason(
         name + ": " +

@@ -1,5 +1,6 @@
 #include "flash/command_steps.h"
 
+#include "flash/command_region.h"
 #include "jtag/hex8.h"
 #include "target/executable_directory.h"
 #include "target/log_lines.h"
@@ -82,7 +83,7 @@ bool OpenCommandImage(target::UserInterface& ui, const target::CommandArgs& args
     return false;
   }
   file = *chosen;
-  window = target::ReadCapacityChoice(ui);
+  window = CommandRegion(target::ReadCapacityChoice(ui), args);
   if (OpenImageWithin(ui, file, args, window.FlashSize, input, result)) return true;
   result = EndWith(ui, result);
   return false;

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "flash/block_reader.h"
+#include "flash/command_region.h"
 #include "flash/command_steps.h"
 #include "flash/image_file.h"
+#include "flash/sha256.h"
 #include "jtag/hex8.h"
 #include "target/choices.h"
 
@@ -38,28 +40,31 @@ Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
   if (!file) return EndWith(ui, target::Cancelled());
 
   const target::FlashWindow window = target::ReadCapacityChoice(ui);
+  const target::FlashWindow region = CommandRegion(window, args);
   DumpFile dump;
   // The front end learns every name the temporary file has, for as long as it has it.
   dump.WatchTemporaryName([&ui](const std::string& path) { ui.HoldTemporaryFile(path); });
   const bool prepared = args.dump_stream != target::kNoFile ? dump.PrepareStream(args.dump_stream)
                                                             : dump.Prepare(*file);
   if (!prepared) return EndWith(ui, DumpFailed(ui, *file, dump));
-  std::vector<std::uint8_t> image(std::size_t{window.FlashSize} + kImageSpare, 0);
-  ui.AppendLog("ADR Oku [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(window.FlashSize) + "]");
+  std::vector<std::uint8_t> image(std::size_t{region.FlashSize} + kImageSpare, 0);
+  ui.AppendLog("ADR Oku [" + Hex8(region.FlashBase) + "]:LEN[" + Hex8(region.FlashSize) + "]");
   ui.ProcessPendingEvents();
 
   std::uint32_t offset = 0;
   BlockTally tally;
-  const ReadEnd end = ReadBlocks(state, ui, window.FlashBase, window.FlashSize, image.data(),
+  const ReadEnd end = ReadBlocks(state, ui, region.FlashBase, region.FlashSize, image.data(),
                                  offset, {}, {}, &tally);
   // Stopped or failed, the dump is not written: part of an image must never pass for the whole.
-  if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
+  if (auto ended = UnlessReadComplete(ui, end, region.FlashBase, offset))
     return EndWith(ui, *ended);
-  if (!dump.Commit(image.data(), window.FlashSize)) return EndWith(ui, DumpFailed(ui, *file, dump));
+  if (!dump.Commit(image.data(), region.FlashSize)) return EndWith(ui, DumpFailed(ui, *file, dump));
   ui.AppendLog(kLogReadDone);
-  result.mirrored_halves = HalvesAlike(image.data(), window.FlashSize);
-  result.count = window.FlashSize;
-  result.first_block = FirstBlock(image.data(), offset);
+  result.mirrored_halves = HalvesAlike(image.data(), region.FlashSize);
+  result.count = region.FlashSize;
+  result.sha256 = Sha256Hex(image.data(), region.FlashSize);
+  // Only a block at the window's base tells what lies below it.
+  if (args.region_offset == 0) result.first_block = FirstBlock(image.data(), offset);
   Tally(result, tally);
   return EndWith(ui, result);
 }

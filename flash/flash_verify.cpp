@@ -1,11 +1,13 @@
 #include "flash/flash_verify.h"
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include "flash/block_reader.h"
+#include "flash/command_region.h"
 #include "flash/command_steps.h"
+#include "flash/differing_ranges.h"
+#include "flash/sha256.h"
 #include "jtag/hex8.h"
 #include "target/choices.h"
 
@@ -45,33 +47,31 @@ Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
   if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
     return EndWith(ui, *ended);
   Tally(result, tally);
-  result.first_block = FirstBlock(flash.data(), offset);
-  const auto first = std::mismatch(expected.begin(), expected.end(), flash.begin()).first;
-  if (first == expected.end()) {
+  // Only a block at the window's base tells what lies below it.
+  if (args.region_offset == 0) result.first_block = FirstBlock(flash.data(), offset);
+  const Differences differences =
+      FindDifferences(flash.data(), expected.data(), length, window.FlashBase);
+  if (differences.bytes == 0) {
     ui.AppendLog(kLogVerifyOk);
     result.count = length;
+    result.sha256 = Sha256Hex(expected.data(), length);
     return EndWith(ui, result);
   }
-  std::size_t differing = 0;
-  for (std::uint32_t i = 0; i < length; ++i) differing += expected[i] != flash[i] ? 1 : 0;
-  const auto first_offset = static_cast<std::uint32_t>(first - expected.begin());
-  ui.AppendLog("Verify Fail [" + Hex8(window.FlashBase + first_offset) + "] " +
-               std::to_string(differing) + " bytes differ");
+  ui.AppendLog("Verify Fail [" + Hex8(differences.listed.front().first) + "] " +
+               std::to_string(differences.bytes) + " bytes differ");
   result = Failed(Failure::kVerifyMismatch);
-  result.address = window.FlashBase + first_offset;
-  result.count = differing;
-  result.flash_byte = flash[first_offset];
-  result.image_byte = expected[first_offset];
+  DescribeDifferences(differences, result);
+  result.value = length;
   Tally(result, tally);
   return EndWith(ui, result);
 }
 
 Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
-                        const target::CommandArgs& /*args*/) {
+                        const target::CommandArgs& args) {
   Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
-  const target::FlashWindow window = target::ReadCapacityChoice(ui);
+  const target::FlashWindow window = CommandRegion(target::ReadCapacityChoice(ui), args);
   ui.AppendLog("Blank [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(window.FlashSize) + "]");
   ui.ProcessPendingEvents();
 
@@ -82,27 +82,18 @@ Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
     return std::all_of(bytes, bytes + std::min(n, window.FlashSize - start),
                        [](std::uint8_t b) { return b == kErasedByte; });
   };
-  std::optional<std::uint32_t> not_blank;
-  // The first programmed byte decides: the rest of a 2 MB window need not be read for it.
-  const auto check = [&](std::uint32_t start, std::uint32_t n) {
-    const std::uint32_t end = std::min(start + n, window.FlashSize);
-    for (std::uint32_t i = start; i < end; ++i) {
-      if (flash[i] != kErasedByte) {
-        not_blank = i;
-        return false;
-      }
-    }
-    return true;
-  };
+  // Read to the end even past the first programmed byte: the ranges show which sectors an
+  // erase left, and how much of the chip that is.
   const ReadEnd end = ReadBlocks(state, ui, window.FlashBase, window.FlashSize, flash.data(),
-                                 offset, check, erased, &tally);
+                                 offset, {}, erased, &tally);
   if (auto ended = UnlessReadComplete(ui, end, window.FlashBase, offset))
     return EndWith(ui, *ended);
-  result.first_block = FirstBlock(flash.data(), offset);
-  if (not_blank) {
-    ui.AppendLog("Blank Fail [" + Hex8(window.FlashBase + *not_blank) + "]");
+  if (args.region_offset == 0) result.first_block = FirstBlock(flash.data(), offset);
+  const Differences differences = FindNotErased(flash.data(), window.FlashSize, window.FlashBase);
+  if (differences.bytes > 0) {
+    ui.AppendLog("Blank Fail [" + Hex8(differences.listed.front().first) + "]");
     result = Failed(Failure::kNotBlank);
-    result.address = window.FlashBase + *not_blank;
+    DescribeDifferences(differences, result);
     Tally(result, tally);
     return EndWith(ui, result);
   }

@@ -12,17 +12,19 @@ inline constexpr const char* kLogVerifyOk = "Verify OK";
 inline constexpr const char* kLogBlankOk = "Blank OK";
 constexpr std::uint8_t kErasedByte = 0xFF;  // what an erased NOR flash cell reads
 
-// Reads back the chosen file's length from FlashBase, in whole blocks as the read does, and
-// compares: "Verify OK", or "Verify Fail [" + hex8(first differing address) + "] " + the
-// number of differing bytes in decimal + " bytes differ". A failed block read ends it with
-// the read's "ADR Okunamadi[...]" line; a file longer than the window is refused with the
+// Reads back the chosen file's length from FlashBase (from the start of the region `args`
+// name, if any), in whole blocks as the read does, and compares: "Verify OK", or
+// "Verify Fail [" + hex8(first differing address) + "] " + the number of differing bytes in
+// decimal + " bytes differ", with the differing ranges in the outcome. A failed block read ends it
+// with the read's "ADR Okunamadi[...]" line; a file longer than the window is refused with the
 // write's line. kDone only after "Verify OK". Both commands stop between two block reads when
 // the user asks.
 target::Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
                             const target::CommandArgs& args = {});
 
-// Reads the whole window until the first byte that is not 0xFF: "Blank OK", or
-// "Blank Fail [" + hex8(its address) + "]". kDone only after "Blank OK".
+// Reads the whole window (or the region `args` name): "Blank OK", or "Blank Fail [" +
+// hex8(the first byte that is not 0xFF) + "]", with the ranges that are not erased in the
+// outcome. kDone only after "Blank OK".
 target::Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
                                 const target::CommandArgs& args = {});
 

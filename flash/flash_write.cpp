@@ -6,6 +6,7 @@
 
 #include "flash/command_steps.h"
 #include "flash/flash_verify.h"
+#include "flash/sha256.h"
 #include "flash/trap_workspace.h"
 #include "jtag/hex8.h"
 #include "target/choices.h"
@@ -172,7 +173,12 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
   std::string file;
   target::FlashWindow window;
   target::ImageInput input;
-  if (!OpenCommandImage(ui, args, file, window, input, result)) return result;
+  // Always from the window's base, whatever region the arguments name: erase takes only whole
+  // windows, so a write into part of one is not offered.
+  target::CommandArgs whole = args;
+  whole.region_offset = 0;
+  whole.region_length = 0;
+  if (!OpenCommandImage(ui, whole, file, window, input, result)) return result;
   const auto length = static_cast<std::uint32_t>(input.Length());
   ui.AppendLog("ADR Flasha Yaz [" + Hex8(window.FlashBase) + "] LEN[" + Hex8(length) +
                "] : Bekleyiniz!...");
@@ -189,6 +195,7 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
     return EndWith(ui, why);
   };
   std::array<std::uint8_t, target::kTrapBufferSize> piece{};
+  Sha256 written;  // of the image as it went out, the pieces left out included
   std::uint32_t dest = window.FlashBase;
   for (std::uint32_t remaining = length; remaining > 0;) {
     // Between pieces the trap is idle and the link quiet: the one safe place to stop.
@@ -198,6 +205,7 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
     if (!input.ReadNext(piece.data(), piece_length))
       return ended(ReportUnreadable(ui, file, input));
     ++result.pieces;
+    written.Add(piece.data(), piece_length);
     Outcome why;
     if (args.skip_erased_pieces && AllErased(piece.data(), piece_length)) {
       ++result.pieces_skipped;
@@ -211,6 +219,7 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
   }
   ui.AppendLog(kLogWriteDone);
   result.count = length;
+  result.sha256 = written.Hex();
   return EndWith(ui, result);
 }
 

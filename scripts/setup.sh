@@ -9,7 +9,7 @@ ZELVOK_CONFIGURE_ARGS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 # Debian 12 packages the build, the tests and the window need; the last line is for the
 # package and its test (cpack's library dependencies, desktop entry and man page checks).
 ZELVOK_PACKAGES=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config libssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-qpa-plugins libgl-dev
   fonts-liberation

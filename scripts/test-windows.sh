@@ -58,6 +58,12 @@ files() {
     cmp img.bin out.bin
 }
 check "write img.bin read out.bin: out.bin equals an image of CR, LF and 0x1A" files
+# CNG's SHA-256 in read's result line, against sha256sum's of the dump.
+checksum() {
+  [ "$(sed -n 's/^zelvok-jtag-cli: read: .*, SHA-256 \([0-9a-f]\{64\}\)\r\{0,1\}$/\1/p' files.log)" = \
+    "$(sha256sum out.bin | cut -d' ' -f1)" ]
+}
+check "read's result line ends with the SHA-256 sha256sum gives the dump" checksum
 replaced() {
   printf 'old\r\n' >old.bin
   "$wine" "$cli" --simulate -q connect erase write img.bin read old.bin && cmp img.bin old.bin &&

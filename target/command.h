@@ -53,8 +53,9 @@ enum class Failure : std::uint8_t {
   kDumpUnwritable,       // file, detail
   kReadFailed,           // address: where the block read failed
   kLinkNoisy,            // address: the block whose reads came back but never agreed
-  kVerifyMismatch,       // address: the first differing byte; count: how many differ
-  kNotBlank,             // address: the first byte that is not 0xFF
+  kVerifyMismatch,       // address: the first differing byte; count: how many differ;
+                         // value: the bytes compared
+  kNotBlank,             // address: the first byte that is not 0xFF; count: how many are not
   // address: the first byte the image needs a bit set in that the flash has cleared, with
   // flash_byte and image_byte: NOR programming cannot set a bit, only an erase can.
   kNotErased,
@@ -65,6 +66,16 @@ enum class StopPoint : std::uint8_t {
   kQuiet,          // nothing runs on the target for us; a stopped connect let the CPU go
   kTrapBusy,       // a trap command (address: erase base or piece Dest) was given and may run on
   kCpuRestarting,  // connect was restarting the CPU into the trap handler, or had just done so
+};
+
+// Where a comparison found the flash other than expected: a stretch from the first to the last
+// differing address, the differing bytes in it, and the flash's and the expected byte at `first`.
+struct DifferingRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  std::uint64_t bytes = 0;
+  std::uint8_t flash_byte = 0;
+  std::uint8_t expected_byte = 0;
 };
 
 struct Outcome {
@@ -96,6 +107,13 @@ struct Outcome {
   // link read more often than planned (a read that failed, or copies that did not agree).
   std::uint32_t blocks_read = 0;
   std::uint32_t blocks_read_again = 0;
+  // kDone of write, read and verify: the SHA-256 of the bytes written, read or compared, as 64
+  // lower-case hex digits; empty when the system could not make it.
+  std::string sha256;
+  // kVerifyMismatch and kNotBlank: the first of the differing ranges, in address order, and how
+  // many there are in all.
+  std::vector<DifferingRange> ranges;
+  std::uint32_t range_count = 0;
 
   bool Done() const { return result == CommandResult::kDone; }
 };
@@ -152,6 +170,11 @@ struct CommandArgs {
   // to be sent begin and refuse an image the flash cannot take there (kNotErased): on flash
   // that was not erased every piece would complete and leave garbage.
   bool check_erased = false;
+  // Read, verify and blank check: only the part of the window from `region_offset` bytes past
+  // its base, `region_length` bytes long (0: to the window's end). The caller keeps it inside
+  // the window and both multiples of 4. Write and erase always take the whole window.
+  std::uint32_t region_offset = 0;
+  std::uint32_t region_length = 0;
 };
 
 }  // namespace target

@@ -15,8 +15,19 @@ check() {  # check DESCRIPTION EXPECTED ACTUAL
 check "read exits 0" 0 $?
 check "image is 2 MiB" 2097152 "$(stat -c %s "$dir/a.bin" 2>/dev/null)"
 check "last log line is the separator" "---------------------" "$(tail -n 1 "$dir/log")"
-check "stderr says what was done, in one line" 1 "$(grep -c "^zelvok-jtag-cli: read: 2097152 bytes read into $dir/a.bin in [0-9.]* s$" "$dir/err")"
+check "stderr says what was done, in one line" 1 "$(grep -cE "^zelvok-jtag-cli: read: 2097152 bytes read into $dir/a.bin in [0-9.]+ s, SHA-256 [0-9a-f]{64}$" "$dir/err")"
 check "and nothing else" 1 "$(wc -l <"$dir/err")"
+check "its SHA-256 is the dump's, as sha256sum gives it" "$(sha256sum "$dir/a.bin" | cut -d' ' -f1)" \
+  "$(sed -n 's/.*, SHA-256 //p' "$dir/err")"
+
+# A region: exactly its bytes, the same as those of the whole dump, and named in the line.
+"$cli" --simulate --size 2M --offset 0x10000 --length 64K read "$dir/r.bin" >/dev/null 2>"$dir/err"
+check "a region read exits 0" 0 $?
+cmp -s "$dir/r.bin" <(tail -c +65537 "$dir/a.bin" | head -c 65536)
+check "and holds bytes 0x10000..0x1FFFF of the whole dump" 0 $?
+check "its line names the region" 1 "$(grep -c "^zelvok-jtag-cli: read: 65536 bytes at 7FE10000..7FE1FFFF into $dir/r.bin in " "$dir/err")"
+"$cli" --simulate --size 2M --offset 0x10000 verify "$dir/r.bin" >/dev/null 2>&1
+check "and verify of it from the same offset passes" 0 $?
 
 "$cli" --simulate --size 2M -q read "$dir/q.bin" >"$dir/log" 2>"$dir/err"
 check "with -q a success says nothing at all" "" "$(cat "$dir/log" "$dir/err")"

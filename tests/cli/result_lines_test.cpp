@@ -14,20 +14,29 @@ struct ResultCase {
   CommandId id;
   target::Outcome outcome;
   cli::ResultContext context;
-  const char* line;
+  std::string line;
 };
+
+// The SHA-256 of "abc", standing for whatever the command's bytes were.
+constexpr const char* kSha = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+std::string WithSha(const char* line) {
+  return std::string(line) + ", SHA-256 " + kSha;
+}
 
 target::Outcome Written(std::uint64_t bytes, std::uint32_t pieces, std::uint32_t skipped) {
   target::Outcome outcome;
+  outcome.sha256 = kSha;
   outcome.count = bytes;
   outcome.pieces = pieces;
   outcome.pieces_skipped = skipped;
   return outcome;
 }
 
-target::Outcome Counted(std::uint64_t bytes) {
+target::Outcome Counted(std::uint64_t bytes, const char* sha256 = kSha) {
   target::Outcome outcome;
   outcome.count = bytes;
+  outcome.sha256 = sha256;
   return outcome;
 }
 
@@ -46,6 +55,13 @@ cli::ResultContext Context(CommandId id, std::string file = "", bool stream = fa
   context.verified = verified;
   context.seconds = seconds;
   context.window = {target::kFlashBase2Mb, target::kFlashSize2Mb};
+  return context;
+}
+
+// The same for a command given --offset 0x10000 --length 64K of the 2 MB window.
+cli::ResultContext InRegion(CommandId id, std::string file = "") {
+  cli::ResultContext context = Context(id, std::move(file), false, false, 4.94);
+  context.region = target::FlashWindow{target::kFlashBase2Mb + 0x10000, 0x10000};
   return context;
 }
 
@@ -68,29 +84,52 @@ TEST_P(ResultLines, SayWhatTheCommandDidInOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, ResultLines,
     ::testing::Values(
-        ResultCase{"AProvedWriteThatLeftPiecesOut", CommandId::kWrite, Written(1258291, 308, 204),
-                   Context(CommandId::kWrite, "img.bin", false, true, 3.14),
-                   "1258291 bytes written (204 of 308 pieces all 0xFF, not sent) and verified in "
-                   "3.1 s"},
+        ResultCase{
+            "AProvedWriteThatLeftPiecesOut", CommandId::kWrite, Written(1258291, 308, 204),
+            Context(CommandId::kWrite, "img.bin", false, true, 3.14),
+            WithSha("1258291 bytes written (204 of 308 pieces all 0xFF, not sent) and verified in "
+                    "3.1 s")},
         ResultCase{"AWriteWithoutItsReadBack", CommandId::kWrite, Written(4096, 1, 0),
                    Context(CommandId::kWrite, "img.bin", false, false, 0.25),
-                   "4096 bytes written in 0.2 s"},
+                   WithSha("4096 bytes written in 0.2 s")},
         ResultCase{"AReadIntoAFile", CommandId::kRead, Counted(2097152),
                    Context(CommandId::kRead, "backup.bin", false, false, 2.04),
-                   "2097152 bytes read into backup.bin in 2.0 s"},
+                   WithSha("2097152 bytes read into backup.bin in 2.0 s")},
         ResultCase{"AReadOntoStandardOutput", CommandId::kRead, Counted(1048576),
                    Context(CommandId::kRead, "-", true, false, 1.0),
-                   "1048576 bytes read into standard output in 1.0 s"},
+                   WithSha("1048576 bytes read into standard output in 1.0 s")},
         ResultCase{"AnErase", CommandId::kErase, target::Outcome{}, Context(CommandId::kErase),
                    "flash window 7FE00000..7FFFFFFF erased"},
         ResultCase{"AConnect", CommandId::kConnect, target::Outcome{}, Connected("trap.bin", 1000),
                    "trap handler started (trap.bin, 1000 bytes)"},
         ResultCase{"AVerify", CommandId::kVerify, Counted(2097152),
-                   Context(CommandId::kVerify, "img.bin"), "2097152 bytes match img.bin"},
+                   Context(CommandId::kVerify, "img.bin"), WithSha("2097152 bytes match img.bin")},
         ResultCase{"AVerifyOfStandardInput", CommandId::kVerify, Counted(9000),
-                   Context(CommandId::kVerify, "-", true), "9000 bytes match standard input"},
+                   Context(CommandId::kVerify, "-", true),
+                   WithSha("9000 bytes match standard input")},
         ResultCase{"ABlankCheck", CommandId::kBlankCheck, target::Outcome{},
                    Context(CommandId::kBlankCheck), "all 0xFF (7FE00000..7FFFFFFF)"},
+        ResultCase{"ARegionRead", CommandId::kRead, Counted(65536),
+                   InRegion(CommandId::kRead, "boot.bin"),
+                   WithSha("65536 bytes at 7FE10000..7FE1FFFF into boot.bin in 4.9 s")},
+        // A file shorter than the region: the line names the bytes compared.
+        ResultCase{"ARegionVerifyOfAShorterFile", CommandId::kVerify, Counted(4096),
+                   InRegion(CommandId::kVerify, "boot.bin"),
+                   WithSha("4096 bytes at 7FE10000..7FE10FFF match boot.bin")},
+        ResultCase{"ARegionBlankCheck", CommandId::kBlankCheck, target::Outcome{},
+                   InRegion(CommandId::kBlankCheck), "all 0xFF (7FE10000..7FE1FFFF)"},
+        ResultCase{"ARegionAtTheWindowsEnd", CommandId::kRead, Counted(4),
+                   [] {
+                     cli::ResultContext context = InRegion(CommandId::kRead, "last.bin");
+                     context.region = target::FlashWindow{0x7FFFFFFC, 4};
+                     return context;
+                   }(),
+                   WithSha("4 bytes at 7FFFFFFC..7FFFFFFF into last.bin in 4.9 s")},
+        // Never a checksum that is not one.
+        ResultCase{"AReadWhoseChecksumFailed", CommandId::kRead, Counted(1048576, ""),
+                   Context(CommandId::kRead, "backup.bin", false, false, 1.0),
+                   "1048576 bytes read into backup.bin in 1.0 s, no SHA-256 (the system's hash "
+                   "failed)"},
         ResultCase{"ADetectThatKnowsTheCpu", CommandId::kDetect, Identified(0x0D9D9041),
                    Context(CommandId::kDetect), "IDCODE 0D9D9041, STi5500"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -20,6 +20,7 @@
 #include "cli/stop_signals.h"
 #include "flash/block_reader.h"
 #include "flash/image_file.h"
+#include "flash/sha256.h"
 #include "sim/sim_port_driver.h"
 #include "sim/simulated_pc.h"
 #include "target/file_calls.h"
@@ -217,7 +218,8 @@ TEST_F(RunCommandsTest, TheWholeJobOnOneLineExits0AndLeavesTheImageInTheFlash) {
   EXPECT_EQ(said[2], "zelvok-jtag-cli: blank-check: all 0xFF (7FE00000..7FFFFFFF)");
   EXPECT_TRUE(cli_testing::IsResult(said[3], "write", "300000 bytes written and verified in"))
       << said[3];
-  EXPECT_EQ(said[4], "zelvok-jtag-cli: verify: 300000 bytes match " + file);
+  EXPECT_EQ(said[4], "zelvok-jtag-cli: verify: 300000 bytes match " + file + ", SHA-256 " +
+                         flash::Sha256Hex(image.data(), image.size()));
   EXPECT_TRUE(cli_testing::IsResult(said[5], "read", "2097152 bytes read into " + Path("back.bin")))
       << said[5];
   const auto back = ReadFile(Path("back.bin"));
@@ -235,6 +237,8 @@ struct FaultCase {
   std::vector<std::string> args;
   const char* failure_line;  // the last log line before the separator ("" for none)
   const char* reason;        // the one line on stderr, after "zelvok-jtag-cli: "
+  // The differing ranges a failed comparison lists before it, after the command's name.
+  std::vector<std::string> ranges = {};
 };
 
 class RunCommandsFails : public RunCommandsTest, public ::testing::WithParamInterface<FaultCase> {
@@ -268,7 +272,12 @@ TEST_P(RunCommandsFails, Exits1WithTheLogsLineAndOneReasonOnStderrAndRunsNothing
   EXPECT_EQ(lines.back() == kSeparator ? lines.end()[-2] : lines.back(), Expand(c.failure_line));
   // The commands before it said what they did; the failing one says why, once.
   const std::string reason = Expand(c.reason);
-  EXPECT_EQ(ErrLinesFrom(reason.substr(0, reason.find(':'))), Lines{"zelvok-jtag-cli: " + reason});
+  const std::string command = reason.substr(0, reason.find(':'));
+  Lines said;
+  for (const std::string& range : c.ranges)
+    said.push_back("zelvok-jtag-cli: " + command + ": " + range);
+  said.push_back("zelvok-jtag-cli: " + reason);
+  EXPECT_EQ(ErrLinesFrom(command), said);
   EXPECT_FALSE(ReadFile(Path("never.bin")));
 }
 
@@ -331,13 +340,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"verify", "IMG"},
                   "Verify Fail [7FF00000] 9961 bytes differ",
                   "verify: the flash differs from the file from 7FF00000 on (9961 bytes "
-                  "differ; first at 7FF00000: flash 9B, image 00)"},
+                  "differ in 1 range; first at 7FF00000: flash 9B, image 00)",
+                  {"7FF00000..7FF0270F: 9961 bytes differ, flash 9B.. where the file has 00.."}},
         FaultCase{"BlankCheckOnTheFactoryFlash",
                   [](sim::Board&) {},
                   {"blank-check"},
                   "Blank Fail [7FF00000]",
-                  "blank-check: the flash is not erased: 7FF00000 reads other than FF; erase "
-                  "it first"},
+                  "blank-check: the flash is not erased: 1044479 bytes in 1 range read other "
+                  "than FF, the first at 7FF00000; erase it first",
+                  {"7FF00000..7FFFFFFF: 1044479 bytes differ, flash holds 9B.. where 0xFF was "
+                   "expected"}},
         FaultCase{"ReadWithNoCpu",
                   [](sim::Board&) {},
                   {"--sim-fault", "stuck0", "read", "IMG.dump"},
@@ -469,8 +481,9 @@ TEST_F(RunCommandsTest, SkippedPiecesOverFlashNeverErasedAreNamedInTheReason) {
   boards.lpt1.SetFlashImage(flash);
   const std::string file = File("img.bin", HalfErased());
   EXPECT_EQ(Run({"--simulate", "connect", "write", file}), cli::kExitFailed);
-  ASSERT_EQ(ErrLinesFrom("write").size(), 1u) << err.Text();
-  EXPECT_NE(ErrLinesFrom("write")[0].find("probably not erased; erase and write again (2 of 4 "
+  // The range the read-back found, then the reason.
+  ASSERT_EQ(ErrLinesFrom("write").size(), 2u) << err.Text();
+  EXPECT_NE(ErrLinesFrom("write")[1].find("probably not erased; erase and write again (2 of 4 "
                                           "pieces were all 0xFF and not sent (--no-skip sends "
                                           "them))"),
             std::string::npos)

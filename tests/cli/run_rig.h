@@ -48,11 +48,16 @@ inline Bytes Image(std::size_t size) {
   return image;
 }
 
-// True for a result line of `command` that begins with `what` and ends with its time.
+// True for a result line of `command` that begins with `what` and ends with its time and a
+// SHA-256 of 64 lower-case hex digits.
 inline bool IsResult(const std::string& line, const std::string& command, const std::string& what) {
   const std::string start = "zelvok-jtag-cli: " + command + ": " + what;
-  return line.rfind(start, 0) == 0 && line.size() > 2 &&
-         line.compare(line.size() - 2, 2, " s") == 0;
+  const std::string sha = " s, SHA-256 ";
+  constexpr std::size_t kDigits = 64;
+  if (line.rfind(start, 0) != 0 || line.size() < start.size() + sha.size() + kDigits) return false;
+  const std::size_t digits = line.size() - kDigits;
+  return line.compare(digits - sha.size(), sha.size(), sha) == 0 &&
+         line.find_first_not_of("0123456789abcdef", digits) == std::string::npos;
 }
 
 // What the program says after a command that read the 1 MB window of a 2 MB chip, as the

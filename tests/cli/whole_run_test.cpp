@@ -441,10 +441,11 @@ TEST_F(RunCommandsTest, A1MbWindowOverA2MbChipIsSaidOncePerRunAfterTheJobIsDone)
   EXPECT_EQ(Run({"--simulate", "read", Path("a.bin"), "blank-check"}), cli::kExitFailed);
   EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, kBase1Mb, 0x100000));
   const Lines lines = ErrLines();
-  ASSERT_EQ(lines.size(), 3u) << err.Text();
+  ASSERT_EQ(lines.size(), 4u) << err.Text();
   EXPECT_TRUE(cli_testing::IsResult(lines[0], "read", "1048576 bytes read into"));
   EXPECT_EQ(lines[1], LooksLike2Mb("read"));
-  EXPECT_EQ(lines[2].rfind("zelvok-jtag-cli: blank-check: the flash is not erased", 0), 0u);
+  EXPECT_EQ(lines[2].rfind("zelvok-jtag-cli: blank-check: 7FF00000..7FFFFFFF: ", 0), 0u);
+  EXPECT_EQ(lines[3].rfind("zelvok-jtag-cli: blank-check: the flash is not erased", 0), 0u);
 }
 
 struct CapacityCase {

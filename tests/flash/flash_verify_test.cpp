@@ -170,11 +170,38 @@ TEST_F(VerifyTest, AskedToStopItEndsBetweenBlocksWithoutAVerdict) {
             (Lines{"Init JTAG", "CPU OK", "Verify [7FF00000]:LEN[00000BB8]", kSeparator}));
 }
 
-TEST(BlankCheckStops, AtTheFirstProgrammedBlockWithoutReadingTheRest) {
-  SimRig rig;  // the factory pattern: programmed from the first byte
-  EXPECT_EQ(flash::BlankCheckFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
-  EXPECT_EQ(rig.ui.log.end()[-2], "Blank Fail [7FF00000]");
-  EXPECT_EQ(rig.BlockReads(), 2);
+// Past the first programmed byte too: the outcome names every range an erase left.
+TEST(BlankCheckReads, TheWholeWindowAndGivesTheRangesThatAreNotErased) {
+  Bytes chip(kSize2Mb, 0xFF);
+  chip[kSize1Mb + 0x100] = 0x00;
+  chip[kSize2Mb - 2] = 0x3A;
+  chip[kSize2Mb - 1] = 0x3B;
+  SimRig rig(Holding(chip));
+  const target::Outcome outcome = flash::BlankCheckFlash(rig.state, rig.ui);
+  EXPECT_EQ(outcome.failure, target::Failure::kNotBlank);
+  EXPECT_EQ(rig.ui.log.end()[-2], "Blank Fail [7FF00100]");
+  EXPECT_EQ(rig.BlockReads(), 1 + 4096);  // the CPU check, then every block once
+  EXPECT_EQ(outcome.address, 0x7FF00100u);
+  EXPECT_EQ(outcome.count, 3u);
+  EXPECT_EQ(outcome.range_count, 2u);
+  ASSERT_EQ(outcome.ranges.size(), 2u);
+  EXPECT_EQ(outcome.ranges[1].first, 0x7FFFFFFEu);
+  EXPECT_EQ(outcome.ranges[1].last, 0x7FFFFFFFu);
+  EXPECT_EQ(outcome.ranges[1].flash_byte, 0x3A);
+}
+
+// A region: its own first address in the log, and nothing read outside it.
+TEST(BlankCheckReads, OnlyTheRegionItIsGiven) {
+  Bytes chip(kSize2Mb, 0xFF);
+  chip[kSize1Mb + 0x7FFF] = 0x00;  // just below the region
+  SimRig rig(Holding(chip));
+  target::CommandArgs args;
+  args.region_offset = 0x8000;
+  args.region_length = 0x1000;
+  EXPECT_EQ(flash::BlankCheckFlash(rig.state, rig.ui, args).result, target::CommandResult::kDone);
+  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "Blank [7FF08000]:LEN[00001000]", "Blank OK",
+                               kSeparator}));
+  EXPECT_EQ(rig.BlockReads(), 1 + 16);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ class NullDriver final : public port::PortDriver {
 class ZeroTicks final : public jtag::TickSource {
  public:
   std::uint32_t NowMs() override { return 0; }
+  void SleepMs(std::uint32_t) override {}
 };
 
 struct Rig {

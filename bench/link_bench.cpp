@@ -41,10 +41,11 @@ constexpr int kDefaultSeeds = 6;
 constexpr std::uint64_t kBlocks = kBytes / 256;
 constexpr std::uint64_t kPlannedReads[] = {1 + 2 * kBlocks, 1 + kBlocks};
 
-// Milliseconds that pass one per read: the JtagInit waits cost nothing.
+// Milliseconds that pass one per read and at once in a sleep: the JtagInit waits cost nothing.
 class QuickTicks final : public jtag::TickSource {
  public:
   std::uint32_t NowMs() override { return now_++; }
+  void SleepMs(std::uint32_t ms) override { now_ += ms; }
 
  private:
   std::uint32_t now_ = 0;

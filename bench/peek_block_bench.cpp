@@ -12,6 +12,7 @@ namespace {
 class ZeroTicks final : public jtag::TickSource {
  public:
   std::uint32_t NowMs() override { return 0; }
+  void SleepMs(std::uint32_t) override {}
 };
 
 struct Rig {

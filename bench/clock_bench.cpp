@@ -68,6 +68,20 @@ void BM_ChangingLineSampledClock(benchmark::State& state) {
 }
 BENCHMARK(BM_ChangingLineSampledClock);
 
+// The same bits on the checked link: each falling edge already sets the next clock's TDI (two
+// writes and a read).
+void BM_ChangingLineSampledClockThen(benchmark::State& state) {
+  Rig rig;
+  bool tdi = false, tdo = false;
+  for (auto _ : state) {
+    tdi = !tdi;
+    tdo ^= rig.tap.JtagClockThen(false, tdi, true, false, !tdi);
+  }
+  benchmark::DoNotOptimize(tdo);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ChangingLineSampledClockThen);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -18,6 +18,7 @@ class NullDriver final : public port::PortDriver {
 class ZeroTicks final : public jtag::TickSource {
  public:
   std::uint32_t NowMs() override { return 0; }
+  void SleepMs(std::uint32_t) override {}
 };
 
 struct Rig {
@@ -66,6 +67,20 @@ void BM_ChangingLineSampledClock(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ChangingLineSampledClock);
+
+// The same bits on the checked link: each falling edge already sets the next clock's TDI (two
+// writes and a read).
+void BM_ChangingLineSampledClockThen(benchmark::State& state) {
+  Rig rig;
+  bool tdi = false, tdo = false;
+  for (auto _ : state) {
+    tdi = !tdi;
+    tdo ^= rig.tap.JtagClockThen(false, tdi, true, false, !tdi);
+  }
+  benchmark::DoNotOptimize(tdo);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ChangingLineSampledClockThen);
 
 }  // namespace
 

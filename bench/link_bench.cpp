@@ -1,21 +1,32 @@
 // The command line's checked link against the window's exact one, on the simulated board:
-// what each costs in port accesses, and what each makes of a noisy cable.
+// what each costs in port accesses, what each makes of a noisy cable, and what a command's
+// start costs the processor.
 //
-//   zelvok-link-bench [accesses] [noisy [SEEDS]]   default: both, 8 seeds per error rate
+//   zelvok-link-bench [accesses] [detect] [noisy [SEEDS]]   default: all, 6 seeds per error rate
 //
-// accesses: a 2 MB read, and a proved 2 MB write of a random image (connect erase write, the
-// read-back included), each as zelvok-jtag-cli --simulate runs it, with and without --exact;
-// the ratio of the two against the limit it must stay within, and the time at a real port's
-// speed (1 us per access on the direct path, 1.55 us on ppdev ioctls).
+// accesses: each command as zelvok-jtag-cli --simulate --size 2M runs it, with and without
+// --exact: a 2 MB read; connect, erase and the write of a random 2 MB image (the read-back
+// included) one by one on the same board, and the proved write they make as one line; the read
+// and the proved write again with the board's reply delay at 1,500 clocks. Each against the
+// floor of what its link traffic must cost (see Floor) and, for the two whole jobs, the ratio
+// of the checked link to --exact against the limit it must stay within, with the time at a
+// real port's speed (1 us per access on the direct path, 1.55 us on ppdev ioctls).
 //
-// noisy: 2 MB reads with TDO bit errors at 3, 10 and 30 per million sampled bits, one run per
-// seed, on both links: how many exit 0 with the flash's bytes, how many fail with a reason, and
-// how many exit 0 with a wrong dump, which must be none on the checked link; and the block reads
-// beyond the plan that a run which exited 0 made on average.
+// detect: the processor time of zelvok-jtag-cli --simulate detect, its JtagInit waits slept
+// on the real clock, against its limit.
+//
+// noisy: 2 MB reads with TDO bit errors at 1, 3, 10 and 30 per million sampled bits, one run
+// per seed, on both links: how many exit 0 with the flash's bytes, how many fail with a reason,
+// and how many exit 0 with a wrong dump, which must be none on the checked link; and the block
+// reads beyond the plan that a run which exited 0 made on average.
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -34,6 +45,9 @@ constexpr double kDirectAccessSeconds = 1.0e-6;  // one inb/outb on an ISA-speed
 constexpr double kIoctlAccessSeconds = 1.55e-6;  // the same through a ppdev ioctl
 constexpr double kReadLimit = 1.30;   // a checked read may cost this much of an exact one
 constexpr double kWriteLimit = 0.65;  // a checked proved write at most this much
+constexpr std::uint32_t kSlowReplyClocks = 1500;  // a CPU slow to answer, within the start wait
+constexpr double kDetectCpuLimit = 0.05;          // seconds of processor time for a detect
+constexpr double kMega = 1.0e6;
 constexpr std::uint32_t kErrorRates[] = {1, 3, 10, 30};  // TDO bit errors per million samples
 constexpr int kDefaultSeeds = 6;
 // Block reads of a 2 MB read with nothing read again: the CPU check, then every 256-byte block
@@ -41,10 +55,19 @@ constexpr int kDefaultSeeds = 6;
 constexpr std::uint64_t kBlocks = kBytes / 256;
 constexpr std::uint64_t kPlannedReads[] = {1 + 2 * kBlocks, 1 + kBlocks};
 
-// Milliseconds that pass one per read: the JtagInit waits cost nothing.
+// What the link must carry, in the least port accesses that can carry it: every byte either
+// way as its eleven-clock data packet (the acknowledges ride on the other side's data
+// clocks), two writes per clock, and a status read on every clock that brings the host a bit
+// of the target's: each clock of its data packets and both of each acknowledge.
+constexpr std::uint64_t kPacketClocks = 11;
+constexpr std::uint64_t kWritesPerClock = 2;
+constexpr std::uint64_t kAckClocks = 2;
+
+// Milliseconds that pass one per read and at once in a sleep: the JtagInit waits cost nothing.
 class QuickTicks final : public jtag::TickSource {
  public:
   std::uint32_t NowMs() override { return now_++; }
+  void SleepMs(std::uint32_t ms) override { now_ += ms; }
 
  private:
   std::uint32_t now_ = 0;
@@ -62,28 +85,35 @@ cli::CliOptions Parse(const std::vector<std::string>& args) {
 struct Run {
   int status = 0;
   std::uint64_t accesses = 0;
-  std::string reason;  // the last line on stderr
+  std::uint64_t floor = 0;  // see kPacketClocks
+  std::string reason;       // the last line on stderr
 };
 
 // One command line on `pc`, as zelvok-jtag-cli --simulate runs it.
-Run RunLine(sim::SimulatedPc& pc, const std::vector<std::string>& args) {
+Run RunLine(sim::SimulatedPc& pc, const std::vector<std::string>& args,
+            jtag::TickSource* ticks = nullptr) {
   const cli::CliOptions options = Parse(args);
   cli::ConfigureSimBoards(options.sim, pc.boards);
   std::FILE* quiet = std::fopen("/dev/null", "w");
   char* err_text = nullptr;
   std::size_t err_size = 0;
   std::FILE* err = ::open_memstream(&err_text, &err_size);
-  QuickTicks ticks;
+  QuickTicks quick;
   const sim::BoardCounters before = pc.boards.lpt1.Counters();
   Run run;
   {
     cli::CliUserInterface ui(options, quiet, err, false);
-    run.status =
-        cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options, pc));
+    run.status = cli::RunCommands(options, pc.Drivers(), ticks != nullptr ? *ticks : quick, ui,
+                                  cli::SimulatedTrapImage(options, pc));
   }
   const sim::BoardCounters after = pc.boards.lpt1.Counters();
   run.accesses =
       (after.data_writes - before.data_writes) + (after.status_reads - before.status_reads);
+  const std::uint64_t to_target = after.bytes_received - before.bytes_received;
+  const std::uint64_t to_host = after.bytes_sent - before.bytes_sent;
+  const std::uint64_t acks = after.acks_sent - before.acks_sent;
+  run.floor = kWritesPerClock * kPacketClocks * (to_target + to_host) + kPacketClocks * to_host +
+              kAckClocks * acks;
   std::fclose(err);
   std::string text(err_text, err_size);
   std::free(err_text);
@@ -113,41 +143,126 @@ bool WriteRandomImage() {
   return static_cast<bool>(out);
 }
 
-void PrintCost(const char* what, const Run& checked, const Run& exact, double limit) {
-  const double ratio = static_cast<double>(checked.accesses) / static_cast<double>(exact.accesses);
+double Ratio(std::uint64_t a, std::uint64_t b) {
+  return b == 0 ? 0.0 : static_cast<double>(a) / static_cast<double>(b);
+}
+
+// One row: a command on both links, in millions of accesses.
+void PrintRow(const char* what, const Run& checked, const Run& exact) {
+  std::printf("%-28s %9.2f %9.2f %7.3fx %9.2f %7.3fx %9.2f %7.3fx  exit %d/%d\n", what,
+              static_cast<double>(checked.accesses) / kMega,
+              static_cast<double>(exact.accesses) / kMega, Ratio(checked.accesses, exact.accesses),
+              static_cast<double>(checked.floor) / kMega, Ratio(checked.accesses, checked.floor),
+              static_cast<double>(exact.floor) / kMega, Ratio(exact.accesses, exact.floor),
+              checked.status, exact.status);
+}
+
+// A whole job's ratio against its limit, and its time at a real port's speed.
+bool PrintLimit(const char* what, const Run& checked, const Run& exact, double limit) {
+  const double ratio = Ratio(checked.accesses, exact.accesses);
   const auto at = [](const Run& run, double seconds) {
     return static_cast<double>(run.accesses) * seconds;
   };
-  std::printf("%-13s %13llu %13llu %7.3fx (limit %.2fx: %s)  exit %d/%d\n", what,
+  std::printf("%-13s %13llu %13llu %7.3fx (limit %.2fx: %s)\n", what,
               static_cast<unsigned long long>(checked.accesses),
               static_cast<unsigned long long>(exact.accesses), ratio, limit,
-              ratio <= limit ? "met" : "MISSED", checked.status, exact.status);
+              ratio <= limit ? "met" : "MISSED");
   std::printf("%-13s at 1 us: %6.1f s checked, %6.1f s exact; at 1.55 us: %6.1f s, %6.1f s\n", "",
               at(checked, kDirectAccessSeconds), at(exact, kDirectAccessSeconds),
               at(checked, kIoctlAccessSeconds), at(exact, kIoctlAccessSeconds));
+  return ratio <= limit;
 }
 
+using BoardSetting = std::function<void(sim::Board&)>;
+
+// The command lines on one fresh board, one after the other: each run's figures.
+std::vector<Run> OnOneBoard(bool exact, const std::vector<std::vector<std::string>>& lines,
+                            const BoardSetting& setting = {}) {
+  sim::SimulatedPc pc;
+  if (setting) setting(pc.boards.lpt1);
+  std::vector<Run> runs;
+  for (const auto& commands : lines) runs.push_back(RunLine(pc, Line(exact, commands)));
+  return runs;
+}
+
+struct Both {
+  Run checked, exact;
+};
+
 int Accesses() {
-  std::printf("--- port accesses, whole runs of zelvok-jtag-cli --simulate --size 2M\n");
-  std::printf("%-13s %13s %13s %8s\n", "", "checked", "--exact", "ratio");
-  Run read[2];
-  for (const bool exact : {false, true}) {
-    sim::SimulatedPc pc;
-    read[exact] = RunLine(pc, Line(exact, {"read", kDumpPath}));
-  }
-  PrintCost("read", read[0], read[1], kReadLimit);
   if (!WriteRandomImage()) return 1;
-  Run write[2];
+  const std::vector<std::string> read = {"read", kDumpPath};
+  const std::vector<std::string> proved = {"connect", "erase", "write", kImagePath};
+  const BoardSetting slow = [](sim::Board& b) { b.SetReplyDelay(kSlowReplyClocks); };
+
+  Both read_run, proved_run, slow_read, slow_proved, one_by_one[3];
   for (const bool exact : {false, true}) {
-    sim::SimulatedPc pc;
-    write[exact] = RunLine(pc, Line(exact, {"connect", "erase", "write", kImagePath}));
+    const auto put = [exact](Both& both, const Run& run) {
+      (exact ? both.exact : both.checked) = run;
+    };
+    put(read_run, OnOneBoard(exact, {read}).back());
+    put(proved_run, OnOneBoard(exact, {proved}).back());
+    const std::vector<Run> steps =
+        OnOneBoard(exact, {{"connect"}, {"erase"}, {"write", kImagePath}});
+    for (int i = 0; i < 3; ++i) put(one_by_one[i], steps[static_cast<std::size_t>(i)]);
+    put(slow_read, OnOneBoard(exact, {read}, slow).back());
+    put(slow_proved, OnOneBoard(exact, {proved}, slow).back());
   }
-  PrintCost("proved write", write[0], write[1], kWriteLimit);
+
+  std::printf("--- port accesses (millions), zelvok-jtag-cli --simulate --size 2M\n");
+  std::printf("%-28s %9s %9s %8s %9s %8s %9s %8s\n", "", "checked", "--exact", "ratio", "floor",
+              "checked", "floor", "exact");
+  std::printf("%-28s %9s %9s %8s %9s %8s %9s %8s\n", "", "", "", "", "checked", "/floor", "exact",
+              "/floor");
+  std::printf(
+      "(floor: each byte's 11 clocks either way, 2 writes a clock, a status read on each\n"
+      " clock of the target's data and acknowledge packets)\n");
+  PrintRow("read", read_run.checked, read_run.exact);
+  PrintRow("connect", one_by_one[0].checked, one_by_one[0].exact);
+  PrintRow("erase", one_by_one[1].checked, one_by_one[1].exact);
+  PrintRow("write (read-back included)", one_by_one[2].checked, one_by_one[2].exact);
+  PrintRow("connect erase write", proved_run.checked, proved_run.exact);
+  std::printf("reply delay %u clocks:\n", kSlowReplyClocks);
+  PrintRow("read", slow_read.checked, slow_read.exact);
+  PrintRow("connect erase write", slow_proved.checked, slow_proved.exact);
+
+  std::printf("\n--- whole jobs: the checked link against --exact\n");
+  std::printf("%-13s %13s %13s %8s\n", "", "checked", "--exact", "ratio");
+  bool met = PrintLimit("read", read_run.checked, read_run.exact, kReadLimit);
+  met = PrintLimit("proved write", proved_run.checked, proved_run.exact, kWriteLimit) && met;
   std::remove(kImagePath);
   std::remove(kDumpPath);
-  const bool all_done =
-      read[0].status == 0 && read[1].status == 0 && write[0].status == 0 && write[1].status == 0;
-  return all_done ? 0 : 1;
+  bool all_done = true;
+  for (const Both* both : {&read_run, &proved_run, &slow_read, &slow_proved, &one_by_one[0],
+                           &one_by_one[1], &one_by_one[2]})
+    all_done = all_done && both->checked.status == 0 && both->exact.status == 0;
+  return all_done && met ? 0 : 1;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A simulated detect with the real clock: JtagInit's three 100 ms waits are slept, so nearly
+// all of its wall time is no processor time.
+int Detect() {
+  sim::SimulatedPc pc;
+  jtag::SteadyTickSource ticks;
+  const double cpu_before = CpuSeconds();
+  const auto wall_before = std::chrono::steady_clock::now();
+  const Run run = RunLine(pc, {"--simulate", "detect"}, &ticks);
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+  const double cpu = CpuSeconds() - cpu_before;
+  std::printf("\n--- zelvok-jtag-cli --simulate detect, its waits on the real clock\n");
+  std::printf("processor time %.4f s (limit %.2f s: %s), wall time %.3f s, exit %d\n", cpu,
+              kDetectCpuLimit, cpu < kDetectCpuLimit ? "met" : "MISSED", wall, run.status);
+  return cpu < kDetectCpuLimit && run.status == 0 ? 0 : 1;
 }
 
 std::vector<std::uint8_t> FileBytes(const char* path) {
@@ -221,15 +336,18 @@ int Noisy(int seeds) {
 
 int main(int argc, char** argv) {
   bool accesses = argc == 1;
+  bool detect = argc == 1;
   bool noisy = argc == 1;
   int seeds = kDefaultSeeds;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "accesses") == 0) accesses = true;
+    if (std::strcmp(argv[i], "detect") == 0) detect = true;
     if (std::strcmp(argv[i], "noisy") == 0) noisy = true;
     if (std::atoi(argv[i]) > 0) seeds = std::atoi(argv[i]);
   }
   int status = 0;
   if (accesses) status |= Accesses();
+  if (detect) status |= Detect();
   if (noisy) status |= Noisy(seeds);
   return status;
 }

@@ -12,6 +12,7 @@ namespace {
 class ZeroTicks final : public jtag::TickSource {
  public:
   std::uint32_t NowMs() override { return 0; }
+  void SleepMs(std::uint32_t) override {}
 };
 
 struct Rig {
@@ -29,8 +30,11 @@ struct Rig {
   debuglink::DebugLink link;
 };
 
+// Argument 0: the exact link; 1: the checked link (one read of each block, as --exact would
+// make it, but its short drain and its clocks).
 void BM_PeekBlock256(benchmark::State& state) {
   Rig rig;
+  rig.link.Mode = state.range(0) == 0 ? debuglink::LinkMode::kExact : debuglink::LinkMode::kChecked;
   std::uint8_t buffer[debuglink::kMaxBlock];
   rig.link.PeekBlock(0x7FE00000, buffer);  // enters the debug register once
   const sim::BoardCounters before = rig.boards.lpt1.Counters();
@@ -52,7 +56,7 @@ void BM_PeekBlock256(benchmark::State& state) {
       benchmark::Counter(clocks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetBytesProcessed(static_cast<std::int64_t>(blocks) * debuglink::kMaxBlock);
 }
-BENCHMARK(BM_PeekBlock256)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeekBlock256)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

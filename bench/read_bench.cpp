@@ -29,9 +29,11 @@
 
 namespace {
 
-// Clocks of one byte sent as the host frames it: an idle bit and the two leading 1s, eight data
-// bits, the stop bit.
-constexpr double kSendClocks = 3 + 8 + 1;
+// Clocks of one byte sent as the host frames it: with --exact an idle bit and the two leading
+// 1s, eight data bits, the stop bit; the checked link sends its bytes back to back, without the
+// idle bit.
+constexpr double kExactSendClocks = 3 + 8 + 1;
+constexpr double kCheckedSendClocks = 2 + 8 + 1;
 // The least a received byte can cost: the start wait must see 0, 1, 1, then eight data bits.
 // The first byte of a reply finds the 0 in the request's stop bit and needs only the two 1s;
 // every later byte needs the stop bit of the one before as its 0.
@@ -42,7 +44,7 @@ constexpr double kReadsPerCheckedBlock = 2;  // the checked link keeps two copie
 constexpr double kKib = 1024.0;
 constexpr const char* kDefaultFile = "/tmp/zelvok-read-bench.bin";  // removed afterwards
 
-// The whole JtagInit: TRST low, TRST high, after the TAP reset; each busy-waited.
+// The whole JtagInit: TRST low, TRST high, after the TAP reset; each slept.
 constexpr double kJtagInitWaitSeconds = 3 * 0.100;
 
 // Counts what reaches the port: every write that did not change the data register's value is
@@ -168,8 +170,9 @@ int main(int argc, char** argv) {
   // Per block read: the drain that must end on a time-out (its first clock takes the stop bit
   // of the block before), the request, the length byte and the data. --exact reads each block
   // once after the full drain; the checked link reads it twice, each after the short drain.
+  const double send_clocks = options.exact ? kExactSendClocks : kCheckedSendClocks;
   const double one_read =
-      kRequestBytes * kSendClocks + kFirstReceiveClocks + block * kReceiveClocks;
+      kRequestBytes * send_clocks + kFirstReceiveClocks + block * kReceiveClocks;
   const double floor_per_block =
       options.exact ? debuglink::kDefaultReceiveWaitLimit + one_read
                     : kReadsPerCheckedBlock * (debuglink::kShortDrainWait + one_read);
@@ -183,7 +186,7 @@ int main(int argc, char** argv) {
       timed.wall - kJtagInitWaitSeconds * static_cast<double>(options.commands.size()),
       bytes / kKib /
           (timed.wall - kJtagInitWaitSeconds * static_cast<double>(options.commands.size())));
-  std::printf("host CPU time        %8.3f s  (the JtagInit waits are busy waits)\n", timed.cpu);
+  std::printf("host CPU time        %8.3f s  (the JtagInit waits sleep)\n", timed.cpu);
   std::printf("peak memory (RSS)    %8ld KiB  (goal < 2 x FlashSize + 16 MiB = %.0f KiB)\n", peak,
               (2 * flash_bytes + 16 * kKib * kKib) / kKib);
   std::printf("clocks per byte      %8.3f     (protocol floor %.3f: %.0f per %0.f-byte block)\n",

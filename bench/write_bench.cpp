@@ -38,11 +38,13 @@ constexpr double kPercent = 100.0;
 constexpr double kKib = 1024.0;
 constexpr std::uint32_t kWptr = target::TrapStartWptr(1000);  // past the stand-in image
 
-// Milliseconds that pass one per read: the JtagInit waits cost nothing, so the runs compare
-// the transfer alone. zelvok-jtag-cli itself waits them out (bench/write_bench.sh).
+// Milliseconds that pass one per read and at once in a sleep: the JtagInit waits cost nothing,
+// so the runs compare the transfer alone. zelvok-jtag-cli itself waits them out
+// (bench/write_bench.sh).
 class QuickTicks final : public jtag::TickSource {
  public:
   std::uint32_t NowMs() override { return now_++; }
+  void SleepMs(std::uint32_t ms) override { now_ += ms; }
 
  private:
   std::uint32_t now_ = 0;

@@ -94,8 +94,13 @@ void JtagTap::IdentifyCpu(std::uint32_t idcode, LogSink& log) {
 
 void JtagTap::DelayMs(std::uint32_t ms) {
   const std::uint32_t start = ticks_.NowMs();
-  // Unsigned difference: correct when the 32-bit counter wraps during the wait.
-  while (static_cast<std::uint32_t>(ticks_.NowMs() - start) <= ms) {
+  for (;;) {
+    // Unsigned difference: correct when the 32-bit counter wraps during the wait.
+    const std::uint32_t elapsed = ticks_.NowMs() - start;
+    if (elapsed > ms) return;
+    // What is left, and the one tick more that "more than ms" needs. A sleep ends late rather
+    // than early, so this is one sleep and two reads, unless the sleep was cut short.
+    ticks_.SleepMs(ms - elapsed + 1);
   }
 }
 

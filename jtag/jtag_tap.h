@@ -63,6 +63,20 @@ class JtagTap {
   // target set up after the previous falling edge); otherwise false. Ends with TCK low.
   bool JtagClock(bool tms, bool tdi, bool sample);
 
+  // The checked link's clock: JtagClock whose falling-edge write already carries the next
+  // clock's TMS and TDI, so that the next clock needs no setup write: one write per edge. The
+  // target takes TMS and TDI only on a rising edge, half a clock after that write, so lines
+  // changed with the falling edge have all the setup time a setup write would give them. When
+  // the port does not hold tms and tdi yet (the clock before was a JtagClock, or guessed the
+  // next lines wrong), their setup write comes first, as in JtagClock: a wrong guess costs one
+  // write, never a level that changes with the rising edge. Ends with TCK low and LastOutput
+  // holding the next clock's lines.
+  bool JtagClockThen(bool tms, bool tdi, bool sample, bool next_tms, bool next_tdi);
+  // The same clock in two halves, for a loop whose sample decides what the next clock carries:
+  // SampleTdo is the read a sampled clock begins with, ClockEdgesThen its edges.
+  bool SampleTdo();
+  void ClockEdgesThen(bool tms, bool tdi, bool next_tms, bool next_tdi);
+
   // Five TMS=1 clocks and one TMS=0: Run-Test/Idle from any state. Clears DebugDrReady.
   void TapReset();
   // Sets TRST (0 or 1) and gives one TMS=0 clock that carries it. Clears DebugDrReady.
@@ -88,10 +102,17 @@ class JtagTap {
   void JtagRelease();
   // Appends "IDCODE : " + hex8 and, for a known CPU, the CPU line.
   void IdentifyCpu(std::uint32_t idcode, LogSink& log);
-  // Busy-waits until the tick counter has advanced by more than ms; correct across its wrap.
+  // Returns once the tick counter has advanced by more than ms, correct across its wrap;
+  // sleeps on the tick source in between rather than spinning on it. ms below 2^32 - 1.
   void DelayMs(std::uint32_t ms);
 
  private:
+  // The data register byte of a clock with TCK low: TMS, TDI and the TRST level.
+  std::uint8_t Lines(bool tms, bool tdi) const {
+    return static_cast<std::uint8_t>((tdi ? kTdiBit : 0) | (tms ? kTmsBit : 0) |
+                                     (TrstLevel != 0 ? kTrstBit : 0));
+  }
+
   port::LptPort& lpt_;
   TickSource& ticks_;
   std::uint64_t debug_dr_entries_ = 0;
@@ -118,6 +139,33 @@ inline bool JtagTap::JtagClock(bool tms, bool tdi, bool sample) {
   lpt.PortOut(base, out | kTckBit);  // rising edge: the target takes TMS and TDI
   HalfClockSpin(delay);
   lpt.PortOut(base, out);  // falling edge: the target moves TDO after it
+  return result;
+}
+
+inline bool JtagTap::SampleTdo() {
+  return (lpt_.PortIn(lpt_.PortBase + port::kStatusOffset) & kTdoBit) != 0;
+}
+
+inline void JtagTap::ClockEdgesThen(bool tms, bool tdi, bool next_tms, bool next_tdi) {
+  port::LptPort& lpt = lpt_;
+  const std::uint16_t base = lpt.PortBase;
+  const std::int32_t delay = HalfClockDelay;
+  const std::uint8_t out = Lines(tms, tdi);
+  const std::uint8_t next = Lines(next_tms, next_tdi);
+  // Only when the clock before did not leave these lines on the port.
+  if (out != LastOutput) lpt.PortOut(base, out);
+  HalfClockSpin(delay);
+  lpt.PortOut(base, out | kTckBit);  // rising edge: the target takes TMS and TDI
+  HalfClockSpin(delay);
+  // Falling edge: the target moves TDO after it, and the next clock's lines settle for the
+  // half clock before that clock's rising edge.
+  lpt.PortOut(base, next);
+  LastOutput = next;
+}
+
+inline bool JtagTap::JtagClockThen(bool tms, bool tdi, bool sample, bool next_tms, bool next_tdi) {
+  const bool result = sample && SampleTdo();
+  ClockEdgesThen(tms, tdi, next_tms, next_tdi);
   return result;
 }
 

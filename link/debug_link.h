@@ -29,14 +29,17 @@ constexpr int kPokeDrainCalls = 1023;  // stray bytes tolerated before a write: 
 // an entry or an unclean command, and those keep the full drain.
 constexpr std::int32_t kShortDrainWait = kAckWaitLimit;
 
-// How the memory commands drain. The program chooses it before a command and keeps it for
-// the whole command.
+// How the link clocks and how the memory commands drain. The program chooses it before a
+// command and keeps it for the whole command.
 enum class LinkMode : std::uint8_t {
-  // Every drain ends on a full start wait: the reference link, access for access.
+  // Every drain ends on a full start wait, every clock writes its own setup byte when its
+  // lines change, every sent byte opens with an idle bit: the reference link, access for access.
   kExact,
   // After a clean command on the same entry into the debug register, the drain waits
-  // kShortDrainWait clocks; a byte seen there makes it the full drain. The command line's
-  // default, whose reads also repeat blocks (PeekBlockAgain).
+  // kShortDrainWait clocks; a byte seen there makes it the full drain. Each clock's falling
+  // edge already sets the next clock's lines (JtagClockThen), and sent bytes follow each other
+  // with no idle bit between them. The command line's default, whose reads also repeat blocks
+  // (PeekBlockAgain).
   kChecked,
 };
 
@@ -53,7 +56,8 @@ class DebugLink {
   std::int32_t ReceiveWaitLimit = kDefaultReceiveWaitLimit;
   LinkMode Mode = LinkMode::kExact;
 
-  // --- Byte transport. Precondition: DebugDrReady (not checked). ---
+  // --- Byte transport. Precondition: DebugDrReady (not checked). Each routine clocks as Mode
+  // says, read once when it starts. ---
 
   // Clocks until 0,1,1 is received (the next bit is data bit 0). Every acknowledge pattern
   // restarts the count; the whole wait is bounded at 64 x limit clocks. limit <= 0: no clock.
@@ -62,7 +66,10 @@ class DebugLink {
   bool WaitAckPattern(std::int32_t limit);
   // Receives one data packet, acknowledging it on data bit 4. False and 0 when none came.
   bool LinkReceiveByte(std::uint8_t& byte);
-  // Sends one data packet. True when the target acknowledged it (12 clocks, up to 76).
+  // Sends one data packet. True when the target acknowledged it. kExact: an idle bit, the
+  // packet and one clock more after a late acknowledge (12 clocks, up to 76). kChecked: the
+  // packet alone, its stop bit the late wait's first clock (11 clocks, up to 74); the last
+  // clock's falling edge raises TDI for the first 1 of another byte.
   bool LinkSendByte(std::uint8_t byte);
   // Sends all four bytes, least significant first; true only when all four were acknowledged.
   bool LinkSendWord(std::uint32_t word);

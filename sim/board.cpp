@@ -50,6 +50,8 @@ void Board::WriteData(std::uint8_t value) {
   if (!((before ^ value) & kLineTck)) return;  // a setup write: the lines settle before the edge
   if (value & kLineTck) {
     ++clocks_;
+    if (!trst_low && ((before ^ value) & (kLineTms | kLineTdi)))
+      violations_.Record({ViolationKind::kNoSetupTime, std::uint32_t{before} << 8 | value});
     if (!trst_low) RisingEdge(before);
   } else {
     FallingEdge();

@@ -10,10 +10,11 @@
 // Edges are found by comparing each data byte with the one before. On a rising edge of TCK
 // the TAP samples TMS and TDI, shifts and changes state; TMS and TDI need their setup time
 // before the edge, so the edge takes them as the byte before it left them, not from the
-// byte that raises TCK. TDO changes only after a falling edge, so the host reads the new bit
-// before its next rising edge. TRST low holds Test-Logic-Reset whatever TCK does, and TDO
-// reads 0 from the moment it goes low. Test-Logic-Reset selects the IDCODE instruction.
-// TRST and TAP resets reset the TAP only: CPU, memory and debug link keep their state.
+// byte that raises TCK; such a write is also recorded as a violation, since on a real TAP the
+// level taken would be left to the cable's skew. TDO changes only after a falling edge, so the
+// host reads the new bit before its next rising edge. TRST low holds Test-Logic-Reset whatever TCK
+// does, and TDO reads 0 from the moment it goes low. Test-Logic-Reset selects the IDCODE
+// instruction. TRST and TAP resets reset the TAP only: CPU, memory and debug link keep their state.
 //
 // Instructions: 0x02 IDCODE (32 bits, captured in Capture-DR, LSB first); 0x10 the debug
 // link; anything else BYPASS (one bit, captures 0). Capture-IR loads 0b00001.
@@ -141,6 +142,9 @@ class Board {
   void SetReplyBlock(ReplyBlock block) { protocol_.SetReplyBlock(block); }
   // See kEarlyAckDelay (default) and kLateAckDelay.
   void SetAckDelay(int clocks) { link_.SetAckDelay(clocks); }
+  // A CPU slow to answer: the reply to a block read starts no sooner than `clocks` link clocks
+  // after the request's stop bit. Default 0: as soon as the link may send.
+  void SetReplyDelay(std::uint32_t clocks) { link_.SetReplyDelay(clocks); }
   void SetTdoFault(TdoFault fault);
   // TDO bit errors, as a long or unbuffered cable makes them: each status read shows TDO
   // inverted with a chance of `per_million` in a million, drawn from a generator started at

@@ -45,6 +45,8 @@ class DebugProtocol {
   // One data byte the link received.
   void ReceiveByte(std::uint8_t byte);
 
+  // Block-read replies begun since the board was made.
+  std::uint64_t RepliesBegun() const { return replies_; }
   // True while a reply has bytes left to send.
   bool HasReplyByte() const { return reply_phase_ != ReplyPhase::kNone; }
   // The next reply byte; only when HasReplyByte. Data bytes are read from memory as they go.

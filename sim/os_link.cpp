@@ -42,15 +42,18 @@ void OsLink::ReceiveBit(bool tdi) {
       rx_byte_ |= static_cast<std::uint8_t>(tdi ? 1u << rx_bit_ : 0u);
       if (++rx_bit_ == kDataBits) rx_phase_ = RxPhase::kStop;
       break;
-    case RxPhase::kStop:
+    case RxPhase::kStop: {
       // The byte counts once its stop bit is in; only then may a reply start, so that its
       // first 1 never falls on the host's unsampled closing clock.
       rx_phase_ = RxPhase::kIdle;
       ++bytes_received_;
       // The link takes the byte anyway, but a 1 here means the host framed it wrongly.
       if (tdi) protocol_.RecordViolation({ViolationKind::kFramingError, rx_byte_});
+      const std::uint64_t replies = protocol_.RepliesBegun();
       protocol_.ReceiveByte(rx_byte_);
+      if (protocol_.RepliesBegun() != replies) reply_due_ = link_clock_ + reply_delay_;
       break;
+    }
   }
 }
 
@@ -117,7 +120,7 @@ bool OsLink::LoadNextPacket() {
   if (stray_left_ > 0) {
     --stray_left_;
     byte = kStrayByte;
-  } else if (protocol_.HasReplyByte()) {
+  } else if (protocol_.HasReplyByte() && link_clock_ >= reply_due_) {
     byte = protocol_.TakeReplyByte();
   } else {
     return false;
@@ -175,6 +178,7 @@ void OsLink::Reset() {
   acks_owed_ = 0;
   idle_after_ack_ = false;
   awaiting_ack_ = false;
+  reply_due_ = 0;
   stray_left_ = 0;
 }
 

@@ -44,6 +44,8 @@ class OsLink {
 
   // Settings; take effect from the next packet on.
   void SetAckDelay(int clocks);  // values below kMinAckDelay count as kMinAckDelay
+  // Link clocks after a block read's stop bit before its reply may start; default 0.
+  void SetReplyDelay(std::uint32_t clocks) { reply_delay_ = clocks; }
   // The data byte with number k, counted from 0 from this call on, is not acknowledged but
   // otherwise processed. One byte only; a later call replaces the earlier setting.
   void DropAckAt(std::uint64_t k);
@@ -85,6 +87,7 @@ class OsLink {
 
   // Settings.
   int ack_delay_ = kEarlyAckDelay;
+  std::uint32_t reply_delay_ = 0;
   bool drop_armed_ = false;
   std::uint64_t drop_index_ = 0;
   bool endless_acks_ = false;
@@ -109,7 +112,8 @@ class OsLink {
   std::uint32_t acks_owed_ = 0;
   std::uint64_t ack_due_ = 0;  // link clock on whose falling edge the oldest owed ack may go
   bool idle_after_ack_ = false;
-  bool awaiting_ack_ = false;  // a data byte went out and the host has not acknowledged it
+  bool awaiting_ack_ = false;    // a data byte went out and the host has not acknowledged it
+  std::uint64_t reply_due_ = 0;  // link clock from whose falling edge a reply may start
   std::uint32_t stray_left_ = 0;
 
   std::uint64_t bytes_received_ = 0;

@@ -21,6 +21,9 @@ enum class ViolationKind : std::uint8_t {
   kUnknownCommand,  // a command byte that is neither a read (1) nor a write (low bits 00)
   kFlashWrite,      // a block write that reached the flash; nothing of it was stored there
   kFramingError,    // a data packet whose stop bit was 1; the byte was still taken
+  // TMS or TDI changed in the very write that raised TCK (TRST high): the lines had no setup
+  // time before the edge, which took them at their old levels.
+  kNoSetupTime,
 
   // What the trap handler could not cope with in the host's use of its mailbox.
   kUnknownTrapCommand,       // a command word that is neither program nor erase
@@ -36,7 +39,8 @@ enum class ViolationKind : std::uint8_t {
 
 struct Violation {
   ViolationKind kind;
-  // kUnknownCommand, kFramingError: the byte. kFlashWrite: the first flash address of that
+  // kUnknownCommand, kFramingError: the byte. kNoSetupTime: the data byte that raised TCK,
+  // in bits 0..7, and the one before it in bits 8..15. kFlashWrite: the first flash address of that
   // block write. kUnknownTrapCommand: the command word. kEmiNotSet: the memory interface
   // register. kBaseNotAWindow, kLengthOutOfRange, kSourceNotBuffer, kDestOutsideWindow: the
   // mailbox field (Base, Length, Source, Dest). kProgramNotErased: the command's first flash

@@ -1,6 +1,8 @@
 // One JTAG clock at the port: which bytes go out, in which order, and what is sampled.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "jtag/cable.h"
 #include "jtag/half_clock.h"
 #include "jtag/jtag_tap.h"
@@ -49,6 +51,124 @@ INSTANTIATE_TEST_SUITE_P(Lines, ClockBytes,
                                            ClockCase{"TrstHigh", false, false, 1, 0x08},
                                            ClockCase{"Everything", true, true, 1, 0x0D}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A run of clocks as each link gives it: the exact link with JtagClock, the checked link with
+// JtagClockThen, each clock told the lines of the one after it (the last one, `after`).
+struct Line {
+  bool tms, tdi;
+};
+
+struct RunCase {
+  const char* name;
+  std::uint8_t trst;
+  std::vector<Line> clocks;
+  Line after;
+  std::vector<std::uint8_t> exact;    // the data-register writes of each link, from a port
+  std::vector<std::uint8_t> checked;  // that holds 0x00 (or 0x08 with TRST high)
+};
+
+class ClockRun : public ClockTest, public ::testing::WithParamInterface<RunCase> {
+ protected:
+  // Each rising edge's write must leave TMS and TDI as the write before it had them.
+  static void ExpectSetupTimeAtEveryRisingEdge(const std::vector<std::uint8_t>& writes,
+                                               std::uint8_t first) {
+    std::uint8_t before = first;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      const bool rising = (writes[i] & jtag::kTckBit) && !(before & jtag::kTckBit);
+      if (rising) {
+        EXPECT_EQ(writes[i] & ~jtag::kTckBit, before) << "write " << i;
+      }
+      before = writes[i];
+    }
+  }
+  void StartFrom(std::uint8_t trst) {
+    tap.TrstLevel = trst;
+    tap.LastOutput = trst ? jtag::kTrstBit : 0;
+  }
+};
+
+TEST_P(ClockRun, ExactWritesEachClocksLinesBeforeItsRisingEdge) {
+  const RunCase& c = GetParam();
+  StartFrom(c.trst);
+  for (const Line& l : c.clocks) tap.JtagClock(l.tms, l.tdi, false);
+  EXPECT_EQ(port.record->Writes(), c.exact);
+  ExpectSetupTimeAtEveryRisingEdge(port.record->Writes(), c.trst ? jtag::kTrstBit : 0);
+}
+
+TEST_P(ClockRun, CheckedWritesTheNextClocksLinesWithTheFallingEdge) {
+  const RunCase& c = GetParam();
+  StartFrom(c.trst);
+  for (std::size_t i = 0; i < c.clocks.size(); ++i) {
+    const Line next = i + 1 < c.clocks.size() ? c.clocks[i + 1] : c.after;
+    tap.JtagClockThen(c.clocks[i].tms, c.clocks[i].tdi, false, next.tms, next.tdi);
+  }
+  EXPECT_EQ(port.record->Writes(), c.checked);
+  ExpectSetupTimeAtEveryRisingEdge(port.record->Writes(), c.trst ? jtag::kTrstBit : 0);
+  // Both links clock the same levels in.
+  EXPECT_EQ(port.record->TdiAtRisingEdges().size(), c.clocks.size());
+  for (std::size_t i = 0; i < c.clocks.size(); ++i) {
+    EXPECT_EQ(port.record->TdiAtRisingEdges()[i], c.clocks[i].tdi) << i;
+    EXPECT_EQ(port.record->TmsAtRisingEdges()[i], c.clocks[i].tms) << i;
+  }
+  const std::uint8_t after =
+      static_cast<std::uint8_t>((c.after.tms ? jtag::kTmsBit : 0) |
+                                (c.after.tdi ? jtag::kTdiBit : 0) | (c.trst ? jtag::kTrstBit : 0));
+  EXPECT_EQ(tap.LastOutput, after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, ClockRun,
+    ::testing::Values(
+        RunCase{"SteadyLines",
+                0,
+                {{false, false}, {false, false}},
+                {false, false},
+                {0x02, 0x00, 0x02, 0x00},
+                {0x02, 0x00, 0x02, 0x00}},
+        // A sent byte's bits: one write per edge on the checked link, one more per change on the
+        // exact one.
+        RunCase{"TdiChangesEveryClock",
+                0,
+                {{false, true}, {false, false}, {false, true}},
+                {false, false},
+                {0x04, 0x06, 0x04, 0x00, 0x02, 0x00, 0x04, 0x06, 0x04},
+                {0x04, 0x06, 0x00, 0x02, 0x04, 0x06, 0x00}},
+        RunCase{"TmsWalk",
+                0,
+                {{true, false}, {true, false}, {false, false}},
+                {false, false},
+                {0x01, 0x03, 0x01, 0x03, 0x01, 0x00, 0x02, 0x00},
+                {0x01, 0x03, 0x01, 0x03, 0x00, 0x02, 0x00}},
+        RunCase{"TrstHighStaysInEveryWrite",
+                1,
+                {{false, true}, {false, false}},
+                {false, true},
+                {0x0C, 0x0E, 0x0C, 0x08, 0x0A, 0x08},
+                {0x0C, 0x0E, 0x08, 0x0A, 0x0C}},
+        // The last falling edge already sets what comes after the run.
+        RunCase{
+            "TheLinesAfterTheRun", 0, {{false, false}}, {false, true}, {0x02, 0x00}, {0x02, 0x04}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A clock told the wrong next lines: the clock after it writes its own setup byte first, so a
+// wrong guess costs one write and never a level that changes with the rising edge.
+TEST_F(ClockTest, CheckedClockAfterAWrongGuessWritesItsSetupByteFirst) {
+  tap.JtagClockThen(false, false, false, false, true);
+  port.record->Clear();
+  tap.JtagClockThen(true, false, false, false, false);
+  EXPECT_EQ(port.record->Writes(), (std::vector<std::uint8_t>{0x01, 0x03, 0x00}));
+}
+
+TEST_F(ClockTest, CheckedClockSamplesBeforeItsEdges) {
+  port.record->ScriptTdo("1");
+  EXPECT_TRUE(tap.JtagClockThen(false, false, true, false, false));
+  ASSERT_EQ(port.record->accesses.size(), 3u);
+  EXPECT_FALSE(port.record->accesses.front().is_write);
+  EXPECT_EQ(port.record->accesses.front().port, kStatus);
+  port.record->Clear();
+  EXPECT_FALSE(tap.JtagClockThen(false, false, false, false, false));
+  EXPECT_EQ(port.record->ReadCount(), 0);
+}
 
 TEST_F(ClockTest, SteadyLinesSkipTheSetupWrite) {
   tap.JtagClock(true, true, false);

@@ -125,6 +125,7 @@ class WitnessTicks final : public jtag::TickSource {
     reads.push_back({now_, record_.accesses.size(), ui_.log.size()});
     return now_++;
   }
+  void SleepMs(std::uint32_t ms) override { now_ += ms; }
   // Consecutive reads with no port access between them form one wait.
   std::vector<std::vector<Read>> Waits() const {
     std::vector<std::vector<Read>> waits;

@@ -114,7 +114,8 @@ struct AckCase {
   const char* name;
   std::string tdo;  // samples from the first data clock on, then 0s
   bool acked;
-  int clocks;
+  int clocks;          // the exact link: idle bit, packet, one more clock after a late wait
+  int checked_clocks;  // the checked link: the packet, its stop bit the late wait's first clock
 };
 
 class SendAcknowledge : public TransportTest, public ::testing::WithParamInterface<AckCase> {};
@@ -127,23 +128,84 @@ TEST_P(SendAcknowledge, CountsTheLeadingOneDuringDataOrTheFullPatternAfter) {
   EXPECT_EQ(Bits(tdi.begin() + 11, tdi.end()), Bits(tdi.size() - 11, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Timing, SendAcknowledge,
-                         ::testing::Values(AckCase{"OnTheEighthDataClock", "00000001", true, 12},
-                                           AckCase{"OnTheThirdDataClock", "00111111", true, 12},
-                                           AckCase{"OnTheFirstDataClock", "11111111", true, 12},
-                                           AckCase{"InTheLateWait",
-                                                   "00000000"
-                                                   "0010",
-                                                   true, 3 + 8 + 4 + 1},
-                                           AckCase{"AtTheEndOfTheLateWait",
-                                                   "00000000" + ZerosThen(62, "10"), true,
-                                                   3 + 8 + 64 + 1},
-                                           AckCase{"Never", "", false, 76},
-                                           AckCase{"OnlyOnesAfterAOneInTheWait",
-                                                   "00000000"
-                                                   "0111",
-                                                   false, 76}),
-                         [](const auto& info) { return std::string(info.param.name); });
+TEST_P(SendAcknowledge, OnTheCheckedLinkCountsTheSameWithoutTheIdleClocks) {
+  link.Mode = debuglink::LinkMode::kChecked;
+  port.record->ScriptTdo(GetParam().tdo);
+  EXPECT_EQ(link.LinkSendByte(0x5A), GetParam().acked);
+  EXPECT_EQ(Clocks(), GetParam().checked_clocks);
+  const Bits tdi = Tdi();
+  EXPECT_EQ(Bits(tdi.begin(), tdi.begin() + 10), (Bits{1, 1, 0, 1, 0, 1, 1, 0, 1, 0}));
+  EXPECT_EQ(Bits(tdi.begin() + 10, tdi.end()), Bits(tdi.size() - 10, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timing, SendAcknowledge,
+    ::testing::Values(AckCase{"OnTheEighthDataClock", "00000001", true, 12, 11},
+                      AckCase{"OnTheThirdDataClock", "00111111", true, 12, 11},
+                      AckCase{"OnTheFirstDataClock", "11111111", true, 12, 11},
+                      AckCase{"InTheLateWait",
+                              "00000000"
+                              "0010",
+                              true, 3 + 8 + 4 + 1, 2 + 8 + 4},
+                      AckCase{"AtTheEndOfTheLateWait", "00000000" + ZerosThen(62, "10"), true,
+                              3 + 8 + 64 + 1, 2 + 8 + 64},
+                      AckCase{"Never", "", false, 76, 74},
+                      AckCase{"OnlyOnesAfterAOneInTheWait",
+                              "00000000"
+                              "0111",
+                              false, 76, 74}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The checked link: one write per edge, and bytes back to back, each beginning right after the
+// stop bit of the one before. Only the very first clock, whose lines no clock before it knew,
+// writes a setup byte.
+class CheckedTransport : public TransportTest {
+ protected:
+  CheckedTransport() { link.Mode = debuglink::LinkMode::kChecked; }
+  int Writes() const { return static_cast<int>(port.record->Writes().size()); }
+};
+
+TEST_F(CheckedTransport, SendsOneAsStartBitsDataAndTheStopBit) {
+  Script(TdoScript().AckOnDataClock(7));
+  EXPECT_TRUE(link.LinkSendByte(0x01));
+  EXPECT_EQ(Tdi(), (Bits{1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Samples(), 8);
+  EXPECT_EQ(Writes(), 1 + 2 * 11);
+  // The stop bit's falling edge already raises TDI for another byte's first 1.
+  EXPECT_EQ(port.record->Writes().back(), jtag::kTdiBit);
+}
+
+TEST_F(CheckedTransport, SendsAWordsFourBytesBackToBack) {
+  Script(TdoScript().AckedSend().AckedSend().AckedSend().AckedSend());
+  EXPECT_TRUE(link.LinkSendWord(0x80000000));
+  EXPECT_EQ(Clocks(), 4 * 11);
+  EXPECT_EQ(DecodeTdi(Tdi()).bytes, (std::vector<std::uint8_t>{0x00, 0x00, 0x00, 0x80}));
+  EXPECT_EQ(Writes(), 1 + 2 * Clocks());
+}
+
+TEST_F(CheckedTransport, ReceivesA5AndAcknowledgesOnDataBitFourAtTwoWritesAClock) {
+  Script(TdoScript().Packet(0xA5));
+  std::uint8_t byte = 0;
+  ASSERT_TRUE(link.LinkReceiveByte(byte));
+  EXPECT_EQ(byte, 0xA5);
+  EXPECT_EQ(Tdi(), (Bits{0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(Samples(), 11);
+  EXPECT_EQ(Writes(), 2 * 11);
+}
+
+// A receive after a send pays for the guess that another byte would follow: one setup write.
+TEST_F(CheckedTransport, AReceiveAfterASendWritesItsSetupByteFirst) {
+  Script(TdoScript().AckedSend().Packet(0x3C));
+  ASSERT_TRUE(link.LinkSendByte(0x01));
+  port.record->Clear();
+  std::uint8_t byte = 0;
+  ASSERT_TRUE(link.LinkReceiveByte(byte));
+  EXPECT_EQ(byte, 0x3C);
+  const std::vector<std::uint8_t> writes = port.record->Writes();
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.front(), 0x00);
+  EXPECT_EQ(Writes(), 1 + 2 * 11);
+}
 
 TEST_F(TransportTest, WordGoesLeastSignificantByteFirst) {
   Script(TdoScript().AckedSend().AckedSend().AckedSend().AckedSend());

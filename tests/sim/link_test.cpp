@@ -106,6 +106,31 @@ TEST_P(ReplyAfterRequest, StartsNeitherOnTheStopClockNorRightAfterTheAcknowledge
 INSTANTIATE_TEST_SUITE_P(Delays, ReplyAfterRequest, testing::Values(2, 3, 8, 9, 10, 11, 12, 40),
                          [](const auto& info) { return "AckDelay" + std::to_string(info.param); });
 
+// A slow CPU's reply starts that many clocks after the request's stop bit went in.
+class ReplyDelay : public DebugLink, public testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(ReplyDelay, HoldsBackTheReplysFirstOneByThatManyClocksAfterTheStopBit) {
+  board.SetReplyDelay(GetParam());
+  board.SetReplyBlock(sim::ReplyBlock::k4);
+  std::vector<std::uint8_t> request{kReadCommand};
+  for (std::uint8_t b : WordBytes(sim::kRegCpuCheck)) request.push_back(b);
+  std::size_t last_start = 0;
+  for (std::uint8_t b : request) {
+    last_start = peer.QueueByte(b);
+    peer.Run(static_cast<int>(kStopClock + 1));
+  }
+  peer.Run(static_cast<int>(GetParam()) + 100);
+  const std::vector<Packet> replies = peer.PacketsFrom(last_start, Kind::kData);
+  ASSERT_EQ(replies.size(), 5u);
+  // Loaded at the falling edge of the clock that ends the delay, sampled before the next one.
+  EXPECT_EQ(replies[0].start, last_start + kStopClock + GetParam() + 1);
+  EXPECT_EQ(replies[0].byte, 4);
+  EXPECT_TRUE(board.Violations().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, ReplyDelay, testing::Values(20u, 1500u),
+                         [](const auto& info) { return "Delay" + std::to_string(info.param); });
+
 // --- Block read ---
 
 struct BlockCase {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sim/board.h"
 #include "tests/sim/cable.h"
@@ -234,7 +235,8 @@ INSTANTIATE_TEST_SUITE_P(UnknownInstructions, Bypass,
 
 // A real TAP needs TMS and TDI stable for a setup time before the rising edge of TCK, so a
 // level changed in the very write that raises TCK is not the one sampled. A host whose
-// write cache wrongly skips the setup write must fail here as it would on the board.
+// write cache wrongly skips the setup write must fail here as it would on the board, and the
+// board records the write as a violation.
 TEST(SetupTime, TdiChangedWithTheRisingEdgeIsSampledAtItsOldLevel) {
   for (bool old_tdi : {false, true}) {
     SCOPED_TRACE(old_tdi ? "TDI 1 to 0" : "TDI 0 to 1");
@@ -246,9 +248,13 @@ TEST(SetupTime, TdiChangedWithTheRisingEdgeIsSampledAtItsOldLevel) {
     const std::uint8_t old_lines = sim::kLineTrst | (old_tdi ? sim::kLineTdi : 0);
     const std::uint8_t new_lines = sim::kLineTrst | (old_tdi ? 0 : sim::kLineTdi);
     board.WriteData(old_lines);
+    ASSERT_TRUE(board.Violations().empty());
     board.WriteData(new_lines | sim::kLineTck);
     board.WriteData(new_lines);
     EXPECT_EQ(cable.Tdo(), old_tdi);
+    const std::uint32_t writes = std::uint32_t{old_lines} << 8 | (new_lines | sim::kLineTck);
+    EXPECT_EQ(board.Violations(),
+              (std::vector<sim::Violation>{{sim::ViolationKind::kNoSetupTime, writes}}));
   }
 }
 
@@ -259,9 +265,20 @@ TEST(SetupTime, TmsChangedWithTheRisingEdgeIsSampledAtItsOldLevel) {
   board.WriteData(sim::kLineTrst);  // TMS 0 set up
   board.WriteData(sim::kLineTrst | sim::kLineTms | sim::kLineTck);
   EXPECT_EQ(board.State(), TapState::kRunTestIdle);
+  EXPECT_EQ(board.Violations().size(), 1u);
   board.WriteData(sim::kLineTrst | sim::kLineTms);  // now TMS 1 has its setup time
   board.WriteData(sim::kLineTrst | sim::kLineTms | sim::kLineTck);
   EXPECT_EQ(board.State(), TapState::kSelectDrScan);
+  EXPECT_EQ(board.Violations().size(), 1u);
+}
+
+// TRST low holds the TAP in reset: the levels at its edges do not matter.
+TEST(SetupTime, IsNotAskedOfEdgesWhileTrstIsLow) {
+  sim::Board board;
+  board.WriteData(0);
+  board.WriteData(sim::kLineTms | sim::kLineTdi | sim::kLineTck);
+  board.WriteData(0);
+  EXPECT_TRUE(board.Violations().empty());
 }
 
 TEST(Tdo, ChangesOnlyAfterTheFallingEdge) {

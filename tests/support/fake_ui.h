@@ -75,7 +75,8 @@ class FakeUi : public target::UserInterface {
   void HoldTemporaryFile(const std::string& path) override { temporary_files.push_back(path); }
 };
 
-// A tick counter that advances by `step` on every read: DelayMs returns at once in tests.
+// A tick counter that advances by `step` on every read, and by the time asked on every sleep:
+// DelayMs returns at once in tests.
 class FakeTicks final : public jtag::TickSource {
  public:
   explicit FakeTicks(std::uint32_t start = 0, std::uint32_t step = 1) : now(start), step(step) {}
@@ -84,6 +85,7 @@ class FakeTicks final : public jtag::TickSource {
     now += step;
     return value;
   }
+  void SleepMs(std::uint32_t ms) override { now += ms; }
   std::uint32_t now;
   std::uint32_t step;
 };

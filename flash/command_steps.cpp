@@ -82,7 +82,7 @@ bool OpenCommandImage(target::UserInterface& ui, const target::CommandArgs& args
     return false;
   }
   file = *chosen;
-  window = target::ReadCapacityChoice(ui);
+  window = args.window ? *args.window : target::ReadCapacityChoice(ui);
   if (OpenImageWithin(ui, file, args, window.FlashSize, input, result)) return true;
   result = EndWith(ui, result);
   return false;

@@ -53,9 +53,9 @@ bool OpenImageWithin(target::UserInterface& ui, const std::string& name,
                      target::ImageInput& input, target::Outcome& why);
 
 // The opening that write and verify share: the file (given, or chosen in the open dialog), the
-// capacity taken once it is chosen, the image opened and refused when longer than the window.
-// False when the command must end: `result` is then its outcome, with its lines and the
-// separator logged.
+// window (given, or the capacity taken once the file is chosen), the image opened and refused
+// when longer than the window. False when the command must end: `result` is then its outcome,
+// with its lines and the separator logged.
 bool OpenCommandImage(target::UserInterface& ui, const target::CommandArgs& args, std::string& file,
                       target::FlashWindow& window, target::ImageInput& input,
                       target::Outcome& result);

@@ -211,6 +211,8 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
   }
   ui.AppendLog(kLogWriteDone);
   result.count = length;
+  result.file = file;
+  result.window = window;
   return EndWith(ui, result);
 }
 

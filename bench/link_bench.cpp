@@ -1,10 +1,11 @@
-// The command line's checked link against the window's exact one, on the simulated board:
-// what each costs in port accesses, and what each makes of a noisy cable.
+// The checked link, the default of the command line and the window, against the exact one, on
+// the simulated board: what each costs in port accesses, and what each makes of a noisy cable.
 //
 //   zelvok-link-bench [accesses] [noisy [SEEDS]]   default: both, 8 seeds per error rate
 //
 // accesses: a 2 MB read, and a proved 2 MB write of a random image (connect erase write, the
-// read-back included), each as zelvok-jtag-cli --simulate runs it, with and without --exact;
+// read-back included), each as zelvok-jtag-cli --simulate runs it (and the window, which runs
+// the same steps), with and without --exact, and the write alone as ZELVOK_LINK=exact has it;
 // the ratio of the two against the limit it must stay within, and the time at a real port's
 // speed (1 us per access on the direct path, 1.55 us on ppdev ioctls).
 //
@@ -143,10 +144,17 @@ int Accesses() {
     write[exact] = RunLine(pc, Line(exact, {"connect", "erase", "write", kImagePath}));
   }
   PrintCost("proved write", write[0], write[1], kWriteLimit);
+  // The window's steps are the command line's defaults; with ZELVOK_LINK=exact, the reference
+  // write alone, as these options give it.
+  sim::SimulatedPc pc;
+  const Run reference = RunLine(
+      pc, Line(true, {"--no-verify", "--no-skip", "connect", "erase", "write", kImagePath}));
+  std::printf("%-13s %13s %13llu  (ZELVOK_LINK=exact in the window)  exit %d\n", "write alone", "",
+              static_cast<unsigned long long>(reference.accesses), reference.status);
   std::remove(kImagePath);
   std::remove(kDumpPath);
-  const bool all_done =
-      read[0].status == 0 && read[1].status == 0 && write[0].status == 0 && write[1].status == 0;
+  const bool all_done = read[0].status == 0 && read[1].status == 0 && write[0].status == 0 &&
+                        write[1].status == 0 && reference.status == 0;
   return all_done ? 0 : 1;
 }
 

@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         EraseCheckCase{"NeverErased", {}, {"connect"}, false, cli::kExitFailed, 0, true},
         // An erase on the same line made sure of it: no look.
         EraseCheckCase{"AfterAnErase", {}, {"connect", "erase"}, false, cli::kExitDone, 3, false},
-        // The window's write alone: no look before, no read-back after.
+        // The reference write alone: no look before, no read-back after.
         EraseCheckCase{"NoVerify", {"--no-verify"}, {"connect"}, false, cli::kExitDone, 3, false},
         // Programming the same bytes again changes no bit: it passes and verifies.
         EraseCheckCase{"TheSameImageAgain", {}, {"connect"}, true, cli::kExitDone, 3, true}),

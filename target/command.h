@@ -97,8 +97,8 @@ struct Outcome {
   // link read more often than planned (a read that failed, or copies that did not agree).
   std::uint32_t blocks_read = 0;
   std::uint32_t blocks_read_again = 0;
-  // kDone of write: the flash window the image went to (`file` names the image), which its
-  // read-back compares whatever the capacity buttons show by then.
+  // kDone of erase: the window erased. kDone of write: the window the image went to (`file`
+  // names the image), which its read-back compares whatever the capacity buttons show by then.
   FlashWindow window;
 
   bool Done() const { return result == CommandResult::kDone; }
@@ -156,6 +156,9 @@ struct CommandArgs {
   // to be sent begin and refuse an image the flash cannot take there (kNotErased): on flash
   // that was not erased every piece would complete and leave garbage.
   bool check_erased = false;
+  // Write: an erase that succeeded since the last write left this window reading 0xFF; the
+  // look is left out for an image that lies within it.
+  std::optional<FlashWindow> erased;
   // Write: after "Flash Yazildi  ", read back what was sent and compare it, as verify does.
   bool read_back = false;
   // Write and verify: the flash window to use. Not given: the capacity choice, read once the

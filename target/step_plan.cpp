@@ -34,15 +34,17 @@ void StepPlan::Prepare(CommandKind kind, ProgramState& state, CommandArgs& args)
   args.skip_erased_pieces = settings_.skip_erased_pieces;
   args.read_back = settings_.read_back;
   // NOR programming only clears bits: over flash nobody erased every piece would complete and
-  // leave garbage. Only an erase since the last write makes the look needless.
-  args.check_erased = settings_.read_back && !erased_since_write_;
+  // leave garbage. Only an erase since the last write, of the window written, makes the look
+  // needless.
+  args.check_erased = settings_.read_back;
+  args.erased = erased_;
 }
 
 void StepPlan::Ran(CommandKind kind, const Outcome& outcome) {
   // A failed erase leaves the flash no less able to take an image than before: erasing only
   // sets bits. A write, however it ended, counts: one that sent a piece cleared some.
-  if (kind == CommandKind::kErase && outcome.Done()) erased_since_write_ = true;
-  if (kind == CommandKind::kWrite) erased_since_write_ = false;
+  if (kind == CommandKind::kErase && outcome.Done()) erased_ = outcome.window;
+  if (kind == CommandKind::kWrite) erased_.reset();
 }
 
 }  // namespace target

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "link/debug_link.h"
 #include "target/command.h"
@@ -53,14 +54,15 @@ StepSettings WindowSettings(const char* link_variable);
 StepSettings WindowSettingsFromEnvironment();
 
 // Chooses each command's steps from the settings and what ran before on the same program
-// state. Only a write depends on that: its look is left out when an erase succeeded since the
-// last write, since the erase made sure of it.
+// state. Only a write depends on that: its look is left out for an image within the window of
+// an erase that succeeded since the last write, since the erase made sure of it.
 class StepPlan {
  public:
   explicit StepPlan(StepSettings settings = {}) : settings_(settings) {}
 
   // Before a command of `kind`: sets the link's mode in `state` and the step fields of `args`
-  // (skip_erased_pieces, check_erased, read_back; the rest is left as the front end set it).
+  // (skip_erased_pieces, check_erased, erased, read_back; the rest is left as the front end
+  // set it).
   void Prepare(CommandKind kind, ProgramState& state, CommandArgs& args) const;
 
   // After that command, however it ended.
@@ -70,8 +72,8 @@ class StepPlan {
 
  private:
   StepSettings settings_;
-  // An erase succeeded, and no write has run since: the flash reads 0xFF throughout.
-  bool erased_since_write_ = false;
+  // The window of an erase that succeeded with no write since: it reads 0xFF throughout.
+  std::optional<FlashWindow> erased_;
 };
 
 }  // namespace target

@@ -19,6 +19,7 @@ namespace app_tests {
 namespace {
 
 constexpr std::uint32_t kBase = 0x7FF00000;       // F1
+constexpr std::uint32_t kBase2Mb = 0x7FE00000;    // F2
 constexpr std::uint32_t kOneMegabyte = 0x100000;  // the window F1 gives
 constexpr std::uint32_t kPiece = 4096;
 constexpr std::uint32_t kStagingBuffer = 0x80000530 + 28;  // the stand-in trap's mailbox buffer
@@ -55,11 +56,11 @@ std::size_t ProgramCommands(const sim::Board& board) {
                     [](const sim::TrapCommandRecord& c) { return c.command == kTrapCmdProgram; }));
 }
 
-// Block reads at the window's base before the first piece was staged: the look.
-bool Looked(const sim::Board& board) {
+// Block reads at the write's base before the first piece was staged: the look.
+bool Looked(const sim::Board& board, std::uint32_t base = kBase) {
   for (const sim::DecodedCommand& c : board.Commands()) {
     if (c.kind == sim::CommandKind::kBlockWrite && c.address == kStagingBuffer) return false;
-    if (c.kind == sim::CommandKind::kBlockRead && c.address == kBase) return true;
+    if (c.kind == sim::CommandKind::kBlockRead && c.address == base) return true;
   }
   return false;
 }
@@ -97,10 +98,12 @@ class WindowProofTest : public QObject {
     Form().show();
   }
   void Click(const QString& command) {
-    const std::map<QString, QPushButton*> buttons = {{QStringLiteral("connect"), Form().Button5},
-                                                     {QStringLiteral("erase"), Form().Button6},
-                                                     {QStringLiteral("write"), Form().Button7},
-                                                     {QStringLiteral("read"), Form().Button8}};
+    const std::map<QString, QAbstractButton*> buttons = {
+        {QStringLiteral("connect"), Form().Button5},
+        {QStringLiteral("erase"), Form().Button6},
+        {QStringLiteral("write"), Form().Button7},
+        {QStringLiteral("read"), Form().Button8},
+        {QStringLiteral("2MB"), Form().F2}};
     QTest::mouseClick(buttons.at(command), Qt::LeftButton);
   }
   // The log from the line that begins with `start`, the last one that does.
@@ -131,22 +134,30 @@ class WindowProofTest : public QObject {
   // The last write writes B; every write before it, A.
   void WritesOnlyWhatTheFlashTakes_data() {
     QTest::addColumn<QStringList>("commands");
-    QTest::addColumn<bool>("never_erased");  // else B cannot go at kBase over A
+    QTest::addColumn<bool>("never_erased");   // else B cannot go at kBase over A
+    QTest::addColumn<std::uint32_t>("base");  // where the last write goes
     QTest::addColumn<bool>("looked");
     QTest::addColumn<std::size_t>("programs");  // by the last write
     const QStringList connect_erase = {QStringLiteral("connect"), QStringLiteral("erase")};
     QTest::newRow("never erased: the look refuses it")
-        << QStringList{QStringLiteral("connect")} << true << true << std::size_t{0};
+        << QStringList{QStringLiteral("connect")} << true << kBase << true << std::size_t{0};
     QTest::newRow("right after an erase: no look, read back")
-        << connect_erase << false << false << std::size_t{2};
+        << connect_erase << false << kBase << false << std::size_t{2};
     QTest::newRow("a read between: still right after the erase")
-        << connect_erase + QStringList{QStringLiteral("read")} << false << false << std::size_t{2};
+        << connect_erase + QStringList{QStringLiteral("read")} << false << kBase << false
+        << std::size_t{2};
     QTest::newRow("a second write after an erase: the look refuses it")
-        << connect_erase + QStringList{QStringLiteral("write")} << false << true << std::size_t{0};
+        << connect_erase + QStringList{QStringLiteral("write")} << false << kBase << true
+        << std::size_t{0};
+    // The erase covered the 1 MB window only; below it the factory pattern is still there.
+    QTest::newRow("after an erase of 1 MB, 2 MB chosen: the look refuses it")
+        << connect_erase + QStringList{QStringLiteral("2MB")} << true << kBase2Mb << true
+        << std::size_t{0};
   }
   void WritesOnlyWhatTheFlashTakes() {
     QFETCH(QStringList, commands);
     QFETCH(bool, never_erased);
+    QFETCH(std::uint32_t, base);
     QFETCH(bool, looked);
     QFETCH(std::size_t, programs);
     Dialogs().open_choice = Path("a.bin");
@@ -154,27 +165,26 @@ class WindowProofTest : public QObject {
     for (const QString& command : commands) Click(command);
     const QByteArray b = ImageB();
     // Where B needs a bit set that the flash has cleared first: the look's address.
-    std::uint32_t refused_at = kBase;
+    std::uint32_t refused_at = base;
     if (never_erased) {
-      const QByteArray flash = Flash(kBase, 256);
+      const QByteArray flash = Flash(base, 256);
       qsizetype i = 0;
       while (i < flash.size() && (flash[i] & b[i]) == b[i]) ++i;
       QVERIFY(i < flash.size());
-      refused_at = kBase + static_cast<std::uint32_t>(i);
+      refused_at = base + static_cast<std::uint32_t>(i);
     }
     Board().ClearRecords();
     Dialogs().open_choice = Path("b.bin");
     Click(QStringLiteral("write"));
 
-    const QStringList start = {
-        QStringLiteral("ADR Flasha Yaz [7FF00000] LEN[00002000] : "
-                       "Bekleyiniz!...")};
+    const QStringList start = {QString::fromStdString("ADR Flasha Yaz [" + jtag::Hex8(base) +
+                                                      "] LEN[00002000] : Bekleyiniz!...")};
     const bool refused = programs == 0;
     QCOMPARE(LinesFromLast(QStringLiteral("ADR Flasha Yaz")),
              start + (refused ? NotErasedLines(refused_at) : VerifyOkLines(b.size())));
-    QCOMPARE(Looked(Board()), looked);
+    QCOMPARE(Looked(Board(), base), looked);
     QCOMPARE(ProgramCommands(Board()), programs);
-    if (!refused) QVERIFY(Flash(kBase, b.size()) == b);
+    if (!refused) QVERIFY(Flash(base, b.size()) == b);
   }
 
   void AReadBackThatFindsADifferenceSaysWhere() {

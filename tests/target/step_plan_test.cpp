@@ -46,12 +46,15 @@ struct WriteStepsCase {
   const char* name;
   StepSettings settings;
   std::vector<std::pair<CommandKind, bool>> before;  // commands run before, and whether done
-  bool looks;
+  bool looks;          // unless the image lies within the erased window
+  bool erased_window;  // the window of an erase since the last write is given
   bool reads_back;
   bool skips;
 };
 
 class WriteSteps : public ::testing::TestWithParam<WriteStepsCase> {};
+
+constexpr target::FlashWindow kErased{target::kFlashBase1Mb, target::kFlashSize1Mb};
 
 TEST_P(WriteSteps, FollowTheSettingsAndTheLastEraseAndWrite) {
   const WriteStepsCase& c = GetParam();
@@ -62,13 +65,19 @@ TEST_P(WriteSteps, FollowTheSettingsAndTheLastEraseAndWrite) {
   for (const auto& [kind, done] : c.before) {
     target::CommandArgs ignored;
     plan.Prepare(kind, state, ignored);
-    plan.Ran(kind, done ? target::Outcome{} : target::Failed(target::Failure::kNoCpu));
+    target::Outcome outcome = done ? target::Outcome{} : target::Failed(target::Failure::kNoCpu);
+    outcome.window = kErased;
+    plan.Ran(kind, outcome);
   }
   state.link.Mode = c.settings.link == LinkMode::kExact ? LinkMode::kChecked : LinkMode::kExact;
   target::CommandArgs args;
   plan.Prepare(CommandKind::kWrite, state, args);
   EXPECT_EQ(state.link.Mode, c.settings.link);
   EXPECT_EQ(args.check_erased, c.looks);
+  ASSERT_EQ(args.erased.has_value(), c.erased_window);
+  if (args.erased) {
+    EXPECT_EQ(args.erased->FlashBase, kErased.FlashBase);
+  }
   EXPECT_EQ(args.read_back, c.reads_back);
   EXPECT_EQ(args.skip_erased_pieces, c.skips);
 }
@@ -82,40 +91,49 @@ constexpr auto kWrite = CommandKind::kWrite;
 INSTANTIATE_TEST_SUITE_P(
     Runs, WriteSteps,
     ::testing::Values(
-        WriteStepsCase{"First", kDefaults, {}, true, true, true},
-        WriteStepsCase{"AfterAnErase", kDefaults, {{kErase, true}}, false, true, true},
-        WriteStepsCase{"AfterAFailedErase", kDefaults, {{kErase, false}}, true, true, true},
+        WriteStepsCase{"First", kDefaults, {}, true, false, true, true},
+        WriteStepsCase{"AfterAnErase", kDefaults, {{kErase, true}}, true, true, true, true},
+        WriteStepsCase{"AfterAFailedErase", kDefaults, {{kErase, false}}, true, false, true, true},
         WriteStepsCase{"AfterAnEraseAndARead",
                        kDefaults,
                        {{kErase, true}, {CommandKind::kRead, true}},
+                       true,
+                       true,
+                       true,
+                       true},
+        WriteStepsCase{"ASecondAfterAnErase",
+                       kDefaults,
+                       {{kErase, true}, {kWrite, true}},
+                       true,
                        false,
                        true,
                        true},
-        WriteStepsCase{
-            "ASecondAfterAnErase", kDefaults, {{kErase, true}, {kWrite, true}}, true, true, true},
         WriteStepsCase{"AfterAnEraseAndAFailedWrite",
                        kDefaults,
                        {{kErase, true}, {kWrite, false}},
                        true,
+                       false,
                        true,
                        true},
         WriteStepsCase{"AfterAFailedEraseThatFollowedAnErase",
                        kDefaults,
                        {{kErase, true}, {kErase, false}},
-                       false,
+                       true,
+                       true,
                        true,
                        true},
         WriteStepsCase{"AfterAWriteThenAnErase",
                        kDefaults,
                        {{kWrite, true}, {kErase, true}},
-                       false,
+                       true,
+                       true,
                        true,
                        true},
         // The write alone, as the reference has it.
-        WriteStepsCase{"NoVerify", kNoVerify, {}, false, false, true},
+        WriteStepsCase{"NoVerify", kNoVerify, {}, false, false, false, true},
         // --exact changes the link, not the steps.
-        WriteStepsCase{"ExactLine", kExactLine, {}, true, true, true},
-        WriteStepsCase{"Reference", target::kReferenceSteps, {}, false, false, false}),
+        WriteStepsCase{"ExactLine", kExactLine, {}, true, false, true, true},
+        WriteStepsCase{"Reference", target::kReferenceSteps, {}, false, false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

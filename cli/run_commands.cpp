@@ -49,7 +49,7 @@ target::CommandArgs ArgsFor(const CommandCall& call, std::size_t index,
   return args;
 }
 
-// What the options set of the steps; --no-verify is the window's write alone, without the look
+// What the options set of the steps; --no-verify is the reference write alone, without the look
 // before it either.
 target::StepSettings StepsOf(const CliOptions& options) {
   target::StepSettings steps;

@@ -6,6 +6,7 @@
 #include "app/dialogs.h"
 #include "app/tform1.h"
 #include "jtag/tick_source.h"
+#include "target/step_plan.h"
 
 namespace app {
 
@@ -34,7 +35,9 @@ int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
   PrepareApplication();
   jtag::SteadyTickSource ticks;
   QtDialogs dialogs;
-  TForm1 Form1(std::move(drivers), ticks, dialogs, std::move(trap_image));
+  // Read once, here: ZELVOK_LINK=exact is the way back to the reference commands.
+  TForm1 Form1(std::move(drivers), ticks, dialogs, std::move(trap_image),
+               target::WindowSettingsFromEnvironment());
   Form1.show();
   return QApplication::exec();
 }

@@ -19,8 +19,8 @@ void PrepareApplication();
 // application, which takes Qt's own options out of argv; an option left over is reported on
 // stderr and returns kUsageErrorStatus before any window or port is opened. Then prepares the
 // application (PrepareApplication), creates Form1 over `drivers` with connect loading from
-// `trap_image` (FormCreate may show its error first), shows it and runs the message loop until
-// Form1 is closed. Returns the loop's exit code.
+// `trap_image` and the steps ZELVOK_LINK gives (FormCreate may show its error first), shows it
+// and runs the message loop until Form1 is closed. Returns the loop's exit code.
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
                port::LptPort::DriverFactory drivers,
                target::TrapImageSource trap_image = target::SearchedTrapImage());

@@ -6,17 +6,13 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "flash/flash_erase.h"
-#include "flash/flash_read.h"
-#include "flash/flash_write.h"
-#include "target/command_guard.h"
-#include "target/connect.h"
+#include "flash/run_command.h"
 
 namespace app {
 
 TForm1::TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks, Dialogs& dialogs,
-               target::TrapImageSource trap_image, QWidget* parent)
-    : QWidget(parent), state_(std::move(drivers), ticks), ui_(*this, dialogs) {
+               target::TrapImageSource trap_image, target::StepSettings steps, QWidget* parent)
+    : QWidget(parent), state_(std::move(drivers), ticks), plan_(steps), ui_(*this, dialogs) {
   state_.trap_image = std::move(trap_image);
   CreateControls();
   ConnectHandlers();
@@ -64,12 +60,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TForm1::RunCommand(const std::function<target::Outcome()>& command) {
+void TForm1::RunCommand(target::CommandKind kind) {
   // Read and write let events in while they run; a second command would share their link.
   if (command_running_ || shut_down_) return;
   command_running_ = true;
-  // A buffer that cannot be had ends the command with a line; the window stays.
-  target::RunGuarded(ui_, command);
+  // The command line's way to run it; a buffer that cannot be had ends it with a line.
+  flash::RunCommand(kind, plan_, state_, ui_);
   command_running_ = false;
   if (close_deferred_) {
     close_deferred_ = false;
@@ -78,19 +74,19 @@ void TForm1::RunCommand(const std::function<target::Outcome()>& command) {
 }
 
 void TForm1::Button5Click() {
-  RunCommand([this] { return target::Connect(state_, ui_); });
+  RunCommand(target::CommandKind::kConnect);
 }
 
 void TForm1::Button6Click() {
-  RunCommand([this] { return flash::EraseFlash(state_, ui_); });
+  RunCommand(target::CommandKind::kErase);
 }
 
 void TForm1::Button7Click() {
-  RunCommand([this] { return flash::WriteFlash(state_, ui_); });
+  RunCommand(target::CommandKind::kWrite);
 }
 
 void TForm1::Button8Click() {
-  RunCommand([this] { return flash::ReadFlash(state_, ui_); });
+  RunCommand(target::CommandKind::kRead);
 }
 
 }  // namespace app

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 #include "app/dialogs.h"
 #include "app/form_user_interface.h"
@@ -12,6 +11,7 @@
 #include "target/command.h"
 #include "target/program_state.h"
 #include "target/shell.h"
+#include "target/step_plan.h"
 
 class QCloseEvent;
 class QGroupBox;
@@ -29,10 +29,10 @@ class TForm1 final : public QWidget {
  public:
   // Builds the controls and runs FormCreate, which may show the start-up error through
   // `dialogs` before the window is shown. `ticks` and `dialogs` must outlive the window.
-  // Connect loads its trap image from `trap_image`.
+  // Connect loads its trap image from `trap_image`; the commands run with the steps of `steps`.
   TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks, Dialogs& dialogs,
          target::TrapImageSource trap_image = target::SearchedTrapImage(),
-         QWidget* parent = nullptr);
+         target::StepSettings steps = {}, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The controls, owned by the window; the names and the children's object names match.
@@ -69,9 +69,10 @@ class TForm1 final : public QWidget {
   void CentreOnScreen();
   void FormCreate();
   void FormClose();
-  void RunCommand(const std::function<target::Outcome()>& command);
+  void RunCommand(target::CommandKind kind);
 
   target::ProgramState state_;
+  target::StepPlan plan_;
   FormUserInterface ui_;
   bool command_running_ = false;
   bool close_deferred_ = false;  // a close came while a command ran

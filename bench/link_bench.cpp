@@ -1,16 +1,17 @@
-// The command line's checked link against the window's exact one, on the simulated board:
-// what each costs in port accesses, what each makes of a noisy cable, and what a command's
-// start costs the processor.
+// The checked link, the default of the command line and the window, against the exact one, on
+// the simulated board: what each costs in port accesses, what each makes of a noisy cable, and
+// what a command's start costs the processor.
 //
 //   zelvok-link-bench [accesses] [detect] [noisy [SEEDS]]   default: all, 6 seeds per error rate
 //
-// accesses: each command as zelvok-jtag-cli --simulate --size 2M runs it, with and without
-// --exact: a 2 MB read; connect, erase and the write of a random 2 MB image (the read-back
-// included) one by one on the same board, and the proved write they make as one line; the read
-// and the proved write again with the board's reply delay at 1,500 clocks. Each against the
-// floor of what its link traffic must cost (see Floor) and, for the two whole jobs, the ratio
-// of the checked link to --exact against the limit it must stay within, with the time at a
-// real port's speed (1 us per access on the direct path, 1.55 us on ppdev ioctls).
+// accesses: each command as zelvok-jtag-cli --simulate --size 2M runs it (and the window, which
+// runs the same steps), with and without --exact: a 2 MB read; connect, erase and the write of a
+// random 2 MB image (the read-back included) one by one on the same board, and the proved write
+// they make as one line; the write alone as ZELVOK_LINK=exact has it; the read and the proved
+// write again with the board's reply delay at 1,500 clocks. Each against the floor of what its
+// link traffic must cost (see Floor) and, for the two whole jobs, the ratio of the checked link
+// to --exact against the limit it must stay within, with the time at a real port's speed (1 us
+// per access on the direct path, 1.55 us on ppdev ioctls).
 //
 // detect: the processor time of zelvok-jtag-cli --simulate detect, its JtagInit waits slept
 // on the real clock, against its limit.
@@ -230,12 +231,21 @@ int Accesses() {
   std::printf("%-13s %13s %13s %8s\n", "", "checked", "--exact", "ratio");
   bool met = PrintLimit("read", read_run.checked, read_run.exact, kReadLimit);
   met = PrintLimit("proved write", proved_run.checked, proved_run.exact, kWriteLimit) && met;
+  // The window's steps are the command line's defaults; with ZELVOK_LINK=exact, the reference
+  // write alone, as these options give it.
+  sim::SimulatedPc reference_pc;
+  const Run reference =
+      RunLine(reference_pc,
+              Line(true, {"--no-verify", "--no-skip", "connect", "erase", "write", kImagePath}));
+  std::printf("%-13s %13s %13llu  (ZELVOK_LINK=exact in the window)  exit %d\n", "write alone", "",
+              static_cast<unsigned long long>(reference.accesses), reference.status);
   std::remove(kImagePath);
   std::remove(kDumpPath);
   bool all_done = true;
   for (const Both* both : {&read_run, &proved_run, &slow_read, &slow_proved, &one_by_one[0],
                            &one_by_one[1], &one_by_one[2]})
     all_done = all_done && both->checked.status == 0 && both->exact.status == 0;
+  all_done = all_done && reference.status == 0;
   return all_done && met ? 0 : 1;
 }
 

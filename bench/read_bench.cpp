@@ -4,7 +4,7 @@
 //
 //   zelvok-read-bench [CLI ARGUMENTS]   default: --simulate --size 2M read <temporary file>
 //                                       (--offset and --length: the figures of that region)
-//                                       (add --exact for the window's link)
+//                                       (add --exact for the reference link)
 //
 // Two runs: one timed exactly as zelvok-jtag-cli runs, one through a port driver that audits
 // every access (how many writes changed no line) and is not timed.

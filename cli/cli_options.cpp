@@ -211,9 +211,11 @@ constexpr std::array kOptions = {
                 "longer than {polls} of them on a fast one.",
                 &ApplyPollLimit},
     OptionEntry{"--exact", nullptr, nullptr, Group::kGeneral,
-                "the window's link, access for access: every command drains in full and every "
-                "block is read once; writes take longer, and no read is checked",
-                "By default the command line drains for a few clocks only after a command that "
+                "the reference link, access for access (ZELVOK_LINK=exact in the window): every "
+                "command drains in full and every block is read once; writes take longer, and "
+                "no read is checked",
+                "By default the command line, as the window, drains for a few clocks only after "
+                "a command that "
                 "ended cleanly, reads every block of a dump twice and keeps it when both copies "
                 "agree (reading it again, a few times at most, until two in a row do), and has "
                 "verify and blank-check read a block that differs or fails up to twice more "

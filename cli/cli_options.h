@@ -62,7 +62,7 @@ struct CliOptions {
   bool quiet = false;                    // nothing on success; reasons stay on stderr
   bool progress = true;                  // the progress line, when stderr is a terminal
   int poll_limit = target::kDefaultTrapPollLimit;  // status reads a trap completion is given
-  bool exact = false;                              // the window's link: full drains, single reads
+  bool exact = false;                              // the reference link: full drains, single reads
   SimOptions sim;                                  // only with simulate
   std::vector<CommandCall> commands;               // never empty in a kRun result
   // --offset, --length: read, verify and blank-check cover only that part of the window.

@@ -1,43 +1,22 @@
-// The commands the front end can run, one row each: the word that names it, what it takes,
-// and the command code it runs, which is the window's own. What a row says it takes is what
-// the front end checks before the board is touched.
+// The commands the front end can run, one row each: the word that names it and what it takes.
+// Each runs as the window runs it (flash::RunCommand). What a row says it takes is what the
+// front end checks before the board is touched.
 #pragma once
 
 #include <span>
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "target/step_plan.h"
 
 namespace cli {
 
-enum class CommandId : std::uint8_t {
-  kDetect,
-  kConnect,
-  kErase,
-  kWrite,
-  kRead,
-  kVerify,
-  kBlankCheck,
-};
+// The commands as the program core tells them apart: the one place that chooses their steps.
+using CommandId = target::CommandKind;
 
 // What the command's one argument is.
 enum class FileRole : std::uint8_t {
   kNone,   // it takes no argument
   kImage,  // an image it reads: a regular file, or "-" for standard input
   kDump,   // where its dump goes: a file, a character device or pipe, or "-" for standard output
-};
-
-// What the command line gives a command.
-struct RunArgs {
-  target::CommandArgs args;
-  bool read_back = true;  // write: read the range back and compare it with the file
-};
-
-// How a command ran: its outcome, and whether that is the write's read-back.
-struct Ran {
-  target::Outcome outcome;
-  bool read_back = false;
 };
 
 struct CommandEntry {
@@ -47,7 +26,6 @@ struct CommandEntry {
   const char* argument_name;  // for the usage text, e.g. "FILE"; empty when none
   bool needs_trap_image;      // it loads the trap handler's image
   const char* summary;        // one line for the usage text
-  Ran (*run)(target::ProgramState& state, target::UserInterface& ui, const RunArgs& args);
 
   int ArgumentCount() const { return file == FileRole::kNone ? 0 : 1; }
 };

@@ -13,13 +13,14 @@
 #include "cli/sim_setup.h"
 #include "cli/stop_signals.h"
 #include "flash/capacity_probe.h"
+#include "flash/run_command.h"
 #include "port/hardware_drivers.h"
 #include "port/lpt_table.h"
 #include "sim/simulated_pc.h"
 #include "target/choices.h"
-#include "target/command_guard.h"
 #include "target/program_state.h"
 #include "target/shell.h"
+#include "target/step_plan.h"
 #include "target/trap_interface.h"
 
 namespace cli {
@@ -37,26 +38,31 @@ bool OnStream(const CommandCall& call) {
 }
 
 // What a command is given: its file, or for "-" the standard stream, whose image the checks
-// before the board read once for every "-" on the line (write - verify -).
-RunArgs ArgsFor(const CommandCall& call, std::size_t index, const CliOptions& options,
-                const StandardStreams& streams, const PreparedInputs& prepared,
-                bool erased_before) {
-  RunArgs run;
-  if (!call.arguments.empty()) run.args.file = call.arguments.front();
-  run.args.skip_erased_pieces = options.skip_erased_pieces;
-  run.read_back = options.read_back;
-  // A write proved by its read-back first looks whether the flash can take it at all, unless
-  // an erase just made sure of it. --no-verify stays the window's write alone.
-  run.args.check_erased = options.read_back && !erased_before;
+// before the board read once for every "-" on the line (write - verify -). Its steps are the
+// plan's.
+target::CommandArgs ArgsFor(const CommandCall& call, std::size_t index, const CliOptions& options,
+                            const StandardStreams& streams, const PreparedInputs& prepared) {
+  target::CommandArgs args;
+  if (!call.arguments.empty()) args.file = call.arguments.front();
   if (call.command->file == FileRole::kDump)
-    run.args.dump_stream = OnStream(call) ? streams.output : prepared.DumpStream(index);
+    args.dump_stream = OnStream(call) ? streams.output : prepared.DumpStream(index);
   if (call.command->file == FileRole::kImage && OnStream(call))
-    run.args.image = prepared.standard_input;
+    args.image = prepared.standard_input;
   if (TakesRegion(call.command->id)) {
-    run.args.region_offset = options.region_offset.value_or(0);
-    run.args.region_length = options.region_length.value_or(0);
+    args.region_offset = options.region_offset.value_or(0);
+    args.region_length = options.region_length.value_or(0);
   }
-  return run;
+  return args;
+}
+
+// What the options set of the steps; --no-verify is the reference write alone, without the look
+// before it either.
+target::StepSettings StepsOf(const CliOptions& options) {
+  target::StepSettings steps;
+  steps.link = options.exact ? debuglink::LinkMode::kExact : debuglink::LinkMode::kChecked;
+  steps.read_back = options.read_back;
+  steps.skip_erased_pieces = options.skip_erased_pieces;
+  return steps;
 }
 
 ReasonContext ContextFor(const CommandCall& call, const CliOptions& options,
@@ -123,7 +129,6 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
   target::ProgramState state(std::move(drivers), ticks);
   state.trap_image = std::move(trap);
   state.trap.TrapPollLimit = options.poll_limit;
-  state.link.Mode = options.exact ? debuglink::LinkMode::kExact : debuglink::LinkMode::kChecked;
   if (!target::StartUp(state, ui, ChosenPort(options).usual_base)) {
     // A stop asked while the port was awaited (another program holds it) breaks the wait off
     // and is a stop like any other.
@@ -141,7 +146,7 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     ui.PrintReason(std::string(ChosenPort(options).name) + ": " + state.lpt.AccessDescription());
 
   int status = kExitDone;
-  bool erased = false;           // an erase succeeded on this line
+  target::StepPlan plan(StepsOf(options));
   bool capacity_looked = false;  // below the 1 MB window, once per run
   std::string last;              // the command that ran last
   for (std::size_t index = 0; index < options.commands.size(); ++index) {
@@ -153,16 +158,12 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
       status = kSignalExitBase + signal;
       break;
     }
-    const RunArgs run = ArgsFor(call, index, options, streams, prepared, erased);
     if (options.verbose && HasRegion(options) && TakesRegion(call.command->id))
       ui.PrintReason(name + ": " + RegionNote(options));
-    Ran ran;
     const double started = ui.Now();
     ui.BeginCommand();
-    ran.outcome = target::RunGuarded(ui, [&] {
-      ran = call.command->run(state, ui, run);
-      return ran.outcome;
-    });
+    const flash::Ran ran = flash::RunCommand(call.command->id, plan, state, ui,
+                                             ArgsFor(call, index, options, streams, prepared));
     ui.EndCommand();
     // Its reader sees the end of the dump now, not at the end of the run.
     prepared.CloseDumpStream(index);
@@ -177,7 +178,6 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
                                                  state, trap_label)));
       if (const std::string note = MirroredHalvesNote(outcome); !note.empty())
         ui.PrintNote(name + ": " + note);
-      if (call.command->id == CommandId::kErase) erased = true;
       // After the command's own reads, so that they stay as they are.
       if (options.capacity == CapacityChoice::k1Mb && !capacity_looked &&
           !outcome.first_block.empty() && ui.StopSignal() == 0) {

@@ -83,7 +83,7 @@ bool OpenCommandImage(target::UserInterface& ui, const target::CommandArgs& args
     return false;
   }
   file = *chosen;
-  window = CommandRegion(target::ReadCapacityChoice(ui), args);
+  window = CommandRegion(args.window ? *args.window : target::ReadCapacityChoice(ui), args);
   if (OpenImageWithin(ui, file, args, window.FlashSize, input, result)) return true;
   result = EndWith(ui, result);
   return false;

@@ -53,10 +53,10 @@ bool OpenImageWithin(target::UserInterface& ui, const std::string& name,
                      target::ImageInput& input, target::Outcome& why);
 
 // The opening that write and verify share: the file (given, or chosen in the open dialog), the
-// capacity taken once it is chosen, and of it the region that `args` name (the whole window
-// unless they name one) into `window`, the image opened and refused when longer than that.
-// False when the command must end: `result` is then its outcome, with its lines and the
-// separator logged.
+// window (given, or the capacity taken once the file is chosen) and of it the region that `args`
+// name (the whole window unless they name one) into `window`, the image opened and refused when
+// longer than that. False when the command must end: `result` is then its outcome, with its
+// lines and the separator logged.
 bool OpenCommandImage(target::UserInterface& ui, const target::CommandArgs& args, std::string& file,
                       target::FlashWindow& window, target::ImageInput& input,
                       target::Outcome& result);

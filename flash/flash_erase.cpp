@@ -60,9 +60,11 @@ Outcome EraseFlash(target::ProgramState& state, target::UserInterface& ui,
     ui.AppendLog(kLogTrapNoAnswer);
     return EndWith(ui, result);
   }
-  const std::uint32_t address = target::ReadCapacityChoice(ui).FlashBase;
+  const target::FlashWindow window = target::ReadCapacityChoice(ui);
+  const std::uint32_t address = window.FlashBase;
   ui.AppendLog("ADRyi Sil[" + jtag::Hex8(address) + "] : Bekleyiniz!...");
   const bool done = TrapErase(state, ui, address, result);
+  if (done) result.window = window;
   // A stop is the user's, not the trap's failure: no "Yok " for it.
   if (result.result != target::CommandResult::kStopped)
     ui.AppendLog(done ? kLogEraseDone : kLogTrapNoAnswer);

@@ -162,6 +162,14 @@ bool FlashTakesImage(target::ProgramState& state, target::UserInterface& ui,
   return true;
 }
 
+// The image from `base` lies where an erase left the flash reading 0xFF: the window's erase
+// covers only its own window, and the capacity may have changed since.
+bool WithinErased(const std::optional<target::FlashWindow>& erased, std::uint32_t base,
+                  std::uint32_t length) {
+  return erased && base >= erased->FlashBase &&
+         std::uint64_t{base} + length <= std::uint64_t{erased->FlashBase} + erased->FlashSize;
+}
+
 }  // namespace
 
 Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
@@ -183,8 +191,9 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
   ui.AppendLog("ADR Flasha Yaz [" + Hex8(window.FlashBase) + "] LEN[" + Hex8(length) +
                "] : Bekleyiniz!...");
   ui.ProcessPendingEvents();
-  if (args.check_erased && !FlashTakesImage(state, ui, input, file, length, window.FlashBase,
-                                            args.skip_erased_pieces, result))
+  if (args.check_erased && !WithinErased(args.erased, window.FlashBase, length) &&
+      !FlashTakesImage(state, ui, input, file, length, window.FlashBase, args.skip_erased_pieces,
+                       result))
     return EndWith(ui, result);
 
   // However the write ends, its outcome says how far it came.
@@ -220,6 +229,8 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
   ui.AppendLog(kLogWriteDone);
   result.count = length;
   result.sha256 = written.Hex();
+  result.file = file;
+  result.window = window;
   return EndWith(ui, result);
 }
 

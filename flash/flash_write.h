@@ -26,10 +26,10 @@ inline constexpr const char* kLogNotErasedPrefix = "Flash Silinmemis [";
 // user asks (a piece whose command went out is awaited first), or between two status reads of
 // a piece's wait (kTrapBusy: that piece may still be programming): the flash then holds the
 // pieces below the outcome's address.
-// With args.check_erased, before the first piece: the first block where the first and the last
-// piece to be sent begin is read, and an image that needs a bit set there which the flash has
-// cleared is refused with "Flash Silinmemis [" + hex8(address) + "]" (kNotErased) before
-// anything is programmed.
+// With args.check_erased, before the first piece, unless the image lies within args.erased:
+// the first block where the first and the last piece to be sent begin is read, and an image that
+// needs a bit set there which the flash has cleared is refused with "Flash Silinmemis [" +
+// hex8(address) + "]" (kNotErased) before anything is programmed.
 target::Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
                            const target::CommandArgs& args = {});
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "target/choices.h"
 #include "target/image_input.h"
 
 namespace target {
@@ -114,6 +115,9 @@ struct Outcome {
   // many there are in all.
   std::vector<DifferingRange> ranges;
   std::uint32_t range_count = 0;
+  // kDone of erase: the window erased. kDone of write: the window the image went to (`file`
+  // names the image), which its read-back compares whatever the capacity buttons show by then.
+  FlashWindow window;
 
   bool Done() const { return result == CommandResult::kDone; }
 };
@@ -175,6 +179,14 @@ struct CommandArgs {
   // the window and both multiples of 4. Write and erase always take the whole window.
   std::uint32_t region_offset = 0;
   std::uint32_t region_length = 0;
+  // Write: an erase that succeeded since the last write left this window reading 0xFF; the
+  // look is left out for an image that lies within it.
+  std::optional<FlashWindow> erased;
+  // Write: after "Flash Yazildi  ", read back what was sent and compare it, as verify does.
+  bool read_back = false;
+  // Write and verify: the flash window to use. Not given: the capacity choice, read once the
+  // file is chosen.
+  std::optional<FlashWindow> window;
 };
 
 }  // namespace target

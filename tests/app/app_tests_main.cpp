@@ -9,9 +9,9 @@ int main(int argc, char** argv) {
   // A test closes windows; that must not end a loop a later test runs (a modal dialog's).
   QApplication::setQuitOnLastWindowClosed(false);
   int failed = 0;
-  for (auto* suite :
-       {&app_tests::RunWindowLayoutTests, &app_tests::RunFormUserInterfaceTests,
-        &app_tests::RunPortChoiceTests, &app_tests::RunCommandTests, &app_tests::RunDialogTests})
+  for (auto* suite : {&app_tests::RunWindowLayoutTests, &app_tests::RunFormUserInterfaceTests,
+                      &app_tests::RunPortChoiceTests, &app_tests::RunCommandTests,
+                      &app_tests::RunDialogTests, &app_tests::RunWindowProofTests})
     failed += suite(argc, argv);
   return failed;
 }

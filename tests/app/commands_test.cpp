@@ -109,13 +109,16 @@ class CommandTest : public QObject {
                                QStringLiteral("ADRyi Sil[7FF00000] : Bekleyiniz!..."),
                                QStringLiteral("Silme Tamam   !!!"),
                                QStringLiteral("---------------------")};
-    const QStringList write = {QStringLiteral("Init JTAG"),
-                               QStringLiteral("CPU OK"),
-                               QStringLiteral("Trap_Wptr : 80000530"),
-                               QStringLiteral("ADR Flasha Yaz [7FF00000] LEN[00002710] : "
-                                              "Bekleyiniz!..."),
-                               QStringLiteral("Flash Yazildi  "),
-                               QStringLiteral("---------------------")};
+    const QStringList write = {
+        QStringLiteral("Init JTAG"), QStringLiteral("CPU OK"),
+        QStringLiteral("Trap_Wptr : 80000530"),
+        QStringLiteral("ADR Flasha Yaz [7FF00000] LEN[00002710] : "
+                       "Bekleyiniz!..."),
+        QStringLiteral("Flash Yazildi  "), QStringLiteral("---------------------"),
+        // The read-back, in the command line's lines.
+        QStringLiteral("Init JTAG"), QStringLiteral("CPU OK"),
+        QStringLiteral("Verify [7FF00000]:LEN[00002710]"), QStringLiteral("Verify OK"),
+        QStringLiteral("---------------------")};
     QCOMPARE(LogLines(Form()), ConnectLines() + erase + write + ReadLines());
     QCOMPARE(Dialogs().open_requests.size(), std::size_t{1});
     QCOMPARE(Dialogs().open_requests.front().name_filter,

@@ -8,5 +8,6 @@ int RunFormUserInterfaceTests(int argc, char** argv);
 int RunPortChoiceTests(int argc, char** argv);
 int RunCommandTests(int argc, char** argv);
 int RunDialogTests(int argc, char** argv);
+int RunWindowProofTests(int argc, char** argv);
 
 }  // namespace app_tests

@@ -1,8 +1,9 @@
-// The window's commands, and the command line with --exact, make exactly the port accesses of
-// the reference link: every drain the full one, every block read once. The counts and hashes
-// below were recorded from the program as it stood before the command line's link learned to
-// shorten drains and repeat block reads; any access added, left out, moved or changed shows
-// here.
+// The window's commands with ZELVOK_LINK=exact, and the command line with --exact, make exactly
+// the port accesses of the reference link: every drain the full one, every block read once.
+// The counts and hashes of those were recorded from the program as it stood before the command
+// line's link learned to shorten drains and repeat block reads; any access added, left out,
+// moved or changed shows here. Without them both front ends run the same proved commands, and
+// their traces are one: pinned below at 2 MB, where the command line makes no capacity look.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +15,10 @@
 
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
-#include "flash/flash_erase.h"
-#include "flash/flash_read.h"
-#include "flash/flash_write.h"
+#include "flash/run_command.h"
 #include "sim/simulated_pc.h"
-#include "target/connect.h"
 #include "target/shell.h"
+#include "target/step_plan.h"
 #include "tests/cli/captured_stream.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/scratch_dir.h"
@@ -66,48 +65,59 @@ class ReferenceTrace : public ::testing::Test {
   const std::string dump = dir.Path("dump.bin");
 };
 
-// --- The window: its commands on a program state as the window makes it. ---
+// --- The window: its buttons' commands on a program state as the window makes it. ---
 
-struct WindowCase : TraceCase {
-  std::function<void(target::ProgramState&, testing_support::FakeUi&)> commands;
-};
+using Kind = target::CommandKind;
 
-class WindowTrace : public ReferenceTrace, public ::testing::WithParamInterface<WindowCase> {};
-
-TEST_P(WindowTrace, IsTheReferenceLinksAccessForAccess) {
-  const WindowCase& c = GetParam();
+// The window's run from start-up to shut-down: its buttons' commands in order, with the steps
+// ZELVOK_LINK's value `link` gives, each ending as `done` says. The trace of LPT1's accesses.
+TraceHash WindowRun(const std::function<void(sim::Board&)>& fault, const char* link, bool two_mb,
+                    const std::string& image, const std::string& dump,
+                    const std::vector<std::pair<Kind, bool>>& commands) {
   sim::SimulatedPc pc;
-  c.fault(pc.boards.lpt1);
+  fault(pc.boards.lpt1);
   TraceHash trace;
   testing_support::FakeTicks ticks;
   testing_support::FakeUi ui;
   ui.open_choice = image;
   ui.save_choice = dump;
+  ui.f1 = !two_mb;
+  ui.f2 = two_mb;
   target::ProgramState state(testing_support::HashedSimDrivers(pc.boards, trace), ticks);
   state.trap_image = pc.StandInTrapImage();
-  ASSERT_TRUE(target::StartUp(state, ui));
-  c.commands(state, ui);
+  target::StepPlan plan(target::WindowSettings(link));
+  EXPECT_TRUE(target::StartUp(state, ui));
+  for (const auto& [kind, done] : commands)
+    EXPECT_EQ(flash::RunCommand(kind, plan, state, ui).outcome.Done(), done) << ui.log.back();
   target::ShutDown(state);
+  return trace;
+}
+
+struct WindowCase : TraceCase {
+  std::vector<std::pair<Kind, bool>> commands;
+};
+
+class WindowTrace : public ReferenceTrace, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(WindowTrace, WithZelvokLinkExactIsTheReferenceLinksAccessForAccess) {
+  const WindowCase& c = GetParam();
+  const TraceHash trace = WindowRun(c.fault, "exact", false, image, dump, c.commands);
   EXPECT_EQ(trace, c.expected) << "recorded " << TraceText(trace);
 }
 
-void WholeJob(target::ProgramState& state, testing_support::FakeUi& ui) {
-  EXPECT_TRUE(target::Connect(state, ui).Done());
-  EXPECT_TRUE(flash::EraseFlash(state, ui).Done());
-  EXPECT_TRUE(flash::WriteFlash(state, ui).Done());
-  EXPECT_TRUE(flash::ReadFlash(state, ui).Done());
-}
+const std::vector<std::pair<Kind, bool>> WholeJob = {
+    {Kind::kConnect, true}, {Kind::kErase, true}, {Kind::kWrite, true}, {Kind::kRead, true}};
 
 INSTANTIATE_TEST_SUITE_P(
     Window, WindowTrace,
     ::testing::Values(WindowCase{{"ConnectEraseWriteRead",
                                   [](sim::Board&) {},
                                   {64976216ULL, 0xBDE1B152B2A613C2ULL}},
-                                 &WholeJob},
+                                 WholeJob},
                       WindowCase{{"ConnectEraseWriteReadWithLateAcknowledges",
                                   [](sim::Board& b) { b.SetAckDelay(sim::kLateAckDelay); },
                                   {65494328ULL, 0xE5853533AB9F1A72ULL}},
-                                 &WholeJob},
+                                 WholeJob},
                       // Strays after every entry are drained; the command byte of the tenth block
                       // goes unacknowledged and ends the read there.
                       WindowCase{{"ReadWithStraysThatLosesTheLink",
@@ -116,9 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     b.DropAckAt(50);
                                   },
                                   {159053ULL, 0x43CF0C3E0F4F2EDBULL}},
-                                 [](target::ProgramState& state, testing_support::FakeUi& ui) {
-                                   EXPECT_FALSE(flash::ReadFlash(state, ui).Done());
-                                 }}),
+                                 {{Kind::kRead, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The command line with --exact: whole runs, from start-up to shut-down. ---
@@ -177,6 +185,67 @@ INSTANTIATE_TEST_SUITE_P(
                   {157574ULL, 0x4B5EC531B33EFAEAULL}},
                  {"--simulate", "--exact", "--size", "2M", "--sim-block", "252", "read", "OUT"},
                  cli::kExitFailed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Both front ends' own steps: the window's buttons and the command line's defaults. ---
+
+struct BothCase : TraceCase {
+  std::vector<std::string> line;  // after --simulate --size 2M; IMG: the image, OUT: the dump
+  int status;
+  std::vector<std::pair<Kind, bool>> buttons;  // the window's commands for the same job
+};
+
+class FrontEndTrace : public ReferenceTrace, public ::testing::WithParamInterface<BothCase> {};
+
+TEST_P(FrontEndTrace, OfTheWindowIsTheCommandLinesDefault) {
+  const BothCase& c = GetParam();
+  TraceHash line_trace;
+  {
+    sim::SimulatedPc pc;
+    c.fault(pc.boards.lpt1);
+    std::vector<std::string> args = {"--simulate", "--size", "2M"};
+    for (std::string word : c.line)
+      args.push_back(word == "IMG" ? image : word == "OUT" ? dump : word);
+    const cli::ParsedLine line = cli::ParseCommandLine(args);
+    ASSERT_EQ(line.kind, cli::ParsedLine::Kind::kRun) << line.error;
+    testing_support::FakeTicks ticks;
+    cli_testing::CapturedStream out, err;
+    cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
+    EXPECT_EQ(
+        cli::RunCommands(line.options, testing_support::HashedSimDrivers(pc.boards, line_trace),
+                         ticks, ui, cli::SimulatedTrapImage(line.options, pc)),
+        c.status)
+        << err.Text();
+  }
+  const TraceHash window_trace = WindowRun(c.fault, nullptr, true, image, dump, c.buttons);
+  EXPECT_EQ(window_trace, line_trace);
+  EXPECT_EQ(window_trace, c.expected) << "recorded " << TraceText(window_trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checked, FrontEndTrace,
+    ::testing::Values(
+        // The write after the erase: no look, the all-0xFF piece left out, the read-back.
+        BothCase{{"ProvedWrite", [](sim::Board&) {}, {1538240ULL, 0xD7E87065DAFE26E2ULL}},
+                 {"connect", "erase", "write", "IMG"},
+                 cli::kExitDone,
+                 {{Kind::kConnect, true}, {Kind::kErase, true}, {Kind::kWrite, true}}},
+        // The look finds the factory pattern: nothing is programmed.
+        BothCase{
+            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {168692ULL, 0x4C2B32248D227BFAULL}},
+            {"connect", "write", "IMG"},
+            cli::kExitFailed,
+            {{Kind::kConnect, true}, {Kind::kWrite, false}}},
+        BothCase{{"Read", [](sim::Board&) {}, {144554423ULL, 0x7F881F82824184BDULL}},
+                 {"read", "OUT"},
+                 cli::kExitDone,
+                 {{Kind::kRead, true}}},
+        BothCase{{"ReadOnANoisyCable",
+                  [](sim::Board& b) { b.SetTdoBitErrors(30, 2); },
+                  {181510240ULL, 0x6614B8140E3B7C0CULL}},
+                 {"read", "OUT"},
+                 cli::kExitDone,
+                 {{Kind::kRead, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

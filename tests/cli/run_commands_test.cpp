@@ -89,7 +89,7 @@ TEST_F(RunCommandsTest, TheFirstFailingCommandStopsTheRestAndExits1WithoutAFile)
 TEST_F(RunCommandsTest, AReadStoppedHalfWayExits1AndTheNextCommandDoesNotRun) {
   // The board receives five bytes per block read (command and address), the CPU check's
   // first: byte 50 is the command byte of the tenth flash block, and goes unacknowledged. The
-  // window's link reads each block once, and that ends it.
+  // reference link reads each block once, and that ends it.
   boards.lpt1.DropAckAt(50);
   EXPECT_EQ(Run({"--simulate", "--exact", "read", Path("a.bin"), "read", Path("b.bin")}),
             cli::kExitFailed);
@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "read: no CPU answers on LPT1 (0x378): check the cable, the board's power and "
                   "--port; after an earlier run broke off, power-cycle the board"},
         // Five bytes per block read: byte 50 is the command byte of the tenth flash block. The
-        // window's link reads it once.
+        // reference link reads it once.
         FaultCase{"ReadThatLosesTheLink",
                   [](sim::Board& b) { b.DropAckAt(50); },
                   {"--exact", "read", "IMG.dump"},

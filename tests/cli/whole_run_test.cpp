@@ -216,11 +216,29 @@ INSTANTIATE_TEST_SUITE_P(
         EraseCheckCase{"NeverErased", {}, {"connect"}, false, cli::kExitFailed, 0, true},
         // An erase on the same line made sure of it: no look.
         EraseCheckCase{"AfterAnErase", {}, {"connect", "erase"}, false, cli::kExitDone, 3, false},
-        // The window's write alone: no look before, no read-back after.
+        // The reference write alone: no look before, no read-back after.
         EraseCheckCase{"NoVerify", {"--no-verify"}, {"connect"}, false, cli::kExitDone, 3, false},
         // Programming the same bytes again changes no bit: it passes and verifies.
         EraseCheckCase{"TheSameImageAgain", {}, {"connect"}, true, cli::kExitDone, 3, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An erase spares only the write right after it the look: the one after that goes over the
+// first image, which has cleared bits the second needs set.
+TEST_F(RunCommandsTest, ASecondWriteAfterAnEraseLooksFirstAndIsRefused) {
+  const Bytes first = Image(2 * 4096);
+  Bytes second = first;
+  for (std::uint8_t& b : second) b = static_cast<std::uint8_t>(~b);
+  const std::string a = File("a.bin", first);
+  const std::string b = File("b.bin", second);
+  EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", a, "write", b}), cli::kExitFailed);
+  const Lines log = SplitLines(out.Text());
+  EXPECT_TRUE(Has(log, "Verify OK"));
+  EXPECT_EQ(log.end()[-2], "Flash Silinmemis [" + jtag::Hex8(kBase1Mb) + "]");
+  EXPECT_EQ(log.back(), cli_testing::kSeparator);
+  EXPECT_EQ(ProgramCommands(boards.lpt1), 2u) << "only the first image's pieces";
+  EXPECT_EQ(FlashWindow(boards.lpt1, kBase1Mb, 2 * 4096), first);
+  EXPECT_NE(ErrLines().back().find("put erase before write"), std::string::npos) << err.Text();
+}
 
 TEST_F(RunCommandsTest, AWriteWhoseLastPieceFallsOnFlashNotErasedIsRefusedBeforeTheFirst) {
   Bytes flash(0x200000, 0xFF);

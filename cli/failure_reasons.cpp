@@ -62,7 +62,7 @@ std::string DumpPlace(const Outcome& outcome, const ReasonContext& context) {
 std::string DumpLeft(const Outcome& outcome, const ReasonContext& context) {
   if (!outcome.dump_streamed) return "the dump file was not changed";
   if (outcome.streamed == 0) return "nothing was written to " + DumpPlace(outcome, context);
-  return DumpPlace(outcome, context) + " holds a partial dump (its first " +
+  return DumpPlace(outcome, context) + " received a partial dump (its first " +
          std::to_string(outcome.streamed) + " bytes): do not use it";
 }
 

@@ -543,6 +543,8 @@ std::size_t FlashBlockReads(const sim::Board& board) {
 TEST_F(RunCommandsTest, ADumpIntoAPipeWhoseReaderGoesAwayEndsAtTheNextBlock) {
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
+  // A dump held back until the end would fill the pipe and fail the test, not hang it.
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
   streams.output = ends[1];
   Bytes taken(100);
   // Asked before every block: the reader acts as soon as the first block is in the pipe.
@@ -561,7 +563,7 @@ TEST_F(RunCommandsTest, ADumpIntoAPipeWhoseReaderGoesAwayEndsAtTheNextBlock) {
   ::close(ends[1]);
   EXPECT_EQ(status, cli::kExitFailed);
   EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: read: cannot write the dump to standard output: "
-                              "Broken pipe; standard output holds a partial dump (its first 256 "
+                              "Broken pipe; standard output received a partial dump (its first 256 "
                               "bytes): do not use it"});
   EXPECT_EQ(taken, FlashWindow(boards.lpt1, 0x7FE00000, 100));
   EXPECT_EQ(FlashBlockReads(boards.lpt1), 2u * 2u);
@@ -587,7 +589,7 @@ TEST_F(RunCommandsTest, AReadIntoAStreamThatFailsLaterSaysTheStreamHoldsAPartial
   };
   EXPECT_EQ(Run({"--simulate", "read", "-"}), cli::kExitFailed);
   EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: read: the block read at 7FF00300 failed: the link "
-                              "dropped; standard output holds a partial dump (its first 768 "
+                              "dropped; standard output received a partial dump (its first 768 "
                               "bytes): do not use it"});
   EXPECT_EQ(ReadFile(Path("stdout.bin")), FlashWindow(boards.lpt1, kBase1Mb, 768));
 }

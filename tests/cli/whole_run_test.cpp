@@ -90,6 +90,7 @@ TEST_P(RunRefuses, AnInputBeforeAnyPortAccessWithOneLineNamingIt) {
   File("img.bin", Image(10000));
   File("empty.bin", {});
   File("big.bin", Bytes(0x100001, 0x5A));
+  File("trap-1mib.bin", Bytes(0x100000, 0));
   // Another program writes it, and says so with its lock.
   const Descriptor writer(File("locked.bin", Image(10000)), "rb");
   ASSERT_EQ(::flock(static_cast<int>(writer.fd()), LOCK_EX), 0);
@@ -187,6 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"read", "/sys/kernel/dump.bin"},
                     "read: cannot write /sys/kernel/dump.bin: its directory lies in sysfs, the "
                     "kernel's own files: a dump cannot be kept there"},
+        RefusalCase{"ATrapImageOf1Mib",
+                    {"--trap", "D/trap-1mib.bin", "detect", "connect"},
+                    "connect: cannot read D/trap-1mib.bin: 1048576 bytes, 1 MiB or more, which "
+                    "no trap handler is: it must fit into the board's RAM from 80000140 on, with "
+                    "its mailbox after it"},
         RefusalCase{"AnEmptyTrapImage",
                     {"--trap", "D/empty.bin", "connect"},
                     "connect: the trap image D/empty.bin is empty: it is no trap handler"}),

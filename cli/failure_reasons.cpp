@@ -53,6 +53,20 @@ std::string NoTrapHandler(const ReasonContext& context) {
 
 constexpr const char* kPartOfTheImage = "the flash holds part of the image: erase and write again";
 
+// Where a read's dump goes, in a reason.
+std::string DumpPlace(const Outcome& outcome, const ReasonContext& context) {
+  return context.stream ? std::string("standard output") : outcome.file;
+}
+
+// What a read that did not get to its end left where its dump goes: a file is as it was; a
+// stream took every block proved before the end.
+std::string DumpLeft(const Outcome& outcome, const ReasonContext& context) {
+  if (!outcome.dump_streamed) return "the dump file was not changed";
+  if (outcome.streamed == 0) return "nothing was written to " + DumpPlace(outcome, context);
+  return DumpPlace(outcome, context) + " received a partial dump (its first " +
+         std::to_string(outcome.streamed) + " bytes): do not use it";
+}
+
 std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
   const std::string by = "stopped by " + SignalName(context.signal);
   if (IsCommand(context, CommandId::kConnect)) {
@@ -76,7 +90,7 @@ std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
   }
   const std::string where =
       " at " + Hex8(outcome.address) + " (" + std::to_string(outcome.count) + " bytes read)";
-  if (IsCommand(context, CommandId::kRead)) return by + where + ": the dump file was not changed";
+  if (IsCommand(context, CommandId::kRead)) return by + where + ": " + DumpLeft(outcome, context);
   if (context.after_write)
     return by + where + " while reading the image back: the write was not proved; verify again";
   return by + where + ": nothing was changed, the check is incomplete";
@@ -128,7 +142,7 @@ std::string TrapTimeout(const Outcome& outcome, const ReasonContext& context) {
 
 std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
   const std::string at = "the block read at " + Hex8(outcome.address) + " failed: " + kLinkDropped;
-  if (IsCommand(context, CommandId::kRead)) return at + "; the dump file was not changed";
+  if (IsCommand(context, CommandId::kRead)) return at + "; " + DumpLeft(outcome, context);
   if (context.after_write) return at + " while reading the image back: the write was not proved";
   return at + "; check the cable and run " + Command(context) + " again";
 }
@@ -136,7 +150,7 @@ std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
 std::string Noisy(const Outcome& outcome, const ReasonContext& context) {
   const std::string at =
       "the link is noisy at " + Hex8(outcome.address) + ", check the cable and its length";
-  if (IsCommand(context, CommandId::kRead)) return at + "; the dump file was not changed";
+  if (IsCommand(context, CommandId::kRead)) return at + "; " + DumpLeft(outcome, context);
   if (context.after_write) return at + "; the write was not proved: verify again";
   return at + "; then run " + Command(context) + " again";
 }
@@ -289,8 +303,13 @@ constexpr std::array kReasons = {
                 }},
     ReasonEntry{Failure::kDumpUnwritable,
                 [](const Outcome& o, const ReasonContext& c) {
-                  if (c.stream) return "cannot write the dump to standard output: " + o.detail;
-                  return "cannot write " + o.file + ": " + o.detail + "; it was not changed";
+                  if (!o.dump_streamed && !c.stream)
+                    return "cannot write " + o.file + ": " + o.detail + "; it was not changed";
+                  // The read stopped at the first block the stream did not take.
+                  std::string text =
+                      "cannot write the dump to " + DumpPlace(o, c) + ": " + o.detail;
+                  if (o.streamed > 0) text += "; " + DumpLeft(o, c);
+                  return text;
                 }},
     ReasonEntry{Failure::kReadFailed, &ReadFailed},
     ReasonEntry{Failure::kLinkNoisy, &Noisy},

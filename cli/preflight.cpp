@@ -1,5 +1,6 @@
 #include "cli/preflight.h"
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -27,9 +28,14 @@ std::string TooLong(const std::string& what, std::uint64_t length, const CliOpti
 }
 
 bool CheckImage(const CommandEntry& command, const std::string& name, const CliOptions& options,
-                const StandardStreams& streams, PreparedInputs& prepared, std::string& refusal) {
+                const StandardStreams& streams, PreparedInputs& prepared,
+                const std::set<std::string>& dumped, std::string& refusal) {
   // verify compares from the region's start (write is never given one): not past its end.
   const std::uint32_t window = RegionOf(options).FlashSize;
+  // A read before it on the line replaces this file with a dump of the window: whatever is on
+  // the disk now (nothing, or a longer file) is not what the command will find. The command
+  // opens and checks it when it runs, after the read.
+  if (name != kStandardStream && dumped.count(flash::DumpDestination(name)) > 0) return true;
   if (name == kStandardStream) {
     if (streams.input_closed) {
       refusal = Refuse(command, "standard input is closed");
@@ -60,7 +66,8 @@ bool CheckImage(const CommandEntry& command, const std::string& name, const CliO
 }
 
 bool CheckDump(const CommandEntry& command, std::size_t index, const std::string& name,
-               const StandardStreams& streams, PreparedInputs& prepared, std::string& refusal) {
+               const StandardStreams& streams, PreparedInputs& prepared,
+               std::set<std::string>& dumped, std::string& refusal) {
   if (name == kStandardStream) {
     if (streams.output_closed) {
       refusal = Refuse(command, "standard output is closed");
@@ -68,6 +75,13 @@ bool CheckDump(const CommandEntry& command, std::size_t index, const std::string
       refusal = Refuse(command, "standard output is a terminal: redirect it to a file or a pipe");
     }
     return refusal.empty();
+  }
+  // What the path is comes first: a pipe or a device among the kernel's own files is refused
+  // like any file there.
+  flash::DumpFile dump;
+  if (!dump.Check(name)) {
+    refusal = Refuse(command, "cannot write " + name + ": " + dump.Error());
+    return false;
   }
   if (flash::IsDumpStream(name)) {
     std::string why;
@@ -83,10 +97,9 @@ bool CheckDump(const CommandEntry& command, std::size_t index, const std::string
     refusal = Refuse(command, "cannot write " + name + ": " + why);
     return false;
   }
-  flash::DumpFile dump;
-  if (dump.Check(name)) return true;
-  refusal = Refuse(command, "cannot write " + name + ": " + dump.Error());
-  return false;
+  // A file, replaced whole by the dump: what a later command of the line may read.
+  dumped.insert(flash::DumpDestination(name));
+  return true;
 }
 
 // The trap image, found and read whole: connect would otherwise halt the CPU and clear its RAM
@@ -118,6 +131,7 @@ bool CheckTrapImage(const CommandEntry& command, target::TrapImageSource& source
 bool CheckInputs(const CliOptions& options, const StandardStreams& streams,
                  target::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal) {
   bool trap_checked = false;
+  std::set<std::string> dumped;  // the files earlier reads of the line write
   for (std::size_t index = 0; index < options.commands.size(); ++index) {
     const CommandCall& call = options.commands[index];
     const CommandEntry& command = *call.command;
@@ -127,11 +141,12 @@ bool CheckInputs(const CliOptions& options, const StandardStreams& streams,
     }
     switch (command.file) {
       case FileRole::kImage:
-        if (!CheckImage(command, call.arguments.front(), options, streams, prepared, refusal))
+        if (!CheckImage(command, call.arguments.front(), options, streams, prepared, dumped,
+                        refusal))
           return false;
         break;
       case FileRole::kDump:
-        if (!CheckDump(command, index, call.arguments.front(), streams, prepared, refusal))
+        if (!CheckDump(command, index, call.arguments.front(), streams, prepared, dumped, refusal))
           return false;
         break;
       case FileRole::kNone:

@@ -47,10 +47,13 @@ std::uint32_t WindowSize(const CliOptions& options);
 
 // Checks, in the order of the commands: each image of write and verify (a regular file that can
 // be read and is not locked by a writer, or "-", whose bytes are read here whole; not empty;
-// not longer than the window), each destination of read (a file whose directory can take it,
-// or a character device or pipe that opens for writing, kept open; "-" an open standard output
-// that is no terminal), and, for the first command that loads one, the trap image (found and
-// read whole into `trap`'s preloaded bytes; not empty). Nothing is written or created.
+// not longer than the window; a file that a read before it on the line writes passes, since
+// the read replaces it with a dump of the window, and its command opens it when it runs), each
+// destination of read (a file whose directory can take it, or a character device or pipe that
+// opens for writing and is no terminal, kept open; nothing in procfs, sysfs or another of the
+// kernel's own file systems; "-" an open standard output that is no terminal), and, for the
+// first command that loads one, the trap image (found and read whole into `trap`'s preloaded
+// bytes; not empty; shorter than kTrapImageLimit). Nothing is written or created.
 // False with the one reason line in `refusal` ("COMMAND: ..."), naming the file.
 bool CheckInputs(const CliOptions& options, const StandardStreams& streams,
                  target::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal);

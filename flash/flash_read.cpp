@@ -51,18 +51,44 @@ Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
   ui.AppendLog("ADR Oku [" + Hex8(region.FlashBase) + "]:LEN[" + Hex8(region.FlashSize) + "]");
   ui.ProcessPendingEvents();
 
+  // A stream takes each block as soon as it is proved: a reader that went away or a full
+  // device ends the read at that block, not after minutes of reading for nothing.
+  const bool streams = dump.Streams();
+  std::uint32_t streamed = 0;
+  bool stream_failed = false;
+  BlockCheck pass_on;
+  if (streams) {
+    pass_on = [&](std::uint32_t, std::uint32_t length) {
+      const std::uint32_t end = std::min(streamed + length, region.FlashSize);
+      stream_failed = !dump.WriteNext(image.data() + streamed, end - streamed);
+      if (!stream_failed) streamed = end;
+      return !stream_failed;
+    };
+  }
+  const auto with_stream = [&](Outcome outcome) {
+    outcome.dump_streamed = streams;
+    outcome.streamed = streamed;
+    outcome.file = *file;
+    return outcome;
+  };
+
   std::uint32_t offset = 0;
   BlockTally tally;
   const ReadEnd end = ReadBlocks(state, ui, region.FlashBase, region.FlashSize, image.data(),
-                                 offset, {}, {}, &tally);
-  // Stopped or failed, the dump is not written: part of an image must never pass for the whole.
+                                 offset, pass_on, {}, &tally);
+  if (stream_failed) return EndWith(ui, with_stream(DumpFailed(ui, *file, dump)));
+  // Stopped or failed, no file is written: part of an image must never pass for the whole. A
+  // stream holds what it took, and the reason says so.
   if (auto ended = UnlessReadComplete(ui, end, region.FlashBase, offset))
-    return EndWith(ui, *ended);
-  if (!dump.Commit(image.data(), region.FlashSize)) return EndWith(ui, DumpFailed(ui, *file, dump));
+    return EndWith(ui, with_stream(*ended));
+  if (!dump.Commit(image.data() + streamed, region.FlashSize - streamed))
+    return EndWith(ui, with_stream(DumpFailed(ui, *file, dump)));
   ui.AppendLog(kLogReadDone);
   result.mirrored_halves = HalvesAlike(image.data(), region.FlashSize);
   result.count = region.FlashSize;
   result.sha256 = Sha256Hex(image.data(), region.FlashSize);
+  result.dump_streamed = streams;
+  result.streamed = streamed;
   // Only a block at the window's base tells what lies below it.
   if (args.region_offset == 0) result.first_block = FirstBlock(image.data(), offset);
   Tally(result, tally);

@@ -39,6 +39,15 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, root ? slash : slash - 1);
 }
 
+// Where the name in `path` begins: after its last separator, or after a bare drive ("C:").
+std::size_t LeafStart(const std::string& path) {
+  std::size_t start = path.size();
+  while (start > 0 && !IsSeparator(path[start - 1])) --start;
+  const bool drive = start == 0 && target::SystemPathStyle() == PathStyle::kWindows &&
+                     path.size() > 2 && path[1] == kDriveColon;
+  return drive ? 2 : start;
+}
+
 // A random name part; the exclusive create or the link decides whether it is free.
 std::string RandomPart(FileCalls& calls) {
   std::array<std::uint8_t, kTemporaryRandomChars> bytes{};
@@ -59,6 +68,17 @@ bool NoUnnamedFiles(int error) {
 bool IsDumpStream(const std::string& path, FileCalls& calls) {
   PathStatus seen;
   return calls.Status(path, seen) == 0 && seen.kind == PathKind::kStream;
+}
+
+std::string DumpDestination(const std::string& path, FileCalls& calls) {
+  std::string resolved;
+  if (calls.Resolve(path, resolved) == 0) return resolved;
+  std::string directory;
+  if (calls.Resolve(DirectoryOf(path), directory) != 0) return path;
+  const bool separated = !directory.empty() && IsSeparator(directory.back());
+  const char separator =
+      target::SystemPathStyle() == PathStyle::kWindows ? kWindowsSeparator : kPosixSeparator;
+  return directory + (separated ? "" : std::string(1, separator)) + path.substr(LeafStart(path));
 }
 
 FileHandle OpenDumpStream(const std::string& path, std::string& error, FileCalls& calls) {
@@ -126,13 +146,30 @@ bool DumpFile::WriteAll(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+bool DumpFile::OutsideKernelFiles(const std::string& path) {
+  // A file of procfs or sysfs is the kernel's: "writing the dump" there would change a setting
+  // or fail only once the board was read. A new name counts where its directory lies.
+  std::string kernel;
+  bool directory = false;
+  int error = calls_.KernelFileSystem(path, kernel);
+  if (error == ENOENT) {
+    directory = true;
+    error = calls_.KernelFileSystem(DirectoryOf(path), kernel);
+  }
+  // A path that cannot be looked at is refused by the checks after this one, with its reason.
+  if (error != 0 || kernel.empty()) return true;
+  const std::string what = directory ? "its directory lies in " : "it is a file of ";
+  return Fail((what + kernel + ", the kernel's own files: a dump cannot be kept there").c_str());
+}
+
 bool DumpFile::Inspect(const std::string& path, bool& stream) {
   stream = false;
   replaces_ = false;
   if (path.empty()) return Fail(ENOENT);
+  if (!OutsideKernelFiles(path)) return false;
   // A device or a pipe (/dev/null, a process substitution's /dev/fd/63) takes the dump as it
-  // comes, opened by the name given: a pipe's name resolves to no path. It is not replaced,
-  // and nothing goes to it before the whole image was read.
+  // comes, opened by the name given: a pipe's name resolves to no path. It is not replaced:
+  // its reader takes the blocks as they are proved.
   if (IsDumpStream(path, calls_)) {
     stream = true;
     return true;
@@ -234,6 +271,11 @@ bool DumpFile::LinkUnnamed() {
     if (error != EEXIST) return Fail(error);
   }
   return Fail(EEXIST);
+}
+
+bool DumpFile::WriteNext(const std::uint8_t* data, std::size_t size) {
+  if (!stream_) return Fail(EBADF);
+  return WriteAll(data, size);
 }
 
 bool DumpFile::Commit(const std::uint8_t* data, std::size_t size) {

@@ -96,6 +96,11 @@ struct Outcome {
   std::uint32_t pieces_sent = 0;
   // A 2 MB read whose halves are the same bytes: a 1 MB chip seen twice, its A20 not decoded.
   bool mirrored_halves = false;
+  // A read whose dump goes to a stream (a pipe, a device, standard output), which receives each
+  // block as soon as it is proved: `streamed` bytes went out. A read that ended early leaves
+  // them there, a partial dump.
+  bool dump_streamed = false;
+  std::uint64_t streamed = 0;
   // kStopped: what was under way.
   StopPoint stop_point = StopPoint::kQuiet;
   // kNotErased and kVerifyMismatch: the flash's byte and the image's at `address`.

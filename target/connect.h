@@ -35,8 +35,8 @@ Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& args 
 
 // Loads the image named `name` (state.trap_image's preloaded bytes, else the file it locates)
 // to `address` in block writes of at most 252 bytes. TrapLength is its size once the file is
-// open. False, with its log line and `why` filled in, when the file cannot be opened, is larger
-// than kTrapImageLimit, delivers fewer bytes than its size, or a block write fails; false
+// open. False, with its log line and `why` filled in, when the file cannot be opened, holds
+// kTrapImageLimit bytes or more, delivers fewer bytes than its size, or a block write fails; false
 // without a line, `why` kStopped, when the user stopped it between two block writes.
 bool LoadTrapFile(ProgramState& state, UserInterface& ui, std::uint32_t address,
                   const std::string& name, Outcome& why);

@@ -63,6 +63,11 @@ class FileCalls {
   // Whether this process may write the file, or create files in the directory, at `path`,
   // without changing anything there.
   virtual int MayAccess(const std::string& path, Access access);
+  // The name of the kernel's own file system that `path` lies on (links followed, statfs):
+  // "procfs", "sysfs" or one mounted beside them, whose files are the kernel's views and
+  // settings, not storage: a write there goes to the kernel. Empty for every other file system,
+  // and on a system that has none of them (Windows).
+  virtual int KernelFileSystem(const std::string& path, std::string& name);
 
   // A character device or pipe opened for writing without waiting in the open (a pipe no
   // program reads would hold it forever: ENXIO), whose writes then wait for a slow reader.

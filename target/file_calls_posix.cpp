@@ -1,8 +1,10 @@
 // The file calls of a POSIX system (Linux): descriptors, and the kernel's unnamed files.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <array>
@@ -43,6 +45,27 @@ PathKind KindOf(mode_t mode) {
   return PathKind::kOther;
 }
 
+// The kernel's own file systems, by the magic number statfs gives: procfs and sysfs, and
+// those the kernel mounts inside /proc and /sys.
+struct KernelFileSystemEntry {
+  std::uint32_t magic;  // f_type's 32 bits
+  const char* name;
+};
+constexpr KernelFileSystemEntry kKernelFileSystems[] = {
+    {PROC_SUPER_MAGIC, "procfs"},
+    {SYSFS_MAGIC, "sysfs"},
+    {DEBUGFS_MAGIC, "debugfs"},
+    {TRACEFS_MAGIC, "tracefs"},
+    {SECURITYFS_MAGIC, "securityfs"},
+    {SELINUX_MAGIC, "selinuxfs"},
+    {CGROUP_SUPER_MAGIC, "cgroup"},
+    {CGROUP2_SUPER_MAGIC, "cgroup2"},
+    {EFIVARFS_MAGIC, "efivarfs"},
+    {PSTOREFS_MAGIC, "pstore"},
+    {BPF_FS_MAGIC, "bpf"},
+    {BINFMTFS_MAGIC, "binfmt_misc"},
+};
+
 int Opened(int fd, FileHandle& handle) {
   if (fd < 0) return errno;
   handle = fd;
@@ -76,6 +99,15 @@ int FileCalls::Resolve(const std::string& path, std::string& resolved) {
 int FileCalls::MayAccess(const std::string& path, Access access) {
   const int mode = access == Access::kWriteFile ? W_OK : W_OK | X_OK;
   return ErrnoOf(::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS));
+}
+
+int FileCalls::KernelFileSystem(const std::string& path, std::string& name) {
+  struct statfs seen {};
+  if (::statfs(path.c_str(), &seen) != 0) return errno;
+  name.clear();
+  for (const KernelFileSystemEntry& entry : kKernelFileSystems)
+    if (static_cast<std::uint32_t>(seen.f_type) == entry.magic) name = entry.name;
+  return 0;
 }
 
 int FileCalls::OpenStream(const std::string& path, FileHandle& handle) {

@@ -206,6 +206,12 @@ int FileCalls::MayAccess(const std::string& path, Access access) {
   return 0;
 }
 
+int FileCalls::KernelFileSystem(const std::string& /*path*/, std::string& name) {
+  // Windows keeps no kernel views among the files.
+  name.clear();
+  return 0;
+}
+
 int FileCalls::OpenStream(const std::string& path, FileHandle& handle) {
   HANDLE opened =
       CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

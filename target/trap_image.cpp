@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "jtag/hex8.h"
 #include "target/executable_directory.h"
 #include "target/image_input.h"
+#include "target/trap_interface.h"
 
 namespace target {
 namespace {
@@ -124,8 +126,11 @@ TrapImageRead ReadTrapImage(const std::string& path) {
   }
   read.opened = true;
   read.length = input.Length();
-  if (read.length > kTrapImageLimit) {
-    read.error = "larger than 1 MiB, which no trap handler is";
+  if (read.length >= kTrapImageLimit) {
+    read.error = std::to_string(read.length) +
+                 " bytes, 1 MiB or more, which no trap handler is: it must fit into the board's "
+                 "RAM from " +
+                 jtag::Hex8(TrapLoadAddress) + " on, with its mailbox after it";
     return read;
   }
   try {

@@ -18,8 +18,11 @@ namespace target {
 inline constexpr const char* kTrapFileName = "trap.bin";
 inline constexpr const char* kDataSubdirectory = "zelvok-jtag/";
 inline constexpr const char* kWindowsDataSubdirectory = "Zelvok Jtag\\";
-// Trap handlers are a few kilobytes; a file larger than this is not one, and reading it whole
-// would only risk the memory of the machine.
+// Connect writes the image into the CPU's RAM from 0x80000140 on, and the trap's workspace and
+// mailbox, with its 4 KB buffer, lie right after it: the two must fit into the board's RAM
+// together. Trap handlers are a few kilobytes. An image of this size or more is none: loading
+// it would take minutes and fail beyond the RAM, and reading it whole would only risk the
+// memory of the machine.
 constexpr std::uint64_t kTrapImageLimit = std::uint64_t{1} << 20;
 
 // What connect loads: the name its log lines show, and the file it opens for that name.
@@ -46,8 +49,9 @@ struct TrapImageRead {
   std::string error;  // when not ok: the system's reason, or that it is too large
 };
 
-// Reads the regular file at `path` whole. Not ok when it cannot be opened, is larger than
-// kTrapImageLimit (nothing is allocated for it then), or delivers fewer bytes than its length.
+// Reads the regular file at `path` whole. Not ok when it cannot be opened, holds
+// kTrapImageLimit bytes or more (nothing is allocated for it then), or delivers fewer bytes
+// than its length.
 TrapImageRead ReadTrapImage(const std::string& path);
 
 // Why the image of `source` named `name` could not be had, for stderr: "cannot read PATH:

@@ -44,6 +44,21 @@ check "a usage error exits 2" 2 $?
 check "read - puts the same image on stdout" 0 $?
 check "and the log on stderr" "ADR Okundu" "$(grep -x 'ADR Okundu' "$dir/log")"
 
+# The README's backup line, on a file that does not exist yet: the read makes what verify reads.
+"$cli" --simulate --size 2M read "$dir/new.bin" verify "$dir/new.bin" >/dev/null 2>"$dir/err"
+check "read new.bin verify new.bin exits 0" 0 $?
+check "and verify compared the dump" 1 "$(grep -c "^zelvok-jtag-cli: verify: 2097152 bytes match" "$dir/err")"
+
+# A reader that goes away, or a full device, ends the read at the block it cannot take.
+(set -o pipefail; "$cli" --simulate --size 2M read - 2>"$dir/err" | head -c 100 >/dev/null)
+check "read - | head -c 100 fails, as pipefail shows" 1 $?
+check "with the broken pipe for reason" 1 "$(grep -c "^zelvok-jtag-cli: read: cannot write the dump to standard output: Broken pipe" "$dir/err")"
+"$cli" --simulate --size 2M read /dev/full >/dev/null 2>"$dir/err"
+check "read /dev/full fails" 1 $?
+check "at its first block" "zelvok-jtag-cli: read: cannot write the dump to /dev/full: No space left on device" "$(cat "$dir/err")"
+(set -o pipefail; "$cli" --simulate --sim-fault stuck0 read - 2>/dev/null | sha256sum >/dev/null)
+check "a failed read - | sha256sum fails under pipefail" 1 $?
+
 # An image through a real pipe, larger than the pipe's buffer, written and read back whole.
 head -c 300000 /dev/urandom >"$dir/img.bin"
 cat "$dir/img.bin" | "$cli" --simulate --size 2M connect erase write - read "$dir/back.bin" >/dev/null 2>&1

@@ -539,7 +539,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TrapImageCase{"Nowhere", "", false, 0, "No such file or directory"},
                       TrapImageCase{"ADirectory", "b/trap.bin", true, 0, "not a regular file"},
                       TrapImageCase{"LargerThanAMebibyte", "b/trap.bin", false, (1u << 20) + 1,
-                                    "larger than 1 MiB, which no trap handler is"}),
+                                    "1048577 bytes, 1 MiB or more, which no trap handler is: it "
+                                    "must fit into the board's RAM from 80000140 on, with its "
+                                    "mailbox after it"},
+                      // Loaded, it would reach past any RAM only after 41 million accesses.
+                      TrapImageCase{"AMebibyte", "b/trap.bin", false, 1u << 20,
+                                    "1048576 bytes, 1 MiB or more, which no trap handler is: it "
+                                    "must fit into the board's RAM from 80000140 on, with its "
+                                    "mailbox after it"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunCommandsTest, VerboseNamesTheTrapImageWithItsSizeThenTheWayToThePort) {

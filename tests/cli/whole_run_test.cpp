@@ -3,6 +3,9 @@
 // program waits and is never swallowed, and a capacity that does not fit is said.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,12 +57,30 @@ struct RefusalCase {
 
 class RunRefuses : public RunCommandsTest, public ::testing::WithParamInterface<RefusalCase> {
  protected:
+  void TearDown() override {
+    if (terminal_ >= 0) ::close(terminal_);
+  }
+  // D/ the test's directory; PTY a terminal's device, made when a case names one.
   std::string Expand(std::string text) {
     const std::string path = dir.path().string();
     for (std::size_t at = 0; (at = text.find("D/", at)) != std::string::npos; at += path.size())
       text.replace(at, 1, path);
+    if (const std::size_t at = text.find("PTY"); at != std::string::npos)
+      text.replace(at, 3, Terminal());
     return text;
   }
+
+ private:
+  std::string Terminal() {
+    if (terminal_ < 0) {
+      terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+      EXPECT_GE(terminal_, 0);
+      EXPECT_EQ(::grantpt(terminal_), 0);
+      EXPECT_EQ(::unlockpt(terminal_), 0);
+    }
+    return ::ptsname(terminal_);
+  }
+  int terminal_ = -1;
 };
 
 // The commands before the bad file would have halted the CPU and erased the chip: none of
@@ -69,6 +90,10 @@ TEST_P(RunRefuses, AnInputBeforeAnyPortAccessWithOneLineNamingIt) {
   File("img.bin", Image(10000));
   File("empty.bin", {});
   File("big.bin", Bytes(0x100001, 0x5A));
+  File("trap-1mib.bin", Bytes(0x100000, 0));
+  // Another program writes it, and says so with its lock.
+  const Descriptor writer(File("locked.bin", Image(10000)), "rb");
+  ASSERT_EQ(::flock(static_cast<int>(writer.fd()), LOCK_EX), 0);
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
   ASSERT_EQ(::mkdir(Path("a-directory").c_str(), 0700), 0);
   File("stdin.bin", c.stdin_content
@@ -137,9 +162,82 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ADumpIntoAPipeNoOneReads",
                     {"read", "D/fifo"},
                     "read: cannot write D/fifo: no program reads from this pipe"},
+        RefusalCase{"ALockedImage",
+                    {"connect", "erase", "write", "D/locked.bin"},
+                    "write: cannot read D/locked.bin: locked by another program"},
+        // Only what a read on the line makes is taken on trust; any other file is checked.
+        RefusalCase{"AMissingImageNoReadMakes",
+                    {"read", "D/dump.bin", "verify", "D/nosuch.bin"},
+                    "verify: cannot read D/nosuch.bin: No such file or directory"},
+        RefusalCase{"ALongImageNoReadReplaces",
+                    {"read", "D/dump.bin", "connect", "erase", "write", "D/big.bin"},
+                    "write: D/big.bin holds 1048577 bytes, more than the 1048576-byte flash "
+                    "window (--size)"},
+        RefusalCase{"ATerminalForADump",
+                    {"detect", "connect", "read", "PTY"},
+                    "read: cannot write PTY: it is a terminal: redirect it to a file or a pipe"},
+        RefusalCase{"AFileOfProcfs",
+                    {"detect", "read", "/proc/version"},
+                    "read: cannot write /proc/version: it is a file of procfs, the kernel's own "
+                    "files: a dump cannot be kept there"},
+        RefusalCase{"AKernelSettingOfProcfs",
+                    {"read", "/proc/sys/kernel/hostname"},
+                    "read: cannot write /proc/sys/kernel/hostname: it is a file of procfs, the "
+                    "kernel's own files: a dump cannot be kept there"},
+        RefusalCase{"ANewFileInSysfs",
+                    {"read", "/sys/kernel/dump.bin"},
+                    "read: cannot write /sys/kernel/dump.bin: its directory lies in sysfs, the "
+                    "kernel's own files: a dump cannot be kept there"},
+        RefusalCase{"ATrapImageOf1Mib",
+                    {"--trap", "D/trap-1mib.bin", "detect", "connect"},
+                    "connect: cannot read D/trap-1mib.bin: 1048576 bytes, 1 MiB or more, which "
+                    "no trap handler is: it must fit into the board's RAM from 80000140 on, with "
+                    "its mailbox after it"},
         RefusalCase{"AnEmptyTrapImage",
                     {"--trap", "D/empty.bin", "connect"},
                     "connect: the trap image D/empty.bin is empty: it is no trap handler"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// What the checks must let through: an image of exactly the window (the restore of a dump), and
+// a file that a read earlier on the line makes, whatever the disk holds under its name now.
+struct TakenCase {
+  const char* name;
+  std::vector<std::string> args;  // D/ the test's directory
+  bool window_on_stdin = false;   // standard input holds the board's 1 MB window
+};
+
+class RunTakes : public RunCommandsTest, public ::testing::WithParamInterface<TakenCase> {};
+
+TEST_P(RunTakes, WhatTheLineCanRunAndRunsIt) {
+  const TakenCase& c = GetParam();
+  const Bytes window = FlashWindow(boards.lpt1, kBase1Mb, 0x100000);
+  File("window.bin", window);
+  File("big.bin", Bytes(0x100001, 0x5A));
+  const Descriptor input(Path("window.bin"), "rb");
+  if (c.window_on_stdin) streams.input = input.fd();
+  std::vector<std::string> args = {"--simulate"};
+  for (std::string word : c.args) {
+    if (word.rfind("D/", 0) == 0) word = Path(word.substr(2).c_str());
+    args.push_back(word);
+  }
+  EXPECT_EQ(Run(args), cli::kExitDone) << err.Text();
+  for (const std::string& word : args) {
+    if (word.rfind(dir.path().string(), 0) == 0) {
+      EXPECT_EQ(ReadFile(word), window) << word;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RunTakes,
+    ::testing::Values(TakenCase{"AnImageOfExactlyTheWindow", {"verify", "D/window.bin"}},
+                      TakenCase{"StandardInputOfExactlyTheWindow", {"verify", "-"}, true},
+                      TakenCase{"ADumpTheLineMakesBeforeItIsChecked",
+                                {"read", "D/new.bin", "verify", "D/new.bin"}},
+                      TakenCase{"AnOldFileLongerThanTheWindowThatTheReadReplaces",
+                                {"read", "D/big.bin", "verify", "D/big.bin"}},
+                      TakenCase{"ADumpTheLineMakesUnderAnotherName",
+                                {"read", "D/new.bin", "verify", "D/./new.bin"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunCommandsTest, AReadOntoAPipeOpensItOnceBeforeTheBoardAndKeepsItForTheDump) {
@@ -453,17 +551,89 @@ TEST_F(RunCommandsTest, ADumpIntoAPipeWhoseReaderWentAwayFailsTheReadAndLetsTheB
   EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);
 }
 
+// --- A dump into a stream goes out as it is proved ---
+
+// The blocks of the board's flash read for the dump (every one twice on the checked link).
+std::size_t FlashBlockReads(const sim::Board& board) {
+  return static_cast<std::size_t>(std::count_if(
+      board.Commands().begin(), board.Commands().end(), [](const sim::DecodedCommand& d) {
+        return d.kind == sim::CommandKind::kBlockRead && d.address >= 0x7FE00000 &&
+               d.address < 0x80000000;
+      }));
+}
+
+// `read - | head -c 100`: the reader takes a hundred bytes of the first block and goes; the read
+// ends at the next block instead of reading the whole window for nobody.
+TEST_F(RunCommandsTest, ADumpIntoAPipeWhoseReaderGoesAwayEndsAtTheNextBlock) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  // A dump held back until the end would fill the pipe and fail the test, not hang it.
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  streams.output = ends[1];
+  Bytes taken(100);
+  // Asked before every block: the reader acts as soon as the first block is in the pipe.
+  stop.signal = [&] {
+    int waiting = 0;
+    if (ends[0] >= 0 && ::ioctl(ends[0], FIONREAD, &waiting) == 0 && waiting > 0) {
+      EXPECT_EQ(::read(ends[0], taken.data(), taken.size()), 100);
+      ::close(ends[0]);
+      ends[0] = -1;
+    }
+    return 0;
+  };
+  const auto old = std::signal(SIGPIPE, SIG_IGN);
+  const int status = Run({"--simulate", "--size", "2M", "read", "-"});
+  std::signal(SIGPIPE, old);
+  ::close(ends[1]);
+  EXPECT_EQ(status, cli::kExitFailed);
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: read: cannot write the dump to standard output: "
+                              "Broken pipe; standard output received a partial dump (its first 256 "
+                              "bytes): do not use it"});
+  EXPECT_EQ(taken, FlashWindow(boards.lpt1, 0x7FE00000, 100));
+  EXPECT_EQ(FlashBlockReads(boards.lpt1), 2u * 2u);
+  EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);
+}
+
+TEST_F(RunCommandsTest, ADumpOntoAFullDeviceEndsAtItsFirstBlock) {
+  EXPECT_EQ(Run({"--simulate", "--size", "2M", "read", "/dev/full"}), cli::kExitFailed);
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: read: cannot write the dump to /dev/full: No "
+                              "space left on device"});
+  EXPECT_EQ(FlashBlockReads(boards.lpt1), 2u);
+}
+
+// A stream cannot be given back what it took: a read that fails after some blocks says what
+// the stream holds, so that nobody takes it for a dump.
+TEST_F(RunCommandsTest, AReadIntoAStreamThatFailsLaterSaysTheStreamHoldsAPartialDump) {
+  const Descriptor output(Path("stdout.bin"), "wb");
+  streams.output = output.fd();
+  stop.signal = [&] {
+    // Three blocks out: the cable comes off.
+    if (FlashBlockReads(boards.lpt1) == 3 * 2) boards.lpt1.SetTdoFault(sim::TdoFault::kStuckLow);
+    return 0;
+  };
+  EXPECT_EQ(Run({"--simulate", "read", "-"}), cli::kExitFailed);
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: read: the block read at 7FF00300 failed: the link "
+                              "dropped; standard output received a partial dump (its first 768 "
+                              "bytes): do not use it"});
+  EXPECT_EQ(ReadFile(Path("stdout.bin")), FlashWindow(boards.lpt1, kBase1Mb, 768));
+}
+
 // --- Capacity ---
 
 TEST_F(RunCommandsTest, A1MbWindowOverA2MbChipIsSaidOncePerRunAfterTheJobIsDone) {
-  EXPECT_EQ(Run({"--simulate", "read", Path("a.bin"), "blank-check"}), cli::kExitFailed);
+  EXPECT_EQ(Run({"--simulate", "read", Path("a.bin"), "verify", Path("a.bin"), "blank-check"}),
+            cli::kExitFailed);
   EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, kBase1Mb, 0x100000));
   const Lines lines = ErrLines();
-  ASSERT_EQ(lines.size(), 4u) << err.Text();
+  ASSERT_EQ(lines.size(), 5u) << err.Text();
   EXPECT_TRUE(cli_testing::IsResult(lines[0], "read", "1048576 bytes read into"));
   EXPECT_EQ(lines[1], LooksLike2Mb("read"));
-  EXPECT_EQ(lines[2].rfind("zelvok-jtag-cli: blank-check: 7FF00000..7FFFFFFF: ", 0), 0u);
-  EXPECT_EQ(lines[3].rfind("zelvok-jtag-cli: blank-check: the flash is not erased", 0), 0u);
+  // The verify after it reads the window from its first block too, and says nothing more.
+  EXPECT_EQ(lines[2].rfind(
+                "zelvok-jtag-cli: verify: 1048576 bytes match " + Path("a.bin") + ", SHA-256 ", 0),
+            0u);
+  EXPECT_EQ(lines[3].rfind("zelvok-jtag-cli: blank-check: 7FF00000..7FFFFFFF: ", 0), 0u);
+  EXPECT_EQ(lines[4].rfind("zelvok-jtag-cli: blank-check: the flash is not erased", 0), 0u);
 }
 
 struct CapacityCase {

@@ -320,6 +320,48 @@ TEST_F(DumpFileTest, AReplacedFileKeepsItsOwnerAndGroupWhenRunAsRoot) {
   EXPECT_EQ(seen.st_mode & 07777, 0640u);
 }
 
+// The real calls, with the test's directory taken for one of sysfs.
+class KernelDirectory final : public target::FileCalls {
+ public:
+  explicit KernelDirectory(std::string directory) : directory_(std::move(directory)) {}
+  int KernelFileSystem(const std::string& path, std::string& name) override {
+    const int error = FileCalls::KernelFileSystem(path, name);
+    if (error == 0 && path.rfind(directory_, 0) == 0) name = "sysfs";
+    return error;
+  }
+
+ private:
+  std::string directory_;
+};
+
+// A write to the kernel's own files changes a setting, or fails only once the board was read:
+// whatever such a path looks like (a file, a pipe), no dump goes there, and a new name counts
+// where its directory lies.
+TEST_F(DumpFileTest, NothingInTheKernelsOwnFilesTakesADump) {
+  WriteFile(dir.Path("setting"), kOld);
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  KernelDirectory calls(dir.path().string());
+  const char* file = "it is a file of sysfs, the kernel's own files: a dump cannot be kept there";
+  struct Case {
+    const char* name;
+    const char* error;
+  } cases[] = {{"setting", file},
+               {"fifo", file},
+               {"new.bin",
+                "its directory lies in sysfs, the kernel's own files: a dump cannot be kept "
+                "there"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    flash::DumpFile dump(calls);
+    EXPECT_FALSE(dump.Check(dir.Path(c.name)));
+    EXPECT_EQ(dump.Error(), c.error);
+    EXPECT_FALSE(dump.Prepare(dir.Path(c.name)));
+    EXPECT_EQ(dump.Error(), c.error);
+  }
+  EXPECT_EQ(ReadFile(dir.Path("setting")), kOld);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"fifo", "setting"}));
+}
+
 TEST_F(DumpFileTest, AReadOnlyDirectoryIsFoundBeforeAnyData) {
   if (::geteuid() == 0) {
     const int status = InChild([&] {

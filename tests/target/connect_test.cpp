@@ -302,7 +302,7 @@ TEST_F(ConnectTest, ATrapImageLargerThanAMebibyteIsAFailedLoadNotACrash) {
             (Lines{"Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("}));
   EXPECT_EQ(rig.state.trap.TrapLength, target::kTrapImageLimit + 1);
   ASSERT_EQ(rig.ui.system_errors.size(), 1u);
-  EXPECT_NE(rig.ui.system_errors[0].find("larger than 1 MiB"), std::string::npos);
+  EXPECT_NE(rig.ui.system_errors[0].find("1 MiB or more"), std::string::npos);
   EXPECT_TRUE(ImageWrites().empty());
   ExpectReleasedWithoutSeparator();
 }

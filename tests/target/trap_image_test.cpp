@@ -172,13 +172,13 @@ TEST(ReadTrapImage, TakesTheWholeFileAndRefusesWhatNoTrapHandlerIs) {
   EXPECT_TRUE(good.ok);
   EXPECT_EQ(good.bytes, (std::vector<std::uint8_t>{'S', 'T', '2', '0'}));
 
-  // The limit itself is still a trap image; one byte more is not.
-  for (const std::uint64_t size : {target::kTrapImageLimit, target::kTrapImageLimit + 1}) {
+  // One byte short of 1 MiB is still a trap image; 1 MiB is not.
+  for (const std::uint64_t size : {std::uint64_t{0xFFFFF}, std::uint64_t{0x100000}}) {
     SCOPED_TRACE(size);
     std::ofstream(dir.Path("edge.bin")).put('x');
     std::filesystem::resize_file(dir.Path("edge.bin"), size);
     const target::TrapImageRead edge = target::ReadTrapImage(dir.Path("edge.bin"));
-    EXPECT_EQ(edge.ok, size == target::kTrapImageLimit);
+    EXPECT_EQ(edge.ok, size == 0xFFFFF);
     EXPECT_EQ(edge.bytes.size(), edge.ok ? size : 0u);
   }
 
@@ -189,7 +189,9 @@ TEST(ReadTrapImage, TakesTheWholeFileAndRefusesWhatNoTrapHandlerIs) {
   EXPECT_FALSE(huge.ok);
   EXPECT_EQ(huge.length, 1u << 30);
   EXPECT_TRUE(huge.bytes.empty());
-  EXPECT_EQ(huge.error, "larger than 1 MiB, which no trap handler is");
+  EXPECT_EQ(huge.error,
+            "1073741824 bytes, 1 MiB or more, which no trap handler is: it must fit into the "
+            "board's RAM from 80000140 on, with its mailbox after it");
 
   const target::TrapImageRead missing = target::ReadTrapImage(dir.Path("missing.bin"));
   EXPECT_FALSE(missing.opened);

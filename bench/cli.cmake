@@ -11,3 +11,8 @@ target_link_libraries(zelvok-write-bench PRIVATE zelvok_cli zelvok_simulated_pc)
 # 2 MB reads over a noisy cable.
 add_executable(zelvok-link-bench ${CMAKE_CURRENT_LIST_DIR}/link_bench.cpp)
 target_link_libraries(zelvok-link-bench PRIVATE zelvok_cli zelvok_simulated_pc)
+
+# 1 MB reads over a noisy cable, thousands of seeds in worker processes: exact, failed with a
+# reason, wrong with exit 0 (none allowed), extra reads per run.
+add_executable(zelvok-noisy-read-bench ${CMAKE_CURRENT_LIST_DIR}/noisy_read_bench.cpp)
+target_link_libraries(zelvok-noisy-read-bench PRIVATE zelvok_cli zelvok_simulated_pc)

@@ -217,9 +217,9 @@ constexpr std::array kOptions = {
                 "By default the command line, as the window, drains for a few clocks only after "
                 "a command that "
                 "ended cleanly, reads every block of a dump twice and keeps it when both copies "
-                "agree (reading it again, a few times at most, until two in a row do), and has "
-                "verify and blank-check read a block that differs or fails up to twice more "
-                "before it counts.",
+                "agree (three copies once the cable has shown an error; 16 reads at most), "
+                "reads a single read again when it fails, and has verify and blank-check read "
+                "a block that differs or fails up to twice more before it counts.",
                 [](ParsedLine& l, std::string_view) {
                   l.options.exact = true;
                   return true;

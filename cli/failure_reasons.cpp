@@ -140,6 +140,14 @@ std::string TrapTimeout(const Outcome& outcome, const ReasonContext& context) {
          ": the flash holds part of the image; " + more + ", then erase and write again";
 }
 
+std::string TrapLinkDropped(const Outcome& outcome, const ReasonContext& context) {
+  const std::string dropped = std::string(kLinkDropped) + " while waiting for the trap handler";
+  if (IsCommand(context, CommandId::kErase))
+    return dropped + " to erase " + Hex8(outcome.address) +
+           ": check the cable, then connect and erase again";
+  return dropped + " to program the piece at " + Hex8(outcome.address) + ": " + kPartOfTheImage;
+}
+
 std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
   const std::string at = "the block read at " + Hex8(outcome.address) + " failed: " + kLinkDropped;
   if (IsCommand(context, CommandId::kRead)) return at + "; " + DumpLeft(outcome, context);
@@ -210,6 +218,11 @@ constexpr std::array kReasons = {
                          ": no IEEE 1149.1 TAP answers there, or a line of the cable is open or "
                          "crossed; check the cable";
                 }},
+    ReasonEntry{Failure::kIdcodeUnsteady,
+                [](const Outcome& o, const ReasonContext& c) {
+                  return "the IDCODE on " + Port(c) + " read differently each time (last " +
+                         Hex8(o.value) + "): the cable is noisy, check it and its length";
+                }},
     ReasonEntry{Failure::kUnknownCpu,
                 [](const Outcome& o, const ReasonContext& c) {
                   return "IDCODE " + Hex8(o.value) + " on " + Port(c) + " has CPU field " +
@@ -262,7 +275,9 @@ constexpr std::array kReasons = {
                 }},
     ReasonEntry{Failure::kTrapWptrUnreadable,
                 [](const Outcome&, const ReasonContext& c) {
-                  return "Trap_Wptr could not be read: " + NoTrapHandler(c);
+                  // RAM answers with or without a trap handler: this is the link's failure.
+                  return "Trap_Wptr could not be read: " + std::string(kLinkDropped) +
+                         "; check the cable and run " + Command(c) + " again";
                 }},
     ReasonEntry{Failure::kTrapWptrImplausible,
                 [](const Outcome& o, const ReasonContext& c) {
@@ -276,6 +291,7 @@ constexpr std::array kReasons = {
                          Command(c) + " again";
                 }},
     ReasonEntry{Failure::kTrapTimeout, &TrapTimeout},
+    ReasonEntry{Failure::kTrapLinkDropped, &TrapLinkDropped},
     ReasonEntry{Failure::kStagingFailed,
                 [](const Outcome& o, const ReasonContext&) {
                   // The piece that failed was never commanded; only those before it were.

@@ -10,56 +10,78 @@ namespace {
 
 enum class Rule {
   kOnce,     // the reference: one read, taken as it came
-  kAgree,    // a dump: two reads in a row that agree
-  kConfirm,  // a comparison: one read as expected, or two in a row that agree on a difference
+  kAgree,    // a dump: enough whole reads that gave the same bytes
+  kConfirm,  // a comparison: one read as expected, or two whole reads with the same difference
 };
 
-constexpr int kPlannedReadsToAgree = 2;
+constexpr int kCleanReadsToAgree = 2;    // what a dump costs a block on a quiet link
+constexpr int kCleanReadsToConfirm = 1;  // and a comparison
+constexpr int kWitnessesOfADifference = 2;
 
-// The reads of one block. Each goes into the buffer that does not hold the read before it, so
-// that two reads in a row can be compared; the copy kept ends up in place.
+// The reads of one block and the copies they gave: each distinct copy once (the same length and
+// bytes), with the number of whole reads that gave it.
 class BlockReads {
  public:
-  BlockReads(debuglink::DebugLink& link, std::uint32_t address, std::uint8_t* in_place)
-      : link_(link), address_(address), in_place_(in_place) {}
+  BlockReads(debuglink::DebugLink& link, std::uint32_t address) : link_(link), address_(address) {}
 
-  // One more read, with the bare acknowledge before it when `again`. Returns its length, 0 when
-  // it failed.
-  std::int32_t Read(bool again) {
-    std::uint8_t* into = before_ == in_place_ ? spare_.data() : in_place_;
-    const std::int32_t n =
-        again ? link_.PeekBlockAgain(address_, into) : link_.PeekBlock(address_, into);
-    const std::int32_t common = std::min(n, before_length_);
-    agrees_ = n > 0 && before_length_ > 0 && std::equal(into, into + common, before_);
-    kept_ = agrees_ ? common : n;
-    answered_ = answered_ || n > 0;
-    before_ = n > 0 ? into : nullptr;
-    before_length_ = n;
-    return n;
+  // One more read; after one that failed it begins with the bare acknowledge. Returns its
+  // copy's witnesses, 0 when it failed. Reads that give other bytes than an earlier one, and a
+  // drain that finds what the read before it left on the link, mark the link noisy; that read
+  // is then no witness.
+  int Read() {
+    const bool again = reads_ > 0 && last_ < 0;
+    const std::int32_t n = again ? link_.PeekBlockAgain(address_, incoming_.data())
+                                 : link_.PeekBlock(address_, incoming_.data());
+    ++reads_;
+    // The read before did not end where the host thought: its copy is no proof.
+    if (link_.LastDrainFoundByte() && last_ >= 0)
+      --copies_[static_cast<std::size_t>(last_)].witnesses;
+    last_ = -1;
+    if (n <= 0) return 0;
+    answered_ = true;
+    for (std::size_t c = 0; c < count_; ++c) {
+      Copy& copy = copies_[c];
+      if (copy.length != n ||
+          !std::equal(incoming_.begin(), incoming_.begin() + n, copy.bytes.begin()))
+        continue;
+      last_ = static_cast<int>(c);
+      return ++copy.witnesses;
+    }
+    if (count_ > 0) link_.NoteNoise();
+    Copy& copy = copies_[count_];
+    std::copy_n(incoming_.begin(), n, copy.bytes.begin());
+    copy.length = n;
+    copy.witnesses = 1;
+    last_ = static_cast<int>(count_++);
+    return 1;
   }
-  // The last read succeeded and holds the bytes of the one before over the length both gave.
-  bool Agrees() const { return agrees_; }
-  // The length to keep: the common one after an agreement, else the last read's.
-  std::int32_t Kept() const { return kept_; }
-  // The last read's bytes; null when it failed.
-  const std::uint8_t* Last() const { return before_; }
-  // Puts the last read's bytes in place. Two reads that agree need not: one of the two buffers
-  // is the place.
-  void KeepLast() {
-    if (before_ != nullptr && before_ != in_place_) std::copy_n(before_, before_length_, in_place_);
+  int Reads() const { return reads_; }
+  // The last read's bytes and length; only after a read that did not fail.
+  const std::uint8_t* Last() const { return LastCopy().bytes.data(); }
+  std::int32_t LastLength() const { return LastCopy().length; }
+  // Puts the last read's copy in place; returns its length.
+  std::int32_t KeepLast(std::uint8_t* in_place) const {
+    std::copy_n(LastCopy().bytes.begin(), LastCopy().length, in_place);
+    return LastCopy().length;
   }
   // Some read of the block came back whole.
   bool Answered() const { return answered_; }
 
  private:
+  struct Copy {
+    std::array<std::uint8_t, debuglink::kMaxBlock> bytes;
+    std::int32_t length;
+    int witnesses;
+  };
+  const Copy& LastCopy() const { return copies_[static_cast<std::size_t>(last_)]; }
+
   debuglink::DebugLink& link_;
   std::uint32_t address_;
-  std::uint8_t* in_place_;
-  std::array<std::uint8_t, debuglink::kMaxBlock> spare_{};
-  const std::uint8_t* before_ = nullptr;  // the last read's bytes, when it succeeded
-  std::int32_t before_length_ = 0;
-  std::int32_t kept_ = 0;
-  bool agrees_ = false;
+  std::array<std::uint8_t, debuglink::kMaxBlock> incoming_;
+  std::array<Copy, kMostReadsToAgree> copies_;  // a read gives at most one new copy
+  std::size_t count_ = 0;
+  int reads_ = 0;
+  int last_ = -1;  // the last read's copy; -1 when it failed
   bool answered_ = false;
 };
 
@@ -73,25 +95,26 @@ BlockResult Failure(const BlockReads& reads) {
   return {0, true, reads.Answered() ? ReadEnd::kNoisy : ReadEnd::kFailed};
 }
 
-BlockResult ReadToAgree(BlockReads& reads) {
-  for (int read = 0; read < kPlannedReadsToAgree + kExtraReadsToAgree; ++read) {
-    // Only the planned second read after a first that came back is no read again.
-    const bool again = read >= kPlannedReadsToAgree || (read == 1 && reads.Last() == nullptr);
-    reads.Read(again);
-    if (reads.Agrees()) return {reads.Kept(), read >= kPlannedReadsToAgree};
+BlockResult ReadToAgree(BlockReads& reads, std::uint8_t* in_place, debuglink::DebugLink& link) {
+  while (reads.Reads() < kMostReadsToAgree) {
+    const int witnesses = reads.Read();
+    // Asked after each read: the first error on a cable raises the bar for its own block too.
+    const int needed = link.NoiseSeen() ? kWitnessesNoisy : kWitnessesQuiet;
+    if (witnesses >= needed) return {reads.KeepLast(in_place), reads.Reads() > kCleanReadsToAgree};
   }
   return Failure(reads);
 }
 
-BlockResult ReadToConfirm(BlockReads& reads, std::uint32_t offset, const BlockExpected& expected) {
-  for (int read = 0; read < 1 + kExtraReadsToConfirm; ++read) {
-    const std::int32_t n = reads.Read(read > 0);
-    if (n > 0 && expected(offset, reads.Last(), static_cast<std::uint32_t>(n))) {
-      reads.KeepLast();
-      return {n, read > 0};
-    }
-    // The same difference twice in a row is the flash's, not the link's.
-    if (reads.Agrees()) return {reads.Kept(), true};
+BlockResult ReadToConfirm(BlockReads& reads, std::uint8_t* in_place, std::uint32_t offset,
+                          const BlockExpected& expected) {
+  while (reads.Reads() < kCleanReadsToConfirm + kExtraReadsToConfirm) {
+    const int witnesses = reads.Read();
+    if (witnesses == 0) continue;
+    const bool again = reads.Reads() > kCleanReadsToConfirm;
+    // The same difference twice is the flash's, not the link's.
+    if (witnesses >= kWitnessesOfADifference ||
+        expected(offset, reads.Last(), static_cast<std::uint32_t>(reads.LastLength())))
+      return {reads.KeepLast(in_place), again};
   }
   return Failure(reads);
 }
@@ -99,8 +122,9 @@ BlockResult ReadToConfirm(BlockReads& reads, std::uint32_t offset, const BlockEx
 BlockResult ReadBlock(Rule rule, debuglink::DebugLink& link, std::uint32_t address,
                       std::uint8_t* in_place, std::uint32_t offset, const BlockExpected& expected) {
   if (rule == Rule::kOnce) return {link.PeekBlock(address, in_place), false};
-  BlockReads reads(link, address, in_place);
-  return rule == Rule::kAgree ? ReadToAgree(reads) : ReadToConfirm(reads, offset, expected);
+  BlockReads reads(link, address);
+  return rule == Rule::kAgree ? ReadToAgree(reads, in_place, link)
+                              : ReadToConfirm(reads, in_place, offset, expected);
 }
 
 }  // namespace

@@ -15,13 +15,21 @@ constexpr std::uint32_t kDisplayEvery = 15;  // display refresh when the offset 
 // Room beyond the bytes asked for: a block starts below the end and returns up to 256 bytes.
 constexpr std::uint32_t kImageSpare = 255;
 
-// The debug link carries no checksum: on the checked link a block is believed only when a
-// second read says the same. Reads a dump may spend on one block beyond its two, to find two
-// reads in a row that agree; a link so noisy that these do not suffice fails the read rather
-// than keep a copy that nothing confirmed.
-constexpr int kExtraReadsToAgree = 10;
+// The debug link carries no checksum, and a TDO error flips a received bit without a trace:
+// the only proof of a block is that several reads gave the same bytes. Each read samples every
+// bit anew, so two reads that agree on a wrong bit took the same error twice, which on a cable
+// with p errors per sampled bit happens about 2,000 x p x p times per block: a few dumps in a
+// hundred at 30 per million. Three reads cut it to p cubed. A dump therefore keeps a block when
+// two whole reads gave the same bytes while the link has been quiet, and three once it has shown
+// noise (DebugLink::NoiseSeen): a cable is found noisy by its first error, long before it makes
+// the same error twice, so a clean cable still costs two reads a block.
+constexpr int kWitnessesQuiet = 2;
+constexpr int kWitnessesNoisy = 3;
+// Reads a dump may spend on one block in all; a link so noisy that these do not give enough
+// reads of the same bytes fails the read rather than keep a copy that nothing confirmed.
+constexpr int kMostReadsToAgree = 16;
 // Reads a comparison may spend on a block that failed or did not hold what was expected,
-// before the difference counts: it counts when two reads in a row agree on it.
+// before the difference counts: it counts when two whole reads gave the same bytes.
 constexpr int kExtraReadsToConfirm = 2;
 
 // Called after each block read whole, with the offset it started at and its length; false
@@ -34,7 +42,7 @@ using BlockExpected =
 enum class ReadEnd {
   kComplete,  // `length` bytes or more were read, or the check stopped the loop
   kFailed,    // a block read failed, and on the checked link every read of it
-  kNoisy,     // reads of a block came back, but never two in a row that agreed
+  kNoisy,     // reads of a block came back, but never enough of them with the same bytes
   kStopped,   // the user asked to stop; no block read was cut short
 };
 
@@ -52,12 +60,15 @@ struct BlockTally {
 // number of bytes read whole when the loop ends.
 //
 // How a block is read follows the link's mode, taken once when the loop starts. kExact: once,
-// taken as it came. kChecked without `expected` (a dump): twice, kept when the two agree (the
-// same bytes over the length both returned, that length kept); after a failed read or two
-// that differ, again until two reads in a row agree, at most kExtraReadsToAgree more. kChecked
-// with `expected` (a comparison): once; a block that fails or is not as expected is read up to
-// kExtraReadsToConfirm more times, and kept as soon as a read is as expected or two in a row
-// agree. Every read beyond the plan begins with the bare acknowledge (PeekBlockAgain).
+// taken as it came. kChecked without `expected` (a dump): until kWitnessesQuiet whole reads, or
+// kWitnessesNoisy once the link has shown noise, gave the same bytes (the same length too), at
+// most kMostReadsToAgree reads; reads that differ mark the link noisy. kChecked with `expected`
+// (a comparison): once; a block that fails or is not as expected is read up to
+// kExtraReadsToConfirm more times, and kept as soon as a read is as expected or two whole reads
+// gave the same difference. A read after one that failed begins with the bare acknowledge
+// (PeekBlockAgain), which frees a board left waiting for an acknowledge that a TDO error hid.
+// A block counts as read again when it took more reads than a clean link needs (two for a dump,
+// one for a comparison).
 ReadEnd ReadBlocks(target::ProgramState& state, target::UserInterface& ui, std::uint32_t base,
                    std::uint32_t length, std::uint8_t* buffer, std::uint32_t& offset,
                    const BlockCheck& check = {}, const BlockExpected& expected = {},

@@ -2,6 +2,7 @@
 
 #include "flash/command_region.h"
 #include "jtag/hex8.h"
+#include "link/single_reads.h"
 #include "target/executable_directory.h"
 #include "target/log_lines.h"
 #include "target/shell.h"
@@ -20,7 +21,7 @@ bool BeginFlashCommand(target::ProgramState& state, target::UserInterface& ui, O
   state.tap.JtagInit(ui);
   state.tap.EnterDebugDR();
   std::uint32_t ignored = 0;
-  if (!state.link.PeekWord(kCpuCheckAddress, ignored)) {
+  if (!debuglink::ReadWordAgainOnFailure(state.link, kCpuCheckAddress, ignored)) {
     ui.AppendLog(kLogCpuMissing);
     result = EndWith(ui, Failed(Failure::kNoCpu));
     return false;

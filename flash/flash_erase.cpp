@@ -42,6 +42,10 @@ bool TrapErase(target::ProgramState& state, target::UserInterface& ui, std::uint
       // Commanded, and perhaps still erasing: nothing on the link is owed.
       why = target::Stopped(address, 0, target::StopPoint::kTrapBusy);
       return false;
+    case target::TrapWait::kLinkDropped:
+      why = Failed(Failure::kTrapLinkDropped);
+      why.address = address;
+      return false;
     case target::TrapWait::kFailed:
       break;
   }

@@ -9,6 +9,7 @@
 #include "flash/sha256.h"
 #include "flash/trap_workspace.h"
 #include "jtag/hex8.h"
+#include "link/single_reads.h"
 #include "target/choices.h"
 #include "target/log_lines.h"
 #include "target/trap_interface.h"
@@ -79,19 +80,23 @@ bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const st
   if (!CommandPiece(state, ui, dest, length, flash_base, why)) return false;
   ++sent;  // from now on the trap may be programming it
   std::uint32_t status = 0;
-  switch (target::WaitTrapCompletion(state.link, state.trap.TrapWptr, state.trap.TrapPollLimit,
-                                     status, [&ui] { return ui.StopRequested(); })) {
+  const target::TrapWait wait =
+      target::WaitTrapCompletion(state.link, state.trap.TrapWptr, state.trap.TrapPollLimit, status,
+                                 [&ui] { return ui.StopRequested(); });
+  switch (wait) {
     case target::TrapWait::kDone:
       return true;
     case target::TrapWait::kStopped:
       // The piece was commanded: the trap may still be programming it.
       why = target::Stopped(dest, dest - flash_base, target::StopPoint::kTrapBusy);
       return false;
+    case target::TrapWait::kLinkDropped:
     case target::TrapWait::kFailed:
       break;
   }
   ui.AppendLog("Flash Adres Yazma Hatasi       " + Hex8(dest) + " ACK = " + Hex8(status));
-  why = Failed(Failure::kTrapTimeout);
+  why = Failed(wait == target::TrapWait::kLinkDropped ? Failure::kTrapLinkDropped
+                                                      : Failure::kTrapTimeout);
   why.address = dest;
   why.value = status;
   return false;
@@ -139,17 +144,31 @@ bool FlashTakesImage(target::ProgramState& state, target::UserInterface& ui,
   for (std::size_t k = 0; k < ends.size(); ++k) {
     const std::uint32_t offset = ends[k];
     if (k > 0 && offset == ends[0]) break;  // one piece is both
-    const std::int32_t got = state.link.PeekBlock(flash_base + offset, flash.data());
+    std::int32_t got =
+        debuglink::ReadBlockAgainOnFailure(state.link, flash_base + offset, flash.data());
     if (got <= 0) {
       why = ReportReadFailed(ui, flash_base + offset);
       return false;
     }
-    const std::uint32_t n = std::min(static_cast<std::uint32_t>(got), PieceLength(offset, length));
+    std::uint32_t n = std::min(static_cast<std::uint32_t>(got), PieceLength(offset, length));
     if (!input.ReadAt(offset, image.data(), n)) {
       why = ReportUnreadable(ui, file, input);
       return false;
     }
-    if (const auto bad = FirstUnprogrammable(flash.data(), image.data(), n)) {
+    auto bad = FirstUnprogrammable(flash.data(), image.data(), n);
+    // A flipped bit must not refuse an erased chip: "not erased" wants two reads that agree.
+    if (bad && state.link.Mode == debuglink::LinkMode::kChecked) {
+      got = debuglink::ConfirmBlock(state.link, flash_base + offset, flash.data(), got);
+      if (got <= 0) {
+        why = Failed(Failure::kLinkNoisy);
+        why.address = flash_base + offset;
+        ui.AppendLog(ReadFailLine(why.address));
+        return false;
+      }
+      n = std::min(n, static_cast<std::uint32_t>(got));
+      bad = FirstUnprogrammable(flash.data(), image.data(), n);
+    }
+    if (bad) {
       const std::uint32_t address = flash_base + offset + *bad;
       ui.AppendLog(kLogNotErasedPrefix + Hex8(address) + "]");
       why = Failed(Failure::kNotErased);

@@ -1,6 +1,7 @@
 #include "flash/trap_workspace.h"
 
 #include "jtag/hex8.h"
+#include "link/single_reads.h"
 #include "target/trap_interface.h"
 
 namespace flash {
@@ -8,7 +9,8 @@ namespace flash {
 bool ReadTrapWorkspace(target::ProgramState& state, target::UserInterface& ui,
                        target::Outcome& why) {
   std::uint32_t& wptr = state.trap.TrapWptr;
-  if (!state.link.PeekWord(target::kTrapWptrAddress, wptr)) {
+  // The mailbox's place decides where every later write goes: believed on two reads.
+  if (!debuglink::ReadWordConfirmed(state.link, target::kTrapWptrAddress, wptr)) {
     ui.AppendLog(kLogWptrUnreadable);
     why = target::Failed(target::Failure::kTrapWptrUnreadable);
     return false;

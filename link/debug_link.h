@@ -94,6 +94,17 @@ class DebugLink {
   std::uint8_t PokeBlock(std::uint32_t address, const std::uint8_t* data, std::uint8_t len);
   // Writes one word. True when the count, address and value were all acknowledged.
   bool PokeWord(std::uint32_t address, std::uint32_t value);
+  // True once the link has shown a sign of a noisy cable: a memory command that did not end
+  // cleanly, a byte that a short drain found, or a caller's NoteNoise (two reads of the same
+  // memory that differ). It stays true for the life of the link: a cable that flipped one bit
+  // flips others, and the checked reads then want more witnesses.
+  bool NoiseSeen() const { return noise_seen_; }
+  void NoteNoise() { noise_seen_ = true; }
+  // The last memory command ended cleanly (see last_clean_).
+  bool LastCommandClean() const { return last_clean_; }
+  // The drain of the last memory command found a byte: the command before it left part of its
+  // reply on the link, so it did not end where the host thought.
+  bool LastDrainFoundByte() const { return drain_found_byte_; }
   // Writes `length` bytes from `address` up as consecutive block writes of at most 252 bytes,
   // each starting where the acknowledged ones before it ended, and stops at the first that
   // fails. `go_on`, when given, is asked before each block; false ends the write there.
@@ -111,7 +122,10 @@ class DebugLink {
   bool Drain(int calls);
   // The end of a memory command that got past its drain: clean when `all_through` and the
   // drain found no byte.
-  void EndCommand(bool all_through) { last_clean_ = all_through && !drain_found_byte_; }
+  void EndCommand(bool all_through) {
+    last_clean_ = all_through && !drain_found_byte_;
+    noise_seen_ = noise_seen_ || !all_through;
+  }
   // The idle bit and acknowledge packet that open both writes and every block read again:
   // TDI 0, 1, 0, not sampled.
   void SendBareAcknowledge();
@@ -121,6 +135,7 @@ class DebugLink {
   // acknowledged and, for a read, the whole reply arrived. False before the first.
   bool last_clean_ = false;
   bool drain_found_byte_ = false;
+  bool noise_seen_ = false;
   std::uint64_t entries_seen_ = 0;  // the TAP's DebugDrEntries at the last drain
 };
 

@@ -25,6 +25,7 @@ bool DebugLink::Drain(int calls) {
     if (!ReceiveByteWithin(kShortDrainWait, discarded)) return true;
     // Something came that no command accounts for: the rest is the full drain.
     drain_found_byte_ = true;
+    noise_seen_ = true;
     ++call;
   }
   for (; call < calls; ++call) {
@@ -32,6 +33,7 @@ bool DebugLink::Drain(int calls) {
     drain_found_byte_ = true;
   }
   LinkReceiveByte(discarded);
+  noise_seen_ = true;
   return false;
 }
 

@@ -35,6 +35,7 @@ enum class Failure : std::uint8_t {
   kTdoStuck,             // value: the IDCODE, 00000000 or FFFFFFFF: nothing drives TDO
   kIrCaptureWrong,       // value: the instruction register's capture, not 00001
   kUnknownCpu,           // value: an IDCODE whose CPU field the table does not know
+  kIdcodeUnsteady,       // value: the last IDCODE; no two scans of it agreed
   kConnectNoCpu,         // value: the IDCODE; the control word could not be read
   kHaltNotConfirmed,     // value: the control word read back
   kTrapAreaWrite,        // address: the trap-area word that could not be written
@@ -48,6 +49,7 @@ enum class Failure : std::uint8_t {
   kTrapWptrImplausible,  // value: a workspace pointer no connect sets
   kMailboxWrite,         // address: the mailbox word that could not be written
   kTrapTimeout,          // address: erase base or piece Dest; value: the last status word
+  kTrapLinkDropped,      // address: erase base or piece Dest; a status read failed
   kStagingFailed,        // address: the Dest of the piece whose staging failed
   kImageUnreadable,      // file, detail
   kImageTooLong,         // file; count: its length; value: the window's size

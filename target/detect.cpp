@@ -1,21 +1,53 @@
 #include "target/detect.h"
 
+#include <vector>
+
+#include "link/single_reads.h"
+
 #include "target/log_lines.h"
 #include "target/shell.h"
 
 namespace target {
 
+namespace {
+
+bool SameScan(const jtag::IdcodeScan& a, const jtag::IdcodeScan& b) {
+  return a.idcode == b.idcode && a.ir_capture == b.ir_capture;
+}
+
+// The IDCODE and the instruction capture. On the checked link they are what two scans gave
+// alike, within kConfirmReadTries scans: one flipped TDO bit must not name another CPU. False
+// when no two agreed; `scan` is then the last one.
+bool ScanConfirmed(ProgramState& state, jtag::IdcodeScan& scan) {
+  scan = state.tap.ScanIdcode();
+  if (state.link.Mode == debuglink::LinkMode::kExact) return true;
+  std::vector<jtag::IdcodeScan> scans{scan};
+  for (int read = 1; read < debuglink::kConfirmReadTries; ++read) {
+    scan = state.tap.ScanIdcode();
+    for (const jtag::IdcodeScan& earlier : scans)
+      if (SameScan(earlier, scan)) return true;
+    scans.push_back(scan);
+  }
+  return false;
+}
+
+}  // namespace
+
 Outcome Detect(ProgramState& state, UserInterface& ui, const CommandArgs& /*args*/) {
   if (!CommonPreamble(state, ui)) return NotStarted();
   state.tap.JtagInit(ui);
-  const jtag::IdcodeScan scan = state.tap.ScanIdcode();
+  jtag::IdcodeScan scan;
+  const bool steady = ScanConfirmed(state, scan);
   state.tap.IdentifyCpu(scan.idcode, ui);
   // Let the CPU run on as it found it.
   state.tap.JtagRelease();
 
   Outcome result;
   result.value = scan.idcode;
-  if (jtag::IdcodeFromStuckTdo(scan.idcode)) {
+  if (!steady) {
+    result = Failed(Failure::kIdcodeUnsteady);
+    result.value = scan.idcode;
+  } else if (jtag::IdcodeFromStuckTdo(scan.idcode)) {
     result = Failed(Failure::kTdoStuck);
     result.value = scan.idcode;
   } else if (scan.ir_capture != jtag::kIrCaptureValue) {

@@ -51,17 +51,31 @@ constexpr std::uint32_t TrapStartWptr(std::uint32_t length, std::uint32_t load =
 // the top of the address space. Anything else is RAM that no connect wrote.
 bool TrapWptrPlausible(std::uint32_t wptr);
 
-enum class TrapWait {
-  kDone,     // a read showed kTrapDoneBit
-  kFailed,   // a read failed, or the reads ran out
-  kStopped,  // `stop` said so before a read; the command may still run on the target
+enum class TrapStatus {
+  kBusy,    // the word has kTrapDoneBit clear
+  kDone,    // it has kTrapDoneBit set
+  kFailed,  // it could not be read
 };
 
-// The completion wait: reads the command word at `wptr` with PeekWord up to `limit` times,
-// back to back, without delay and without letting events in. kDone as soon as a read shows
-// kTrapDoneBit. kFailed when a read fails or the reads run out. `status` is the word of the
-// last read, 0 when that read failed. Between two reads the link is quiet: when `stop` is
-// given and answers true there, the wait ends kStopped (the window gives none).
+// One status read of the completion wait: the command word at `wptr`, into `status` (0 when
+// the read failed). kExact: one PeekWord. kChecked: a read that fails is read again
+// (ReadWordAgainOnFailure); and once the link has shown noise, a word with kTrapDoneBit set is
+// believed only when two more whole reads give the same word, since one flipped bit would take
+// a busy trap for done.
+TrapStatus ReadTrapStatus(debuglink::DebugLink& link, std::uint32_t wptr, std::uint32_t& status);
+
+enum class TrapWait {
+  kDone,         // a read showed kTrapDoneBit
+  kFailed,       // the reads ran out: the trap never said done
+  kLinkDropped,  // a status read failed, and its reads again with it
+  kStopped,      // `stop` said so before a read; the command may still run on the target
+};
+
+// The completion wait: reads the command word at `wptr` with ReadTrapStatus up to `limit`
+// times, back to back, without delay and without letting events in. kDone as soon as a read
+// shows kTrapDoneBit. kLinkDropped when a read fails, kFailed when the reads run out. `status`
+// is the word of the last read, 0 when that read failed. Between two reads the link is quiet:
+// when `stop` is given and answers true there, the wait ends kStopped (the window gives none).
 TrapWait WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, int limit,
                             std::uint32_t& status, const std::function<bool()>& stop = {});
 

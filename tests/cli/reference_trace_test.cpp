@@ -226,13 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
     Checked, FrontEndTrace,
     ::testing::Values(
         // The write after the erase: no look, the all-0xFF piece left out, the read-back.
-        BothCase{{"ProvedWrite", [](sim::Board&) {}, {1538240ULL, 0xD7E87065DAFE26E2ULL}},
+        BothCase{{"ProvedWrite", [](sim::Board&) {}, {1555884ULL, 0x902654FB76D2E50AULL}},
                  {"connect", "erase", "write", "IMG"},
                  cli::kExitDone,
                  {{Kind::kConnect, true}, {Kind::kErase, true}, {Kind::kWrite, true}}},
         // The look finds the factory pattern: nothing is programmed.
         BothCase{
-            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {168692ULL, 0x4C2B32248D227BFAULL}},
+            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {186336ULL, 0x1861E0D2E8354DB2ULL}},
             {"connect", "write", "IMG"},
             cli::kExitFailed,
             {{Kind::kConnect, true}, {Kind::kWrite, false}}},
@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{Kind::kRead, true}}},
         BothCase{{"ReadOnANoisyCable",
                   [](sim::Board& b) { b.SetTdoBitErrors(30, 2); },
-                  {181510240ULL, 0x6614B8140E3B7C0CULL}},
+                  {241054666ULL, 0x43CCABA0DDCB9CA2ULL}},
                  {"read", "OUT"},
                  cli::kExitDone,
                  {{Kind::kRead, true}}}),

@@ -84,7 +84,8 @@ TEST_F(RegionRun, OnlyARegionAtTheWindowsBaseLooksBelowIt) {
   boards.lpt1.ClearRecords();
   ASSERT_EQ(Run({"--simulate", "--length", "4K", "read", Path("r.bin")}), cli::kExitDone);
   reads = BlockReads(boards.lpt1);
-  EXPECT_EQ(std::count(reads.begin(), reads.end(), kBelow1Mb), 1);
+  // "Looks like 2 MB" decides a warning: believed when two reads agree.
+  EXPECT_EQ(std::count(reads.begin(), reads.end(), kBelow1Mb), 2);
   EXPECT_EQ(ErrLines().back(), LooksLike2Mb("read"));
 }
 

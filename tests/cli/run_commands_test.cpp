@@ -104,18 +104,19 @@ TEST_F(RunCommandsTest, AReadStoppedHalfWayExits1AndTheNextCommandDoesNotRun) {
 
 TEST_F(RunCommandsTest, TheCheckedLinkReadsAgainABlockTheWindowsLinkWouldLoseAndVSaysSo) {
   // Five bytes per block read, the CPU check's first, then two reads per block: byte 50 is the
-  // command byte of the fifth block's second read, and goes unacknowledged.
+  // command byte of the fifth block's second read, and goes unacknowledged. The link has shown
+  // an error: that block and every later one are kept on three reads with the same bytes.
   boards.lpt1.DropAckAt(50);
   EXPECT_EQ(Run({"--simulate", "-v", "read", Path("a.bin")}), cli::kExitDone);
   EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, 0x7FF00000, 0x100000));
   std::size_t window_reads = 0;
   for (const sim::DecodedCommand& c : boards.lpt1.Commands())
     window_reads += c.kind == sim::CommandKind::kBlockRead && c.address >= 0x7FF00000;
-  EXPECT_EQ(window_reads, 2 * 4096u + 2) << "two more reads of one block";
+  EXPECT_EQ(window_reads, 2 * 4u + 4 + 3 * 4091u) << "four blocks on two reads, one on four";
   const Lines reasons = ErrLines();
   EXPECT_NE(std::find(reasons.begin(), reasons.end(),
-                      "zelvok-jtag-cli: read: 1 of 4096 blocks read again (a read failed or was "
-                      "not confirmed)"),
+                      "zelvok-jtag-cli: read: 4092 of 4096 blocks read again (a read failed or "
+                      "was not confirmed)"),
             reasons.end());
 }
 
@@ -152,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, NoisyRead,
     ::testing::Values(NoiseCase{"ThreePerMillionSeed1", 3, 1, cli::kExitDone},
                       NoiseCase{"ThirtyPerMillionSeed2", 30, 2, cli::kExitDone},
-                      NoiseCase{"AHundredPerMillionSeed1", 100, 1, cli::kExitFailed}),
+                      NoiseCase{"AHundredPerMillionSeed1", 100, 1, cli::kExitDone},
+                      NoiseCase{"ThreeHundredPerMillionSeed1", 300, 1, cli::kExitFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunCommandsTest, ThePortChoicePicksTheBoardAndLpt2HasNone) {
@@ -364,13 +366,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "ADR Okunamadi[7FF00900]",
                   "read: the block read at 7FF00900 failed: the link dropped; the dump file was "
                   "not changed"},
-        // Reply 0 is the CPU check's, then two per block: the tenth block's reads, every one
-        // the loop may spend on it, each come back with a bit of its first byte wrong, and no
-        // two in a row the same.
+        // Reply 0 is the CPU check's, then two per block: the tenth block's reads, all 16 the
+        // loop may spend on it, each come back with a bit wrong, and no two the same.
         FaultCase{"ReadOnALinkSoNoisyThatNoTwoReadsAgree",
                   [](sim::Board& b) {
-                    for (std::uint64_t read = 0; read < 2 + flash::kExtraReadsToAgree; ++read)
-                      b.CorruptReplyByte(19 + read, 0, static_cast<std::uint8_t>(1U << read % 8));
+                    for (std::uint32_t read = 0; read < 16; ++read)
+                      b.CorruptReplyByte(19 + read, read / 8,
+                                         static_cast<std::uint8_t>(1U << read % 8));
                   },
                   {"read", "IMG.dump"},
                   "ADR Okunamadi[7FF00900]",

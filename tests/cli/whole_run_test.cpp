@@ -641,7 +641,7 @@ struct CapacityCase {
   sim::FlashLayout layout;
   const char* size;
   bool warned;
-  int extra_reads;  // block reads beyond the read's own
+  int extra_reads;  // block reads beyond the read's own: the look, and a second to believe it
 };
 
 class RunLooksBelowTheWindow : public ::testing::TestWithParam<CapacityCase> {};
@@ -676,7 +676,7 @@ TEST_P(RunLooksBelowTheWindow, AndWarnsOnlyWhenAChipOfItsOwnAnswersThere) {
 
 INSTANTIATE_TEST_SUITE_P(
     Chips, RunLooksBelowTheWindow,
-    ::testing::Values(CapacityCase{"TwoMbChip", sim::FlashLayout::k2Mb, "1M", true, 1},
+    ::testing::Values(CapacityCase{"TwoMbChip", sim::FlashLayout::k2Mb, "1M", true, 2},
                       CapacityCase{"OneMbChip", sim::FlashLayout::k1Mb, "1M", false, 1},
                       CapacityCase{"OneMbChipSeenTwice", sim::FlashLayout::k1MbSeenTwice, "1M",
                                    false, 1},

@@ -1,7 +1,8 @@
 // The read loop's rules on the checked link, under bit errors the board injects into chosen
-// replies: a dump keeps a block when two reads in a row agree, a comparison when one read is
-// as expected or two in a row agree on a difference, and a link on which that never happens
-// fails the command instead of passing a copy nobody confirmed.
+// replies: a dump keeps a block when two reads gave the same bytes on a quiet link and three
+// once it has shown noise, a comparison when one read is as expected or two gave the same
+// difference, and a link on which that never happens fails the command instead of passing a
+// copy nobody confirmed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@ constexpr std::uint32_t kLength = kBlocks * debuglink::kMaxBlock;
 constexpr std::uint8_t kOneBit = 0x01;  // the bit EachWrong inverts first
 // A byte's acknowledges in a 256-byte reply: the length byte's is number 0.
 constexpr std::uint64_t kAckOfDataByte10 = 11;
+constexpr std::uint64_t kAcksPerRead = 257;  // the length byte and 256 data bytes
 
 const char* EndName(ReadEnd end) {
   switch (end) {
@@ -41,11 +43,21 @@ const char* EndName(ReadEnd end) {
 // Replies are counted from the start of the loop: reply 0 is the first read of block 0.
 using Fault = std::function<void(sim::Board&)>;
 
-// Each of the replies `first`..`first + count - 1` with a different bit of byte 3 wrong.
+// Each of the replies `first`..`first + count - 1` with a different bit of bytes 3 and up wrong.
 Fault EachWrong(std::uint64_t first, std::uint64_t count) {
   return [first, count](sim::Board& b) {
     for (std::uint64_t k = 0; k < count; ++k)
-      b.CorruptReplyByte(first + k, 3, static_cast<std::uint8_t>(1U << (k % 8)));
+      b.CorruptReplyByte(first + k, static_cast<std::uint32_t>(3 + k / 8),
+                         static_cast<std::uint8_t>(1U << (k % 8)));
+  };
+}
+
+// Replies `first` and `first + 1` with the same bit wrong: two TDO errors at the same place of
+// two reads, which the board's errors make about 2,000 x p x p times per block.
+Fault SameErrorTwice(std::uint64_t first) {
+  return [first](sim::Board& b) {
+    b.CorruptReplyByte(first, 3, kOneBit);
+    b.CorruptReplyByte(first + 1, 3, kOneBit);
   };
 }
 
@@ -103,42 +115,65 @@ TEST_P(ReadRule, KeepsOnlyWhatTwoReadsOrTheExpectationConfirm) {
 
 const Fault kNone = [](sim::Board&) {};
 
+// The counts are what the rule promises, written out: two reads of a block on a quiet link,
+// three reads with the same bytes once it has shown noise, 16 reads at most; a comparison one
+// read, three at most.
 INSTANTIATE_TEST_SUITE_P(
     Rules, ReadRule,
     ::testing::Values(
-        // A dump: two reads in a row that agree.
+        // A dump: two reads that agree while the link is quiet.
         RuleCase{"DumpTwoReadsAgree", LinkMode::kChecked, kNone, false, 0, "complete", 2, 0, 0},
+        // The first difference marks the link noisy: this block and every later one want three.
         RuleCase{"DumpDisagreeThenAgree", LinkMode::kChecked, EachWrong(0, 1), false, 0, "complete",
-                 3, 1, 0},
-        RuleCase{"DumpDisagreeThreeTimesThenAgree", LinkMode::kChecked,
+                 4, 3, 0},
+        RuleCase{"DumpTheSameErrorInTheFirstAndThirdRead", LinkMode::kChecked,
                  [](sim::Board& b) {
-                   b.CorruptReplyByte(0, 3, kOneBit);  // 0 and 1 differ, 1 and 2, 2 and 3
+                   b.CorruptReplyByte(0, 3, kOneBit);
                    b.CorruptReplyByte(2, 3, kOneBit);
                  },
-                 false, 0, "complete", 5, 1, 0},
+                 false, 0, "complete", 5, 3, 0},
+        // What fooled the rule of two reads in a row: the read after a disagreement took the
+        // same error as the one before it (--sim-tdo-errors 10,66: block 7FF86B08, byte 100).
+        RuleCase{"DumpTheSameErrorInTheReadAfterADisagreement", LinkMode::kChecked,
+                 SameErrorTwice(1), false, 0, "complete", 5, 3, 0},
+        // And the two planned reads of a block the same error (30,9: block 7FF78A00, byte 57),
+        // on a link that showed noise before: block 0's replies 0..3, block 1's from 4.
+        RuleCase{"DumpTheSameErrorInBothPlannedReadsOnANoisyLink", LinkMode::kChecked,
+                 [](sim::Board& b) {
+                   EachWrong(0, 1)(b);
+                   SameErrorTwice(4)(b);
+                 },
+                 false, 0, "complete", 4, 3, 0},
         // The acknowledge of a data byte is lost: the board waits for it, and only a read
         // again that begins with a bare acknowledge gets it to answer.
         RuleCase{"DumpFailedReadThenAgree", LinkMode::kChecked,
-                 [](sim::Board& b) { b.LoseHostAckAt(kAckOfDataByte10); }, false, 0, "complete", 3,
-                 1, 0},
-        RuleCase{"DumpNeverAgrees", LinkMode::kChecked, EachWrong(0, 2 + flash::kExtraReadsToAgree),
-                 false, 0, "noisy", 2 + flash::kExtraReadsToAgree, 0, 0},
+                 [](sim::Board& b) { b.LoseHostAckAt(kAckOfDataByte10); }, false, 0, "complete", 4,
+                 3, 0},
+        RuleCase{"DumpNeverAgrees", LinkMode::kChecked, EachWrong(0, 16), false, 0, "noisy", 16, 0,
+                 0},
+        // Reads that came back, then a last one that failed: still a noisy link, not a dead one.
+        RuleCase{"DumpAnsweredThenFailed", LinkMode::kChecked,
+                 [](sim::Board& b) {
+                   EachWrong(0, 15)(b);
+                   b.LoseHostAckAt(15 * kAcksPerRead + kAckOfDataByte10);
+                 },
+                 false, 0, "noisy", 16, 0, 0},
         RuleCase{"DumpEveryReadFails", LinkMode::kChecked,
-                 [](sim::Board& b) { b.CutReplyAfter(16); }, false, 0, "failed",
-                 2 + flash::kExtraReadsToAgree, 0, 0},
-        // A comparison: one read as expected, or a difference two reads in a row agree on.
+                 [](sim::Board& b) { b.CutReplyAfter(16); }, false, 0, "failed", 16, 0, 0},
+        // A comparison: one read as expected, or a difference two whole reads gave.
         RuleCase{"CompareAsExpected", LinkMode::kChecked, kNone, true, 0, "complete", 1, 0, 0},
         RuleCase{"CompareNoiseThenAsExpected", LinkMode::kChecked, EachWrong(0, 1), true, 0,
                  "complete", 2, 1, 0},
+        RuleCase{"CompareFailedReadThenAsExpected", LinkMode::kChecked,
+                 [](sim::Board& b) { b.LoseHostAckAt(kAckOfDataByte10); }, true, 0, "complete", 2,
+                 1, 0},
         RuleCase{"CompareATrueDifference", LinkMode::kChecked, kNone, true, 5, "complete", 2, 1, 0},
         RuleCase{"CompareATrueDifferenceAndNoise", LinkMode::kChecked, EachWrong(0, 1), true, 5,
                  "complete", 3, 1, 0},
-        RuleCase{"CompareNeverAgrees", LinkMode::kChecked,
-                 EachWrong(0, 1 + flash::kExtraReadsToConfirm), true, 0, "noisy",
-                 1 + flash::kExtraReadsToConfirm, 0, 0},
+        RuleCase{"CompareNeverAgrees", LinkMode::kChecked, EachWrong(0, 3), true, 0, "noisy", 3, 0,
+                 0},
         RuleCase{"CompareEveryReadFails", LinkMode::kChecked,
-                 [](sim::Board& b) { b.CutReplyAfter(16); }, true, 0, "failed",
-                 1 + flash::kExtraReadsToConfirm, 0, 0},
+                 [](sim::Board& b) { b.CutReplyAfter(16); }, true, 0, "failed", 3, 0, 0},
         // The window's link reads every block once and takes it as it came.
         RuleCase{"WindowDumpTakesACorruptedCopy", LinkMode::kExact, EachWrong(0, 1), false, 0,
                  "complete", 1, 0, 3},

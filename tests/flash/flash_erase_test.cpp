@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "flash/flash_erase.h"
 #include "tests/flash/connected_rig.h"
@@ -181,5 +182,58 @@ TEST(EraseWithoutPort, ShowsTheDialogAndLogsNothing) {
   EXPECT_TRUE(rig.ui.log.empty());
   EXPECT_EQ(rig.ui.errors, Lines{"LPT Baglanamadi!...                  "});
 }
+
+struct CheckedEraseCase {
+  const char* name;
+  std::function<void(ConnectedRig&)> fault;
+  target::Failure failure;  // kNone: the erase is done
+  Lines lines;
+};
+
+class EraseOnTheCheckedLink : public ::testing::TestWithParam<CheckedEraseCase> {};
+
+// A single read that fails is read again; one that keeps failing is the link's failure, each
+// with its own reason, not the trap's.
+TEST_P(EraseOnTheCheckedLink, ReadsAgainWhatFailedAndSaysWhichReadKeptFailing) {
+  const CheckedEraseCase& c = GetParam();
+  ConnectedRig rig;
+  rig.state.link.Mode = debuglink::LinkMode::kChecked;
+  c.fault(rig);
+  const target::Outcome outcome = flash::EraseFlash(rig.state, rig.ui);
+  EXPECT_EQ(outcome.failure, c.failure);
+  EXPECT_EQ(rig.ui.log, c.lines);
+}
+
+constexpr const char* kEraseLine = "ADRyi Sil[7FF00000] : Bekleyiniz!...";
+// The mailbox's Base and Command word writes go before the first status read.
+constexpr std::uint64_t kFirstStatusReadByte = 2 * flash_testing::kWordWriteBytes;
+
+void CutRepliesAfter(ConnectedRig& rig, const std::string& line) {
+  rig.ui.on_log = [&rig, line](const std::string& logged) {
+    if (logged == line) rig.board().CutReplyAfter(2);
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EraseOnTheCheckedLink,
+    ::testing::Values(
+        CheckedEraseCase{"CpuCheckAcknowledgeLost",
+                         [](ConnectedRig& rig) { rig.DropAckAfter("Init JTAG", 0); },
+                         target::Failure::kNone, EraseLines("7FF00000", "Silme Tamam   !!!")},
+        CheckedEraseCase{"TrapWptrAcknowledgeLost",
+                         [](ConnectedRig& rig) { rig.DropAckAfter("CPU OK", 0); },
+                         target::Failure::kNone, EraseLines("7FF00000", "Silme Tamam   !!!")},
+        CheckedEraseCase{
+            "StatusAcknowledgeLost",
+            [](ConnectedRig& rig) { rig.DropAckAfter(kEraseLine, kFirstStatusReadByte); },
+            target::Failure::kNone, EraseLines("7FF00000", "Silme Tamam   !!!")},
+        CheckedEraseCase{"TrapWptrNeverReadWhole",
+                         [](ConnectedRig& rig) { CutRepliesAfter(rig, "CPU OK"); },
+                         target::Failure::kTrapWptrUnreadable,
+                         {"Init JTAG", "CPU OK", "Trap_Wptr Okunamadi", "Yok ", kSeparator}},
+        CheckedEraseCase{"StatusNeverReadWhole",
+                         [](ConnectedRig& rig) { CutRepliesAfter(rig, kEraseLine); },
+                         target::Failure::kTrapLinkDropped, EraseLines("7FF00000", "Yok ")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

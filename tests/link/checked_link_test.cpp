@@ -101,6 +101,24 @@ INSTANTIATE_TEST_SUITE_P(
                     t.board().QueueStrayBytes(2);
                   },
                   {kFull, kFull, kShort}},
+        // One stray: the short drain finds it and the full drain after it nothing, and still
+        // its command is unclean.
+        DrainCase{"ACleanReadThatLeftOneStray",
+                  [](CheckedLink& t) {
+                    CleanRead(t);
+                    t.board().QueueStrayBytes(1);
+                  },
+                  {kFull, kFull, kShort}},
+        // A drain that gave up on 1025 strays took them all: the command after it finds none,
+        // and drains in full all the same.
+        DrainCase{"ADrainThatGaveUp",
+                  [](CheckedLink& t) {
+                    CleanRead(t);
+                    t.board().QueueStrayBytes(debuglink::kPeekDrainCalls + 1);
+                    std::uint8_t buffer[debuglink::kMaxBlock];
+                    EXPECT_EQ(t.link().PeekBlock(kBlockAddress, buffer), 0);
+                  },
+                  {kFull, kShort}},
         // Unclean with nothing queued: still the full drain.
         DrainCase{"ATruncatedReply",
                   [](CheckedLink& t) {
@@ -145,6 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
                     t.board().SetStrayBytesPerEntry(2);
                   },
                   {kFull, kFull, kShort}},
+        // A new entry is a full drain even when it left nothing queued: a byte the board had
+        // ready may wait out a reply delay.
+        DrainCase{"AnIdcodeScanBetweenAndNoStrays",
+                  [](CheckedLink& t) {
+                    CleanRead(t);
+                    EXPECT_EQ(t.rig.state.tap.ReadIdcode(), sim::kDefaultIdcode);
+                  },
+                  {kFull, kShort}},
         // Whatever went before, a read again drains in full.
         DrainCase{"AReadAgain",
                   [](CheckedLink& t) {

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "app/dialogs.h"
+#include "app/qt/dialogs.h"
 #include "target/user_interface.h"
 
 namespace app {

@@ -1,10 +1,11 @@
 #include "app/program_shell.h"
+#include "app/qt/qt_application.h"
 
 #include <QApplication>
 #include <cstdio>
 
-#include "app/dialogs.h"
-#include "app/tform1.h"
+#include "app/qt/dialogs.h"
+#include "app/qt/tform1.h"
 #include "jtag/tick_source.h"
 
 namespace app {

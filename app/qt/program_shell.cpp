@@ -9,6 +9,14 @@
 #include "jtag/tick_source.h"
 
 namespace app {
+namespace {
+
+constexpr ToolkitOptions kQtOptions{
+    "[QT-OPTION]...",
+    "It takes no options of its own besides --help and --version; Qt's own options,\n"
+    "such as '-platform offscreen' or '-style fusion', go to Qt.\n"};
+
+}  // namespace
 
 void PrepareApplication() {
   QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
@@ -18,7 +26,7 @@ int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
                port::LptPort::DriverFactory drivers, target::TrapImageSource trap_image) {
   switch (FindOwnOption(argc, argv)) {
     case OwnOption::kHelp:
-      std::fputs(HelpText(program).c_str(), stdout);
+      std::fputs(HelpText(program, kQtOptions).c_str(), stdout);
       return 0;
     case OwnOption::kVersion:
       std::fputs(VersionText(program).c_str(), stdout);

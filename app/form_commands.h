@@ -37,9 +37,6 @@ class FormCommands {
   // FormClose: releases the target and the port; runs once, whatever asks for it.
   void FormClose();
 
-  bool CommandRunning() const { return command_running_; }
-  target::ProgramState& State() { return state_; }
-
  private:
   target::ProgramState state_;
   bool command_running_ = false;

@@ -6,6 +6,7 @@
 # of both architectures' programs; a function that is added there must be checked against
 # Windows 7's own DLLs first.
 #   scripts/check-windows-imports.sh win64|win32 PROGRAM.exe...
+# ZELVOK_WINDOWS_IMPORTS names another list (the check's own test uses one with a line left out).
 set -euo pipefail
 arch=$1
 shift
@@ -14,7 +15,7 @@ case $arch in
   win32) objdump=i686-w64-mingw32-objdump ;;
   *) echo "check-windows-imports: win64 or win32, not $arch" >&2; exit 2 ;;
 esac
-list=$(dirname "${BASH_SOURCE[0]}")/windows-7-imports.txt
+list=${ZELVOK_WINDOWS_IMPORTS:-$(dirname "${BASH_SOURCE[0]}")/windows-7-imports.txt}
 
 # objdump's import table: a "DLL Name:" line, then one line per function: vma, hint, name.
 imports() {

@@ -312,6 +312,15 @@ imports() {
     "$build/bin/zelvok-jtag-sim.exe" "$build/bin/zelvok-jtag-cli.exe"
 }
 
+# The check itself: a list without one import the window has must fail, naming it.
+imports_refused() {
+  grep -v '^kernel32.dll!GetTickCount64$' "$ZELVOK_ROOT/scripts/windows-7-imports.txt" \
+    >"$work/imports-less.txt"
+  ! ZELVOK_WINDOWS_IMPORTS=$work/imports-less.txt bash "$ZELVOK_ROOT/scripts/check-windows-imports.sh" \
+    "$arch" "$build/bin/zelvok-jtag.exe" 2>"$work/imports.err" &&
+    grep -qx '  kernel32.dll!GetTickCount64' "$work/imports.err"
+}
+
 package() {
   (cd "$build" && cpack -G ZIP >/dev/null) &&
     local zip=$build/zelvok-jtag-0.1-$suffix.zip &&
@@ -347,6 +356,7 @@ for arch_bits in "$@"; do
   cd "$work"
   test_programs
   check "$arch: every imported function is on the reviewed list of Windows 7" imports
+  check "$arch: an import missing from the list fails the check, named" imports_refused
   check "$arch: the window shows the form's controls, captions, places and the help text" window_form
   check "$arch: connect, erase, write, read through the dialogs: the command line's lines and bytes" \
     window_commands

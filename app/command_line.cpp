@@ -15,10 +15,10 @@ constexpr const char* kOwnOptions =
     "\n"
     "  -h, --help     print this text and exit\n"
     "  -V, --version  print the version and exit\n"
-    "\n"
-    "The window is described in 'man zelvok-jtag'. For scripts and remote use,\n"
-    "zelvok-jtag-cli runs the same commands from the command line: see\n"
-    "'zelvok-jtag-cli --help'.\n";
+    "\n";
+constexpr const char* kCommandLineNote =
+    "For scripts and remote use, zelvok-jtag-cli runs the same commands from the\n"
+    "command line: see 'zelvok-jtag-cli --help'.\n";
 
 }  // namespace
 
@@ -45,6 +45,8 @@ std::string HelpText(const ProgramIdentity& program, const ToolkitOptions& toolk
   text += "       " + name + " --help | --version\n";
   if (*toolkit.about != '\0') text += std::string("\n") + toolkit.about;
   text += kOwnOptions;
+  text += toolkit.manual;
+  text += kCommandLineNote;
   return text;
 }
 

@@ -33,11 +33,13 @@ OwnOption FindOwnOption(int argc, const char* const* argv);
 // out of argv; nothing when every option was Qt's.
 std::optional<std::string> FirstUnknownOption(int argc, const char* const* argv);
 
-// What the toolkit adds to the help text: its options' place in the usage line ("" for none)
-// and lines on them (each ending with '\n', within 80 columns), or "" when it takes none.
+// What the toolkit adds to the help text: its options' place in the usage line ("" for none),
+// lines on them ("" when it takes none), and where the window is described; lines end with
+// '\n' and stay within 80 columns.
 struct ToolkitOptions {
   const char* usage;
   const char* about;
+  const char* manual;
 };
 
 // Several lines within 80 columns, ending with a newline; the first begins with the name.

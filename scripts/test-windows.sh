@@ -305,6 +305,21 @@ window_one_at_a_time() {
     cmp "$work/second.bin" "$work/closed.bin"
 }
 
+# The window programs' own command line: --version on stdout, an unknown option a usage error.
+window_options() {
+  local program
+  for program in zelvok-jtag zelvok-jtag-sim; do
+    [ "$("$wine" "$build/bin/$program.exe" --version | tr -d '\r')" = "$program 0.1" ] || return 1
+    "$wine" "$build/bin/$program.exe" --help | tr -d '\r' | grep -qx 'Usage: '"$program" || return 1
+    set +e
+    "$wine" "$build/bin/$program.exe" --bogus >/dev/null 2>"$work/options.err"
+    local status=$?
+    set -e
+    [ "$status" -eq 2 ] && grep -q "^$program: unknown option --bogus" "$work/options.err" ||
+      return 1
+  done
+}
+
 # --- One architecture ------------------------------------------------------------------------
 
 imports() {
@@ -357,6 +372,8 @@ for arch_bits in "$@"; do
   test_programs
   check "$arch: every imported function is on the reviewed list of Windows 7" imports
   check "$arch: an import missing from the list fails the check, named" imports_refused
+  check "$arch: the window programs answer --version and --help, refuse an unknown option" \
+    window_options
   check "$arch: the window shows the form's controls, captions, places and the help text" window_form
   check "$arch: connect, erase, write, read through the dialogs: the command line's lines and bytes" \
     window_commands

@@ -14,7 +14,8 @@ namespace {
 constexpr ToolkitOptions kQtOptions{
     "[QT-OPTION]...",
     "It takes no options of its own besides --help and --version; Qt's own options,\n"
-    "such as '-platform offscreen' or '-style fusion', go to Qt.\n"};
+    "such as '-platform offscreen' or '-style fusion', go to Qt.\n",
+    "The window is described in 'man zelvok-jtag'.\n"};
 
 }  // namespace
 

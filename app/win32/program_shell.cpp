@@ -13,7 +13,8 @@ namespace app {
 namespace {
 
 // The window takes no options but its own: Windows passes none to a window program.
-constexpr ToolkitOptions kWin32Options{"", ""};
+constexpr ToolkitOptions kWin32Options{"", "",
+                                       "The window is described in README.txt beside it.\n"};
 
 }  // namespace
 

@@ -4,6 +4,9 @@
 #   zelvok_windows_setup 64|32   sets ZELVOK_WINDOWS_BUILD and WINEPREFIX for that architecture
 
 ZELVOK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The two build folders; ZELVOK_WINDOWS_BUILD, as before, names the 64-bit one too.
+ZELVOK_WINDOWS_BUILD_64=${ZELVOK_WINDOWS_BUILD_64:-${ZELVOK_WINDOWS_BUILD:-$ZELVOK_ROOT/build-windows}}
+ZELVOK_WINDOWS_BUILD_32=${ZELVOK_WINDOWS_BUILD_32:-$ZELVOK_ROOT/build-windows-32}
 # The compilers with posix threads for both architectures, wine to run what they make (wine32,
 # of Debian's i386 architecture, for the 32-bit programs), googletest's sources for the tests,
 # groff for the manual's text, cmake and ninja for the build, Xvfb for the window's tests.
@@ -31,16 +34,16 @@ zelvok_windows_install() {
   zelvok_install_missing --no-recommends "${ZELVOK_WINDOWS_PACKAGES[@]}"
 }
 
-# zelvok_windows_setup 64|32: configures build-windows/ (64-bit) or build-windows-32/ (32-bit);
-# ZELVOK_WINDOWS_BUILD and ZELVOK_WINDOWS_BUILD_32 override the folders.
+# zelvok_windows_setup 64|32: configures build-windows/ (64-bit) or build-windows-32/ (32-bit)
+# and sets ZELVOK_WINDOWS_BUILD to it.
 zelvok_windows_setup() {
   local bits=${1:-64} toolchain
   zelvok_windows_install || return 1
   if [ "$bits" = 32 ]; then
-    ZELVOK_WINDOWS_BUILD=${ZELVOK_WINDOWS_BUILD_32:-$ZELVOK_ROOT/build-windows-32}
+    ZELVOK_WINDOWS_BUILD=$ZELVOK_WINDOWS_BUILD_32
     toolchain=$ZELVOK_ROOT/cmake/mingw-w64-i686.cmake
   else
-    ZELVOK_WINDOWS_BUILD=${ZELVOK_WINDOWS_BUILD_64:-${ZELVOK_WINDOWS_BUILD:-$ZELVOK_ROOT/build-windows}}
+    ZELVOK_WINDOWS_BUILD=$ZELVOK_WINDOWS_BUILD_64
     toolchain=$ZELVOK_ROOT/cmake/mingw-w64-x86_64.cmake
   fi
   export WINEPREFIX=$ZELVOK_WINDOWS_BUILD/wine-prefix

@@ -11,17 +11,14 @@ constexpr std::string_view kVersionLong = "--version";
 constexpr std::string_view kVersionShort = "-V";
 
 // The same for both window programs: one man page covers them.
-constexpr const char* kHelpBody =
-    "\n"
-    "It takes no options of its own besides --help and --version; Qt's own options,\n"
-    "such as '-platform offscreen' or '-style fusion', go to Qt.\n"
+constexpr const char* kOwnOptions =
     "\n"
     "  -h, --help     print this text and exit\n"
     "  -V, --version  print the version and exit\n"
-    "\n"
-    "The window is described in 'man zelvok-jtag'. For scripts and remote use,\n"
-    "zelvok-jtag-cli runs the same commands from the command line: see\n"
-    "'zelvok-jtag-cli --help'.\n";
+    "\n";
+constexpr const char* kCommandLineNote =
+    "For scripts and remote use, zelvok-jtag-cli runs the same commands from the\n"
+    "command line: see 'zelvok-jtag-cli --help'.\n";
 
 }  // namespace
 
@@ -40,12 +37,16 @@ std::optional<std::string> FirstUnknownOption(int argc, const char* const* argv)
   return std::nullopt;
 }
 
-std::string HelpText(const ProgramIdentity& program) {
+std::string HelpText(const ProgramIdentity& program, const ToolkitOptions& toolkit) {
   const std::string name = program.name;
   std::string text = name + ": " + program.about + "\n";
-  text += "Usage: " + name + " [QT-OPTION]...\n";
+  const std::string usage = *toolkit.usage != '\0' ? std::string(" ") + toolkit.usage : "";
+  text += "Usage: " + name + usage + "\n";
   text += "       " + name + " --help | --version\n";
-  text += kHelpBody;
+  if (*toolkit.about != '\0') text += std::string("\n") + toolkit.about;
+  text += kOwnOptions;
+  text += toolkit.manual;
+  text += kCommandLineNote;
   return text;
 }
 

@@ -1,6 +1,6 @@
 // The window programs' own command line: --help and --version, and nothing else. Every other
-// word is Qt's to take (-platform, -style, ...); what Qt leaves that looks like an option is a
-// usage error.
+// word is the toolkit's to take (Qt's -platform, -style, ...; Win32 takes none); what the
+// toolkit leaves that looks like an option is a usage error.
 #pragma once
 
 #include <optional>
@@ -33,8 +33,17 @@ OwnOption FindOwnOption(int argc, const char* const* argv);
 // out of argv; nothing when every option was Qt's.
 std::optional<std::string> FirstUnknownOption(int argc, const char* const* argv);
 
+// What the toolkit adds to the help text: its options' place in the usage line ("" for none),
+// lines on them ("" when it takes none), and where the window is described; lines end with
+// '\n' and stay within 80 columns.
+struct ToolkitOptions {
+  const char* usage;
+  const char* about;
+  const char* manual;
+};
+
 // Several lines within 80 columns, ending with a newline; the first begins with the name.
-std::string HelpText(const ProgramIdentity& program);
+std::string HelpText(const ProgramIdentity& program, const ToolkitOptions& toolkit);
 // "NAME VERSION\n".
 std::string VersionText(const ProgramIdentity& program);
 // The two lines for stderr: "NAME: unknown option X" and "Try 'NAME --help'.".

@@ -1,5 +1,6 @@
-// The program's start and end (jtag_up): the application object, its title, Form1 and the
-// message loop. Both executables, the real one and the simulated board, begin here.
+// The program's start and end (jtag_up): the application, its title, Form1 and the message
+// loop. Both executables, the real one and the simulated board, begin here; each toolkit
+// (app/qt/, app/win32/) implements RunProgram its own way, chosen by the build.
 #pragma once
 
 #include "app/command_line.h"
@@ -8,19 +9,15 @@
 
 namespace app {
 
+// The name the desktop shows for the program as a whole, apart from the window's caption.
 inline constexpr const char* kApplicationTitle = "Zelvok Jtag";
 
-// What the program sets on the application object once it exists, before any window: the
-// title the desktop shows for the program as a whole. Only the application name is set: a
-// display name would be appended to every window caption on X11.
-void PrepareApplication();
-
-// Answers --help and --version on stdout with 0, before Qt starts. Otherwise initialises the
-// application, which takes Qt's own options out of argv; an option left over is reported on
-// stderr and returns kUsageErrorStatus before any window or port is opened. Then prepares the
-// application (PrepareApplication), creates Form1 over `drivers` with connect loading from
-// `trap_image` and the steps ZELVOK_LINK gives (FormCreate may show its error first), shows it
-// and runs the message loop until Form1 is closed. Returns the loop's exit code.
+// Answers --help and --version on stdout with 0 before any window exists. Otherwise starts the
+// toolkit; an option that neither the program nor the toolkit takes is reported on stderr and
+// returns kUsageErrorStatus before any window or port is opened. Then creates Form1 over
+// `drivers` with connect loading from `trap_image` and the steps ZELVOK_LINK gives (read once,
+// here; FormCreate may show its error first), shows it and runs the message loop until Form1 is
+// closed. Returns the loop's exit code.
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
                port::LptPort::DriverFactory drivers,
                target::TrapImageSource trap_image = target::SearchedTrapImage());

@@ -11,12 +11,12 @@ namespace port {
 namespace {
 
 // The DLLs' exports as they are declared: BOOL is an int, WORD and BYTE unsigned.
-using Out32Call = void (*)(short port, short value);
-using Inp32Call = short (*)(short port);
-using WriteIoPortByteCall = void (*)(std::uint16_t port, std::uint8_t value);
-using ReadIoPortByteCall = std::uint8_t (*)(std::uint16_t port);
-using OpenCall = int (*)();
-using CloseCall = void (*)();
+using Out32Call = void(ZELVOK_PORT_DLL_CALL*)(short port, short value);
+using Inp32Call = short(ZELVOK_PORT_DLL_CALL*)(short port);
+using WriteIoPortByteCall = void(ZELVOK_PORT_DLL_CALL*)(std::uint16_t port, std::uint8_t value);
+using ReadIoPortByteCall = std::uint8_t(ZELVOK_PORT_DLL_CALL*)(std::uint16_t port);
+using OpenCall = int(ZELVOK_PORT_DLL_CALL*)();
+using CloseCall = void(ZELVOK_PORT_DLL_CALL*)();
 
 inline constexpr const char* kLockPrefix = "Global\\ZelvokJtagPort";
 inline constexpr const char* kFromPortsClass = "from the system's Ports class";
@@ -34,7 +34,7 @@ NoDllRegisters& NoDll() {
   return registers;
 }
 
-// inpoutx64 takes the port and the value as signed shorts; it uses their 16 and 8 low bits.
+// inpout takes the port and the value as signed shorts; it uses their 16 and 8 low bits.
 class InpOutRegisters final : public PortRegisters {
  public:
   InpOutRegisters(Out32Call out, Inp32Call in, std::uint16_t data, std::uint16_t status)

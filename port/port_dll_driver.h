@@ -1,8 +1,8 @@
 // Port access on Windows through a port-I/O DLL that the user installed with its kernel driver:
-// inpoutx64.dll, else WinRing0x64.dll. Zelvok Jtag ships neither. The DLL is loaded while the
-// program runs, from the executable's directory or the system directory only, and its driver
-// then does the in/out instructions a user-mode program may not: each register access is one
-// call through a function pointer into the DLL, nothing else. Those drivers open every port at
+// inpout (inpout32.dll or inpoutx64.dll), else WinRing0. Zelvok Jtag ships neither. The DLL is
+// loaded while the program runs, from the executable's directory or the system directory only, and
+// its driver then does the in/out instructions a user-mode program may not: each register access is
+// one call through a function pointer into the DLL, nothing else. Those drivers open every port at
 // once, so the second register block needs nothing of its own. A named lock per base address
 // keeps a second instance of the tool off a port that one already drives.
 #pragma once
@@ -19,10 +19,15 @@
 
 namespace port {
 
-// The DLLs tried, in order, with the exports used. inpoutx64: void Out32(short port, short
-// value), short Inp32(short port), BOOL IsInpOutDriverOpen(). WinRing0x64: BOOL
-// InitializeOls(), void DeinitializeOls(), void WriteIoPortByte(WORD port, BYTE value), BYTE
-// ReadIoPortByte(WORD port). On x86-64 Windows there is one calling convention for them all.
+// A 32-bit program loads the 32-bit DLLs (inpout32.dll, WinRing0.dll), a 64-bit one their
+// 64-bit builds (inpoutx64.dll, WinRing0x64.dll): a process can load only DLLs of its own width.
+inline constexpr bool kThirtyTwoBitProgram = sizeof(void*) == 4;
+
+// The DLLs tried, in order, with the exports used. inpout: void Out32(short port, short value),
+// short Inp32(short port), BOOL IsInpOutDriverOpen(). WinRing0: BOOL InitializeOls(), void
+// DeinitializeOls(), void WriteIoPortByte(WORD port, BYTE value), BYTE ReadIoPortByte(WORD
+// port). All are WINAPI (__stdcall on 32-bit Windows, where the callee clears the stack)
+// under undecorated names; ZELVOK_PORT_DLL_CALL, set by the build, is that convention.
 enum class PortDllKind { kInpOut, kWinRing0 };
 struct PortDll {
   PortDllKind kind;
@@ -34,13 +39,17 @@ struct PortDll {
   const char* not_open;      // what a driver that did not open means, and the remedy
 };
 inline constexpr std::array<PortDll, 2> kPortDlls{{
-    {PortDllKind::kInpOut, "inpoutx64.dll", "Out32", "Inp32", "IsInpOutDriverOpen", nullptr,
+    {PortDllKind::kInpOut, kThirtyTwoBitProgram ? "inpout32.dll" : "inpoutx64.dll", "Out32",
+     "Inp32", "IsInpOutDriverOpen", nullptr,
      "its driver did not open: run the program once as administrator, so that the DLL can "
      "install it"},
-    {PortDllKind::kWinRing0, "WinRing0x64.dll", "WriteIoPortByte", "ReadIoPortByte",
-     "InitializeOls", "DeinitializeOls",
-     "its driver did not open: WinRing0x64.sys must lie beside it, and the program must run as "
-     "administrator"},
+    {PortDllKind::kWinRing0, kThirtyTwoBitProgram ? "WinRing0.dll" : "WinRing0x64.dll",
+     "WriteIoPortByte", "ReadIoPortByte", "InitializeOls", "DeinitializeOls",
+     kThirtyTwoBitProgram
+         ? "its driver did not open: WinRing0.sys must lie beside it, and the program must run "
+           "as administrator"
+         : "its driver did not open: WinRing0x64.sys must lie beside it, and the program must "
+           "run as administrator"},
 }};
 
 // The named lock of the port whose data register is at `base`, one per base in the whole

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Cross-builds the command line for 64-bit Windows with Debian's mingw-w64 into build-windows/
-# (ZELVOK_WINDOWS_BUILD overrides): build-windows/bin/zelvok-jtag-cli.exe, linked statically,
-# and its manual as text, so that `cpack -G ZIP` in build-windows/ can make the package.
-# Installs what is missing when run as root (otherwise prints the one apt-get line). The window
-# stays Linux-only: there is no Qt for mingw-w64 here.
-#   scripts/build-windows.sh [TARGET...]    (default: zelvok-jtag-cli windows-manual)
+# Cross-builds the Windows programs with Debian's mingw-w64, linked statically: the window
+# (zelvok-jtag.exe), the window over the simulated board (zelvok-jtag-sim.exe) and the command
+# line (zelvok-jtag-cli.exe) with its manual as text, for 64-bit Windows into build-windows/bin/
+# and for 32-bit Windows into build-windows-32/bin/, so that `cpack -G ZIP` in either folder
+# can make its package. Installs what is missing when run as root (otherwise prints the one
+# line to run).
+#   scripts/build-windows.sh [TARGET...]    (default: the three programs and the manual)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/windows-setup.sh"
-zelvok_windows_setup
-if [ $# -eq 0 ]; then set -- zelvok-jtag-cli windows-manual; fi
-zelvok_windows_build "$@"
+if [ $# -eq 0 ]; then set -- zelvok-jtag zelvok-jtag-sim zelvok-jtag-cli windows-manual; fi
+for bits in 64 32; do
+  zelvok_windows_setup "$bits"
+  zelvok_windows_build "$@"
+done

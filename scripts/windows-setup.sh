@@ -1,40 +1,69 @@
 # Shared set-up for build-windows.sh and test-windows.sh: install what is missing, configure
-# the cross-build, build targets; a wine prefix of the build's own. Sourced, not run.
+# the cross-build of one architecture, build targets; a wine prefix of the build's own. Sourced,
+# not run.
+#   zelvok_windows_setup 64|32   sets ZELVOK_WINDOWS_BUILD and WINEPREFIX for that architecture
 
 ZELVOK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-ZELVOK_WINDOWS_BUILD=${ZELVOK_WINDOWS_BUILD:-$ZELVOK_ROOT/build-windows}
-# The compiler with posix threads, wine to run what it makes, googletest's sources for the
-# tests, groff for the manual's text, cmake and ninja for the build.
-ZELVOK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest groff-base cmake
-  ninja-build)
+# The two build folders; ZELVOK_WINDOWS_BUILD, as before, names the 64-bit one too.
+ZELVOK_WINDOWS_BUILD_64=${ZELVOK_WINDOWS_BUILD_64:-${ZELVOK_WINDOWS_BUILD:-$ZELVOK_ROOT/build-windows}}
+ZELVOK_WINDOWS_BUILD_32=${ZELVOK_WINDOWS_BUILD_32:-$ZELVOK_ROOT/build-windows-32}
+# The compilers with posix threads for both architectures, wine to run what they make (wine32,
+# of Debian's i386 architecture, for the 32-bit programs), googletest's sources for the tests,
+# groff for the manual's text, cmake and ninja for the build, Xvfb for the window's tests.
+ZELVOK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
+  wine32:i386 fonts-wine fonts-liberation googletest groff-base cmake ninja-build xvfb xauth
+  x11-apps imagemagick)
 
-# Wine quietly, in a prefix of the build's own, without offering to install Mono or Gecko.
-export WINEPREFIX=${WINEPREFIX:-$ZELVOK_WINDOWS_BUILD/wine-prefix}
+# Wine quietly, without offering to install Mono or Gecko.
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 source "$ZELVOK_ROOT/scripts/packages.sh"
 
 zelvok_windows_install() {
+  # wine32 is of the i386 architecture: dpkg must know it before apt can find the package.
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    if [ "$(id -u)" -ne 0 ]; then
+      echo "Run this once, then run this command again: sudo dpkg --add-architecture i386" >&2
+      return 1
+    fi
+    dpkg --add-architecture i386
+    # The package lists must then be read again, also when nothing else is missing.
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  fi
   zelvok_install_missing --no-recommends "${ZELVOK_WINDOWS_PACKAGES[@]}"
 }
 
+# zelvok_windows_setup 64|32: configures build-windows/ (64-bit) or build-windows-32/ (32-bit)
+# and sets ZELVOK_WINDOWS_BUILD to it.
 zelvok_windows_setup() {
+  local bits=${1:-64} toolchain
   zelvok_windows_install || return 1
+  if [ "$bits" = 32 ]; then
+    ZELVOK_WINDOWS_BUILD=$ZELVOK_WINDOWS_BUILD_32
+    toolchain=$ZELVOK_ROOT/cmake/mingw-w64-i686.cmake
+  else
+    ZELVOK_WINDOWS_BUILD=$ZELVOK_WINDOWS_BUILD_64
+    toolchain=$ZELVOK_ROOT/cmake/mingw-w64-x86_64.cmake
+  fi
+  export WINEPREFIX=$ZELVOK_WINDOWS_BUILD/wine-prefix
   if [ ! -f "$ZELVOK_WINDOWS_BUILD/CMakeCache.txt" ]; then
     # -O2 for the program and the layers the tests drive (a simulated 2 MB read wants it), no
     # debug information: it would only make the static programs large and their link slow.
     cmake -S "$ZELVOK_ROOT" -B "$ZELVOK_WINDOWS_BUILD" -G Ninja \
-      -DCMAKE_TOOLCHAIN_FILE="$ZELVOK_ROOT/cmake/mingw-w64-x86_64.cmake" \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" \
-      -DZELVOK_BUILD_GUI=OFF -DZELVOK_BUILD_BENCH=OFF >/dev/null || return 1
+      -DZELVOK_BUILD_BENCH=OFF >/dev/null || return 1
   fi
   mkdir -p "$WINEPREFIX"
   # The first start of a new prefix makes it: a few seconds, once.
-  [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || true
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w 2>/dev/null || true
+  fi
 }
 
-# zelvok_windows_build TARGET...: those targets and what they need.
+# zelvok_windows_build TARGET...: those targets and what they need, in the configured build.
 zelvok_windows_build() {
   cmake --build "$ZELVOK_WINDOWS_BUILD" -j "$(nproc)" --target "$@"
 }

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/dialogs.h"
+#include "app/qt/dialogs.h"
 #include "tests/app/suites.h"
 
 namespace app_tests {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/dialogs.h"
+#include "app/qt/dialogs.h"
 
 namespace app_tests {
 

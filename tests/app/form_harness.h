@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/tform1.h"
+#include "app/qt/tform1.h"
 #include "sim/simulated_pc.h"
 #include "tests/app/fake_dialogs.h"
 #include "tests/support/fake_ui.h"

@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "app/form_user_interface.h"
+#include "app/qt/form_user_interface.h"
 #include "tests/app/form_harness.h"
 #include "tests/app/suites.h"
 

@@ -12,7 +12,7 @@
 #include <QStyleOptionButton>
 #include <QTest>
 
-#include "app/program_shell.h"
+#include "app/qt/qt_application.h"
 #include "tests/app/form_harness.h"
 #include "tests/app/suites.h"
 

@@ -26,28 +26,28 @@ constexpr std::uint8_t kStatus = 0x5A;
 void Record(const std::string& line) {
   if (g_exports) g_exports->push_back(line);
 }
-void Out32(short port, short value) {
+void ZELVOK_PORT_DLL_CALL Out32(short port, short value) {
   Record("Out32 " + port::PortHex(static_cast<std::uint16_t>(port)) + " " + std::to_string(value));
 }
-short Inp32(short port) {
+short ZELVOK_PORT_DLL_CALL Inp32(short port) {
   Record("Inp32 " + port::PortHex(static_cast<std::uint16_t>(port)));
   return kStatus;
 }
-int IsInpOutDriverOpen() {
+int ZELVOK_PORT_DLL_CALL IsInpOutDriverOpen() {
   Record("IsInpOutDriverOpen");
   return g_inpout_open;
 }
-int InitializeOls() {
+int ZELVOK_PORT_DLL_CALL InitializeOls() {
   Record("InitializeOls");
   return g_winring0_open;
 }
-void DeinitializeOls() {
+void ZELVOK_PORT_DLL_CALL DeinitializeOls() {
   Record("DeinitializeOls");
 }
-void WriteIoPortByte(std::uint16_t port, std::uint8_t value) {
+void ZELVOK_PORT_DLL_CALL WriteIoPortByte(std::uint16_t port, std::uint8_t value) {
   Record("WriteIoPortByte " + port::PortHex(port) + " " + std::to_string(value));
 }
-std::uint8_t ReadIoPortByte(std::uint16_t port) {
+std::uint8_t ZELVOK_PORT_DLL_CALL ReadIoPortByte(std::uint16_t port) {
   Record("ReadIoPortByte " + port::PortHex(port));
   return kStatus;
 }
@@ -159,10 +159,13 @@ TEST_P(PortDllDriverWay, TakesTheFirstDllWhoseDriverIsOpen) {
   EXPECT_TRUE(os.locked.empty());
 }
 
-const std::string kAppInpOut = std::string(kAppDir) + "inpoutx64.dll";
-const std::string kSystemInpOut = std::string(kSystemDir) + "inpoutx64.dll";
-const std::string kAppWinRing0 = std::string(kAppDir) + "WinRing0x64.dll";
-const std::string kSystemWinRing0 = std::string(kSystemDir) + "WinRing0x64.dll";
+// The names of the program's own width: a 32-bit test program looks for the 32-bit DLLs.
+const std::string kInpOutDll = port::kPortDlls[0].file;
+const std::string kWinRing0Dll = port::kPortDlls[1].file;
+const std::string kAppInpOut = std::string(kAppDir) + kInpOutDll;
+const std::string kSystemInpOut = std::string(kSystemDir) + kInpOutDll;
+const std::string kAppWinRing0 = std::string(kAppDir) + kWinRing0Dll;
+const std::string kSystemWinRing0 = std::string(kSystemDir) + kWinRing0Dll;
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, PortDllDriverWay,
@@ -202,10 +205,10 @@ TEST_F(PortDllDriverTest, WithoutAnyDllOneReasonNamesBothAndWhereTheyWereLookedF
   std::string why;
   EXPECT_FALSE(driver.Open(port::kLpt1Base, port::kLpt1Base + 0x400, why));
   EXPECT_EQ(why,
-            "no port-I/O driver for LPT1 (0x378): neither inpoutx64.dll nor WinRing0x64.dll "
-            "could be used from C:\\app\\ or C:\\windows\\system32\\; Zelvok Jtag ships "
-            "neither: install one of them with its driver, as its maker describes, beside the "
-            "program or in the system directory, then run again");
+            "no port-I/O driver for LPT1 (0x378): neither " + kInpOutDll + " nor " + kWinRing0Dll +
+                " could be used from C:\\app\\ or C:\\windows\\system32\\; Zelvok Jtag ships "
+                "neither: install one of them with its driver, as its maker describes, beside the "
+                "program or in the system directory, then run again");
   EXPECT_FALSE(driver.PortInUseElsewhere());
   EXPECT_TRUE(os.locked.empty());
   EXPECT_TRUE(exports.empty());
@@ -219,8 +222,8 @@ TEST_F(PortDllDriverTest, ADllFoundButUnusableIsNamedWithWhatItLacks) {
   port::PortDllDriver driver(os);
   std::string why;
   EXPECT_FALSE(driver.Open(port::kLpt1Base, port::kLpt1Base + 0x400, why));
-  EXPECT_NE(why.find("(C:\\app\\inpoutx64.dll: it has no Inp32; "
-                     "C:\\windows\\system32\\WinRing0x64.dll: its driver did not open"),
+  EXPECT_NE(why.find("(" + kAppInpOut + ": it has no Inp32; " + kSystemWinRing0 +
+                     ": its driver did not open"),
             std::string::npos)
       << why;
   // WinRing0 is closed again after its failed open; nothing stays loaded or locked.

@@ -83,8 +83,8 @@ class StandInDllTest : public ::testing::Test {
     inpout.SetDriverOpen(true);
     winring0.SetDriverOpen(true);
   }
-  StandIn inpout{ZELVOK_STANDIN_DIR "inpoutx64.dll"};
-  StandIn winring0{ZELVOK_STANDIN_DIR "WinRing0x64.dll"};
+  StandIn inpout{std::string(ZELVOK_STANDIN_DIR) + port::kPortDlls[0].file};
+  StandIn winring0{std::string(ZELVOK_STANDIN_DIR) + port::kPortDlls[1].file};
   StandInDirectory os{ZELVOK_STANDIN_DIR};
 };
 
@@ -134,7 +134,9 @@ TEST_F(StandInDllTest, ADirectoryWithoutTheDllsGivesTheOneReason) {
   port::PortDllDriver driver(empty);
   std::string why;
   EXPECT_FALSE(driver.Open(port::kLpt1Base, port::kLpt1Base + port::kSecondBlockOffset, why));
-  EXPECT_NE(why.find("neither inpoutx64.dll nor WinRing0x64.dll could be used from "
+  EXPECT_NE(why.find(std::string("neither ") + port::kPortDlls[0].file + " nor " +
+                     port::kPortDlls[1].file +
+                     " could be used from "
                      "C:\\nowhere\\; Zelvok Jtag ships neither"),
             std::string::npos)
       << why;

@@ -1,11 +1,13 @@
 // A stand-in for the port-I/O DLLs a user installs on Windows, built by the same compiler as
-// the program: as inpoutx64.dll (ZELVOK_STANDIN_INPOUT) it exports Out32, Inp32 and
-// IsInpOutDriverOpen, as WinRing0x64.dll (ZELVOK_STANDIN_WINRING0) InitializeOls,
-// DeinitializeOls, WriteIoPortByte and ReadIoPortByte. It reaches no port: it writes down every
-// call, in order, and answers reads with a status byte the test chose. Its own exports let a
-// test that loads it too read and clear the record and set whether the driver opens; with
-// ZELVOK_STANDIN_RECORD=FILE in the environment the record is written to FILE as the process
-// ends, for a whole program's run.
+// the program: as inpout32.dll or inpoutx64.dll (ZELVOK_STANDIN_INPOUT) it exports Out32, Inp32
+// and IsInpOutDriverOpen, as WinRing0.dll or WinRing0x64.dll (ZELVOK_STANDIN_WINRING0)
+// InitializeOls, DeinitializeOls, WriteIoPortByte and ReadIoPortByte. Like the real DLLs, its
+// calls are WINAPI under undecorated names (the build links it with --kill-at), so that a
+// 32-bit program calling them with another convention or by a decorated name fails. It reaches no
+// port: it writes down every call, in order, and answers reads with a status byte the test chose.
+// Its own exports let a test that loads it too read and clear the record and set whether the driver
+// opens; with ZELVOK_STANDIN_RECORD=FILE in the environment the record is written to FILE as the
+// process ends, for a whole program's run.
 #include <windows.h>
 
 #include <cstdio>
@@ -36,31 +38,31 @@ void Note(const char* call, unsigned port = 0x10000, int value = -1) {
 extern "C" {
 
 #ifdef ZELVOK_STANDIN_INPOUT
-__declspec(dllexport) void Out32(short port, short value) {
+__declspec(dllexport) void WINAPI Out32(short port, short value) {
   Note("Out32", static_cast<unsigned short>(port), static_cast<unsigned char>(value));
 }
-__declspec(dllexport) short Inp32(short port) {
+__declspec(dllexport) short WINAPI Inp32(short port) {
   Note("Inp32", static_cast<unsigned short>(port));
   return g_status;
 }
-__declspec(dllexport) BOOL IsInpOutDriverOpen() {
+__declspec(dllexport) BOOL WINAPI IsInpOutDriverOpen() {
   Note("IsInpOutDriverOpen");
   return g_driver_open;
 }
 #endif
 
 #ifdef ZELVOK_STANDIN_WINRING0
-__declspec(dllexport) BOOL InitializeOls() {
+__declspec(dllexport) BOOL WINAPI InitializeOls() {
   Note("InitializeOls");
   return g_driver_open;
 }
-__declspec(dllexport) void DeinitializeOls() {
+__declspec(dllexport) void WINAPI DeinitializeOls() {
   Note("DeinitializeOls");
 }
-__declspec(dllexport) void WriteIoPortByte(WORD port, BYTE value) {
+__declspec(dllexport) void WINAPI WriteIoPortByte(WORD port, BYTE value) {
   Note("WriteIoPortByte", port, value);
 }
-__declspec(dllexport) BYTE ReadIoPortByte(WORD port) {
+__declspec(dllexport) BYTE WINAPI ReadIoPortByte(WORD port) {
   Note("ReadIoPortByte", port);
   return g_status;
 }

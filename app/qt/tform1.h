@@ -4,13 +4,11 @@
 
 #include <QWidget>
 
-#include "app/dialogs.h"
-#include "app/form_user_interface.h"
+#include "app/form_commands.h"
+#include "app/qt/dialogs.h"
+#include "app/qt/form_user_interface.h"
 #include "jtag/tick_source.h"
 #include "port/lpt_port.h"
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/shell.h"
 #include "target/step_plan.h"
 
 class QCloseEvent;
@@ -68,15 +66,10 @@ class TForm1 final : public QWidget {
   void ConnectHandlers();
   void CentreOnScreen();
   void FormCreate();
-  void FormClose();
-  void RunCommand(target::CommandKind kind);
+  void RunCommand(FormCommand command);
 
-  target::ProgramState state_;
-  target::StepPlan plan_;
+  FormCommands commands_;
   FormUserInterface ui_;
-  bool command_running_ = false;
-  bool close_deferred_ = false;  // a close came while a command ran
-  bool shut_down_ = false;       // FormClose has run; it runs once
 };
 
 }  // namespace app

@@ -1,4 +1,4 @@
-#include "app/classic_metrics_style.h"
+#include "app/qt/classic_metrics_style.h"
 
 #include <QStyleFactory>
 

@@ -1,7 +1,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "app/dialogs.h"
+#include "app/qt/dialogs.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/form_user_interface.h"
+#include "app/qt/form_user_interface.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/tform1.h"
+#include "app/qt/tform1.h"
 
 namespace app {
 namespace {

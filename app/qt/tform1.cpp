@@ -1,4 +1,4 @@
-#include "app/tform1.h"
+#include "app/qt/tform1.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -6,14 +6,13 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "flash/run_command.h"
-
 namespace app {
 
 TForm1::TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks, Dialogs& dialogs,
                target::TrapImageSource trap_image, target::StepSettings steps, QWidget* parent)
-    : QWidget(parent), state_(std::move(drivers), ticks), plan_(steps), ui_(*this, dialogs) {
-  state_.trap_image = std::move(trap_image);
+    : QWidget(parent),
+      commands_(std::move(drivers), ticks, std::move(trap_image), steps),
+      ui_(*this, dialogs) {
   CreateControls();
   ConnectHandlers();
   CentreOnScreen();
@@ -38,55 +37,38 @@ void TForm1::CentreOnScreen() {
 }
 
 void TForm1::FormCreate() {
-  if (target::StartUp(state_, ui_)) return;
+  if (commands_.FormCreate(ui_)) return;
   // Without port access no command could do anything; the choices and the log stay usable.
   for (QPushButton* button : {Button5, Button6, Button7, Button8}) button->setEnabled(false);
 }
 
-void TForm1::FormClose() {
-  if (shut_down_) return;
-  shut_down_ = true;
-  target::ShutDown(state_);
-}
-
 void TForm1::closeEvent(QCloseEvent* event) {
-  if (command_running_) {
-    // Releasing TRST and the port under a running read would cut the link beneath it.
-    close_deferred_ = true;
+  // FormClose runs here; while a command runs the close waits for its end.
+  if (commands_.CloseRequested())
+    event->accept();
+  else
     event->ignore();
-    return;
-  }
-  FormClose();
-  event->accept();
 }
 
-void TForm1::RunCommand(target::CommandKind kind) {
-  // Read and write let events in while they run; a second command would share their link.
-  if (command_running_ || shut_down_) return;
-  command_running_ = true;
-  // The command line's way to run it; a buffer that cannot be had ends it with a line.
-  flash::RunCommand(kind, plan_, state_, ui_);
-  command_running_ = false;
-  if (close_deferred_) {
-    close_deferred_ = false;
-    close();
-  }
+void TForm1::RunCommand(FormCommand command) {
+  commands_.Click(command, ui_);
+  if (commands_.CloseOwed()) close();
 }
 
 void TForm1::Button5Click() {
-  RunCommand(target::CommandKind::kConnect);
+  RunCommand(FormCommand::kConnect);
 }
 
 void TForm1::Button6Click() {
-  RunCommand(target::CommandKind::kErase);
+  RunCommand(FormCommand::kErase);
 }
 
 void TForm1::Button7Click() {
-  RunCommand(target::CommandKind::kWrite);
+  RunCommand(FormCommand::kWrite);
 }
 
 void TForm1::Button8Click() {
-  RunCommand(target::CommandKind::kRead);
+  RunCommand(FormCommand::kRead);
 }
 
 }  // namespace app

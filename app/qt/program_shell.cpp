@@ -1,14 +1,24 @@
 #include "app/program_shell.h"
+#include "app/qt/qt_application.h"
 
 #include <QApplication>
 #include <cstdio>
 
-#include "app/dialogs.h"
-#include "app/tform1.h"
+#include "app/qt/dialogs.h"
+#include "app/qt/tform1.h"
 #include "jtag/tick_source.h"
 #include "target/step_plan.h"
 
 namespace app {
+namespace {
+
+constexpr ToolkitOptions kQtOptions{
+    "[QT-OPTION]...",
+    "It takes no options of its own besides --help and --version; Qt's own options,\n"
+    "such as '-platform offscreen' or '-style fusion', go to Qt.\n",
+    "The window is described in 'man zelvok-jtag'.\n"};
+
+}  // namespace
 
 void PrepareApplication() {
   QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
@@ -18,7 +28,7 @@ int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
                port::LptPort::DriverFactory drivers, target::TrapImageSource trap_image) {
   switch (FindOwnOption(argc, argv)) {
     case OwnOption::kHelp:
-      std::fputs(HelpText(program).c_str(), stdout);
+      std::fputs(HelpText(program, kQtOptions).c_str(), stdout);
       return 0;
     case OwnOption::kVersion:
       std::fputs(VersionText(program).c_str(), stdout);

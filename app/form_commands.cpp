@@ -1,0 +1,68 @@
+#include "app/form_commands.h"
+
+#include "flash/run_command.h"
+#include "target/shell.h"
+
+namespace app {
+namespace {
+
+target::CommandKind KindOf(FormCommand command) {
+  switch (command) {
+    case FormCommand::kConnect:
+      return target::CommandKind::kConnect;
+    case FormCommand::kErase:
+      return target::CommandKind::kErase;
+    case FormCommand::kWrite:
+      return target::CommandKind::kWrite;
+    case FormCommand::kRead:
+    case FormCommand::kNone:
+      break;
+  }
+  return target::CommandKind::kRead;
+}
+
+}  // namespace
+
+FormCommands::FormCommands(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks,
+                           target::TrapImageSource trap_image, target::StepSettings steps)
+    : state_(std::move(drivers), ticks), plan_(steps) {
+  state_.trap_image = std::move(trap_image);
+}
+
+bool FormCommands::FormCreate(target::UserInterface& ui) {
+  return target::StartUp(state_, ui);
+}
+
+void FormCommands::Click(FormCommand command, target::UserInterface& ui) {
+  if (command == FormCommand::kNone) return;
+  // Read and write let events in while they run; a second command would share their link.
+  if (command_running_ || shut_down_) return;
+  command_running_ = true;
+  // The command line's way to run it; a buffer that cannot be had ends it with a line.
+  flash::RunCommand(KindOf(command), plan_, state_, ui);
+  command_running_ = false;
+}
+
+bool FormCommands::CloseRequested() {
+  if (command_running_) {
+    // Releasing TRST and the port under a running read would cut the link beneath it.
+    close_owed_ = true;
+    return false;
+  }
+  FormClose();
+  return true;
+}
+
+bool FormCommands::CloseOwed() {
+  if (command_running_ || !close_owed_) return false;
+  close_owed_ = false;
+  return true;
+}
+
+void FormCommands::FormClose() {
+  if (shut_down_) return;
+  shut_down_ = true;
+  target::ShutDown(state_);
+}
+
+}  // namespace app

@@ -253,14 +253,14 @@ window_commands() {
   probe wait-window wait-visible \
     click Button5 wait-count "$separator" 1 log \
     click Button6 wait-count "$separator" 2 \
-    click Button7 file "$(in_work img.bin)" wait-count "$separator" 3 \
-    click Button8 file "$(in_work window-out.bin)" wait-count "$separator" 4 log label |
+    click Button7 file "$(in_work img.bin)" wait-count "$separator" 4 \
+    click Button8 file "$(in_work window-out.bin)" wait-count "$separator" 5 log label |
     tr -d '\r' >"$work/commands.txt" || { end_window; return 1; }
   screenshot "zelvok-jtag-sim-after-read"
   probe close wait-gone && end_window || return 1
   cli_lines connect >"$work/cli-connect.txt"
-  # The window's write does not read the flash back; the command line's does unless told.
-  cli_lines --no-verify connect erase write img.bin read cli-out.bin >"$work/cli-all.txt"
+  # The window's write reads the flash back, with its own separator, as the command line's does.
+  cli_lines connect erase write img.bin read cli-out.bin >"$work/cli-all.txt"
   local connect_count
   connect_count=$(wc -l <"$work/cli-connect.txt")
   # After connect the log holds connect's lines alone; after read, the four commands' lines.

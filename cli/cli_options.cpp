@@ -124,28 +124,38 @@ bool ApplyPollLimit(ParsedLine& line, std::string_view value) {
   return true;
 }
 
-// PPM or PPM,SEED: the simulated cable's TDO bit errors per million samples, and their seed.
-bool ApplyTdoErrors(ParsedLine& line, std::string_view value) {
+// PPM or PPM,SEED: a simulated cable's bit errors per million bits, and their seed.
+bool ParseBitErrors(std::string_view value, std::uint32_t& per_million, std::uint64_t& seed) {
   constexpr char kSeedSeparator = ',';
   const std::size_t comma = value.find(kSeedSeparator);
   const std::string_view rate = value.substr(0, comma);
-  std::uint32_t per_million = 0;
+  std::uint32_t rate_value = 0;
   const auto [rate_end, rate_error] =
-      std::from_chars(rate.data(), rate.data() + rate.size(), per_million);
+      std::from_chars(rate.data(), rate.data() + rate.size(), rate_value);
   if (rate_error != std::errc() || rate_end != rate.data() + rate.size() ||
-      per_million > kSimMaxTdoErrors)
+      rate_value > kSimMaxBitErrors)
     return false;
-  std::uint64_t seed = kSimDefaultErrorSeed;
+  std::uint64_t seed_value = kSimDefaultErrorSeed;
   if (comma != std::string_view::npos) {
     const std::string_view text = value.substr(comma + 1);
     const auto [seed_end, seed_error] =
-        std::from_chars(text.data(), text.data() + text.size(), seed);
+        std::from_chars(text.data(), text.data() + text.size(), seed_value);
     if (seed_error != std::errc() || seed_end != text.data() + text.size() || text.empty())
       return false;
   }
-  line.options.sim.tdo_errors_per_million = per_million;
-  line.options.sim.tdo_error_seed = seed;
+  per_million = rate_value;
+  seed = seed_value;
   return true;
+}
+
+bool ApplyTdoErrors(ParsedLine& line, std::string_view value) {
+  return ParseBitErrors(value, line.options.sim.tdo_errors_per_million,
+                        line.options.sim.tdo_error_seed);
+}
+
+bool ApplyTdiErrors(ParsedLine& line, std::string_view value) {
+  return ParseBitErrors(value, line.options.sim.tdi_errors_per_million,
+                        line.options.sim.tdi_error_seed);
 }
 
 constexpr std::array kOptions = {
@@ -244,6 +254,12 @@ constexpr std::array kOptions = {
                 "TDO bit errors per million sampled bits, as a long cable makes them, drawn "
                 "from SEED (default 1)",
                 "The same seed gives the same errors in every run.", &ApplyTdoErrors},
+    OptionEntry{"--sim-tdi-errors", nullptr, "PPM[,SEED]", Group::kSimulation,
+                "TDI bit errors per million shifted bits: the board receives a wrong bit and "
+                "may acknowledge it; drawn from SEED (default 1)",
+                "Drawn apart from the TDO errors; the same seed gives the same errors in every "
+                "run.",
+                &ApplyTdiErrors},
     OptionEntry{"--list-ports", nullptr, nullptr, Group::kAction,
                 "list LPT1 and LPT2: device, base address, and whether each can be opened",
                 "It opens each device only for a moment, without claiming the port, so a "

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/stop_signals.h"
+#include "flash/flash_verify.h"
 #include "jtag/hex8.h"
 #include "jtag/jtag_tap.h"
 #include "port/failure_reason.h"
@@ -125,6 +126,21 @@ std::string TrapTimeout(const Outcome& outcome, const ReasonContext& context) {
          ": the flash holds part of the image; " + more + ", then erase and write again";
 }
 
+std::string CommandUnsure(const Outcome& outcome, const ReasonContext& context) {
+  const bool erase = IsCommand(context, CommandId::kErase);
+  const std::string what = erase ? "the erase command for " + Hex8(outcome.address)
+                                 : "the program command for the piece at " + Hex8(outcome.address);
+  const std::string seen = outcome.count > 0
+                               ? "its status word reads " + Hex8(outcome.value) +
+                                     ", neither the command nor the idle word written before it"
+                               : "its status word could not be read twice alike";
+  return what + " was not acknowledged, and " + seen +
+         ": whether the trap handler took it is not known; " +
+         (erase ? "power-cycle the board, then connect and erase again"
+                : "the flash holds part of the image: power-cycle the board, then connect, "
+                  "erase and write again");
+}
+
 std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
   const std::string at = "the block read at " + Hex8(outcome.address) + " failed: " + kLinkDropped;
   if (IsCommand(context, CommandId::kRead)) return at + "; the dump file was not changed";
@@ -147,8 +163,19 @@ std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
                              Hex8(outcome.address) + ": flash " + Hex2(outcome.flash_byte) +
                              ", image " + Hex2(outcome.image_byte) + ")";
   if (!context.after_write) return "the flash differs from the file" + differ;
-  std::string text = "the read-back differs from the image" + differ +
-                     ": the flash was probably not erased; erase and write again";
+  const std::string text_start = "the read-back differs from the image" + differ;
+  // A byte that reads FF can take any image byte: not erased is no explanation for it.
+  if (outcome.flash_byte == flash::kErasedByte) {
+    if (outcome.address >= target::kFlashBase2Mb && outcome.address < target::kFlashBase1Mb)
+      return text_start + ": the chip looks smaller than the 2 MB window: below " +
+             Hex8(target::kFlashBase1Mb) +
+             " it reads FF as where no chip answers; for a 1 MB chip use --size 1M and an image "
+             "of at most 1 MB";
+    return text_start +
+           ": the flash still reads FF there, the trap handler did not program "
+           "it; erase and write again";
+  }
+  std::string text = text_start + ": the flash was probably not erased; erase and write again";
   // Pieces of 0xFF that were never sent are where an unerased flash shows.
   if (outcome.pieces_skipped > 0) text += " (" + SkippedPiecesNote(outcome) + ")";
   return text;
@@ -247,6 +274,7 @@ constexpr std::array kReasons = {
                          Command(c) + " again";
                 }},
     ReasonEntry{Failure::kTrapTimeout, &TrapTimeout},
+    ReasonEntry{Failure::kTrapCommandUnsure, &CommandUnsure},
     ReasonEntry{Failure::kStagingFailed,
                 [](const Outcome& o, const ReasonContext&) {
                   // The piece that failed was never commanded; only those before it were.

@@ -79,10 +79,11 @@ struct BoardCounters {
   std::uint64_t bytes_sent = 0;      // data packets the link put out, less those cut short
   std::uint64_t acks_sent = 0;       // acknowledge packets the link put out
   std::uint64_t tdo_errors = 0;      // status reads whose TDO a bit error inverted
+  std::uint64_t tdi_errors = 0;      // shift clocks whose TDI a bit error inverted
 };
 
-// The TDO bit-error fault: a seeded generator (SplitMix64, defined to the bit) and the chance
-// of an error per status read.
+// A bit-error fault of the cable, on TDO or on TDI: a seeded generator (SplitMix64, defined to
+// the bit) and the chance of an error per bit it may strike.
 class BitErrors {
  public:
   static constexpr std::uint64_t kPerMillion = 1000000;
@@ -148,6 +149,15 @@ class Board {
   // own state is untouched; only what the host reads is wrong. 0 per million: off.
   void SetTdoBitErrors(std::uint32_t per_million, std::uint64_t seed) {
     bit_errors_.Set(per_million, seed);
+  }
+  // TDI bit errors, as the same cable makes them on the way in: each rising edge of TCK in
+  // Shift-DR or Shift-IR takes TDI inverted with a chance of `per_million` in a million, drawn
+  // from its own generator started at `seed`. The board then acts on the wrong bit as on any
+  // other: a wrong bit in an address, a count or a data byte is stored or answered as received,
+  // and acknowledged; one in a packet's framing makes the link see other packets. The host
+  // reads nothing of it. 0 per million: off.
+  void SetTdiBitErrors(std::uint32_t per_million, std::uint64_t seed) {
+    tdi_errors_.Set(per_million, seed);
   }
   // Stray data bytes on the link's transmitter after each entry into the debug register
   // (instruction 0x10 loaded, then Shift-DR entered), ahead of anything else it sends. Each
@@ -289,7 +299,8 @@ class Board {
   std::uint32_t stray_per_entry_ = 0;
   std::uint8_t tdo_keep_ = 1;  // TDO fault as masks: (tdo & keep) | force
   std::uint8_t tdo_force_ = 0;
-  BitErrors bit_errors_;
+  BitErrors bit_errors_;  // on TDO
+  BitErrors tdi_errors_;
 
   std::uint8_t lines_ = 0;  // the data byte last written
   TapState state_ = TapState::kTestLogicReset;

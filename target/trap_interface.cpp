@@ -12,10 +12,19 @@ bool TrapWptrPlausible(std::uint32_t wptr) {
 TrapWait WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, int limit,
                             std::uint32_t& status, const std::function<bool()>& stop) {
   status = 0;
+  const int failures_allowed =
+      link.Mode == debuglink::LinkMode::kChecked ? kStatusReadFailuresInARow : 1;
+  int failed = 0;  // in a row
   for (int read = 0; read < limit; ++read) {
     if (stop && stop()) return TrapWait::kStopped;
+    const std::uint32_t at = wptr + TrapMailbox::Command;
     // A failed read leaves 0 in status: the failure line then shows 00000000.
-    if (!link.PeekWord(wptr + TrapMailbox::Command, status)) return TrapWait::kFailed;
+    const bool ok = failed > 0 ? link.PeekWordAgain(at, status) : link.PeekWord(at, status);
+    if (!ok) {
+      if (++failed == failures_allowed) return TrapWait::kFailed;
+      continue;
+    }
+    failed = 0;
     if ((status & kTrapDoneBit) != 0) return TrapWait::kDone;
   }
   return TrapWait::kFailed;

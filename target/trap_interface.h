@@ -57,9 +57,15 @@ enum class TrapWait {
   kStopped,  // `stop` said so before a read; the command may still run on the target
 };
 
+// Status reads in a row that may fail on the checked link before the completion wait gives
+// up: a TDO error that cut one reply short says nothing about the next.
+constexpr int kStatusReadFailuresInARow = 4;
+
 // The completion wait: reads the command word at `wptr` with PeekWord up to `limit` times,
 // back to back, without delay and without letting events in. kDone as soon as a read shows
-// kTrapDoneBit. kFailed when a read fails or the reads run out. `status` is the word of the
+// kTrapDoneBit. kFailed when the reads run out, or when a read fails: on the exact link the
+// first, on the checked link the kStatusReadFailuresInARow-th in a row (each read after a
+// failed one is PeekWordAgain). `status` is the word of the
 // last read, 0 when that read failed. Between two reads the link is quiet: when `stop` is
 // given and answers true there, the wait ends kStopped (the window gives none).
 TrapWait WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, int limit,

@@ -11,3 +11,8 @@ target_link_libraries(zelvok-write-bench PRIVATE zelvok_cli zelvok_simulated_pc)
 # 2 MB reads over a noisy cable.
 add_executable(zelvok-link-bench ${CMAKE_CURRENT_LIST_DIR}/link_bench.cpp)
 target_link_libraries(zelvok-link-bench PRIVATE zelvok_cli zelvok_simulated_pc)
+
+# 2 MB writes over a noisy cable (TDO and TDI bit errors), in worker processes, and the cost of a
+# clean proved write.
+add_executable(zelvok-noisy-write-bench ${CMAKE_CURRENT_LIST_DIR}/noisy_write_bench.cpp)
+target_link_libraries(zelvok-noisy-write-bench PRIVATE zelvok_cli zelvok_simulated_pc)

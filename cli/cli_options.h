@@ -43,7 +43,7 @@ struct SimOptions {
   SimFault fault = SimFault::kNone;
   std::uint32_t tdo_errors_per_million = 0;  // TDO bit errors of a noisy cable; 0: none
   std::uint64_t tdo_error_seed = kSimDefaultErrorSeed;
-  std::uint32_t tdi_errors_per_million = 0;  // TDI bit errors: the board receives wrong bits
+  std::uint32_t tdi_errors_per_billion = 0;  // TDI bit errors: the board receives wrong bits
   std::uint64_t tdi_error_seed = kSimDefaultErrorSeed;
   std::optional<std::string> state_file;  // the board is loaded from it and saved to it
 };

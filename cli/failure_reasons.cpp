@@ -164,9 +164,13 @@ std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
                              ", image " + Hex2(outcome.image_byte) + ")";
   if (!context.after_write) return "the flash differs from the file" + differ;
   const std::string text_start = "the read-back differs from the image" + differ;
-  // A byte that reads FF can take any image byte: not erased is no explanation for it.
+  // A byte that reads FF can take any image byte: not erased is no explanation for it. Below
+  // 0x7FF00000 a 1 MB chip is not there, and the bus floats to FF: the whole lower half of a
+  // 2 MB image then differs, far more than a piece or two that a command left unprogrammed.
+  constexpr std::uint64_t kMissingHalfBytes = 0x10000;
   if (outcome.flash_byte == flash::kErasedByte) {
-    if (outcome.address >= target::kFlashBase2Mb && outcome.address < target::kFlashBase1Mb)
+    if (outcome.address >= target::kFlashBase2Mb && outcome.address < target::kFlashBase1Mb &&
+        outcome.count >= kMissingHalfBytes)
       return text_start + ": the chip looks smaller than the 2 MB window: below " +
              Hex8(target::kFlashBase1Mb) +
              " it reads FF as where no chip answers; for a 1 MB chip use --size 1M and an image "

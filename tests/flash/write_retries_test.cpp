@@ -202,4 +202,48 @@ TEST(ExactWriteCommandWord, FailsAtOnceWhenItsAcknowledgeIsLost) {
   EXPECT_EQ(write.rig.ReadsOf(kWptr), 0);
 }
 
+// The completion wait's status reads: on the checked link one that fails is read again, a few
+// in a row at most; the exact link gives up at the first.
+struct WaitCase {
+  const char* name;
+  debuglink::LinkMode mode;
+  bool every_read_fails;  // else only the first status read
+  bool done;
+  int status_reads;  // of the command word
+};
+
+class WriteWaitAfterAFailedStatusRead : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(WriteWaitAfterAFailedStatusRead, GoesOnOnlyOnTheCheckedLink) {
+  const WaitCase& c = GetParam();
+  CheckedWrite write(1);
+  write.rig.state.link.Mode = c.mode;
+  write.rig.board().SetTrapCompletionRead(1);
+  // The first status read's request follows the command word's nine bytes.
+  const std::uint64_t command =
+      c.mode == debuglink::LinkMode::kChecked ? kCommandWordByte : 4 * kWordWriteBytes;
+  write.BeforeMailboxOf(0, [&c, command](sim::Board& b) {
+    if (c.every_read_fails) {
+      b.CutReplyAfter(2);
+    } else {
+      b.DropAckAt(command + kWordWriteBytes);
+    }
+  });
+  const target::Outcome outcome = write.Run();
+  EXPECT_EQ(outcome.Done(), c.done) << write.rig.ui.log.end()[-2];
+  if (!c.done) {
+    EXPECT_EQ(outcome.failure, target::Failure::kTrapTimeout);
+    EXPECT_EQ(outcome.value, 0u);
+  }
+  EXPECT_EQ(write.rig.ReadsOf(kWptr), c.status_reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, WriteWaitAfterAFailedStatusRead,
+    ::testing::Values(WaitCase{"CheckedOneFails", debuglink::LinkMode::kChecked, false, true, 2},
+                      WaitCase{"CheckedEveryOneFails", debuglink::LinkMode::kChecked, true, false,
+                               target::kStatusReadFailuresInARow},
+                      WaitCase{"ExactOneFails", debuglink::LinkMode::kExact, false, false, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -3,6 +3,8 @@
 // random image of its own and its own seed.
 //
 //   zelvok-noisy-write-bench [--jobs N] [--runs-scale F]   default 6 jobs, the full counts
+//   zelvok-noisy-write-bench --image SEED PATH              writes the image of run SEED, for
+//                                                           zelvok-jtag-cli --sim-...-errors R,SEED
 //
 // TDO bit errors at 1 and 3 per million sampled bits (100 runs each) and 10 (30 runs): how many
 // runs exit 0 with the flash holding the image, how many fail with a reason (which), and how many
@@ -205,6 +207,8 @@ void Worker(int job, int jobs, double scale, std::FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--image") == 0)
+    return WriteFile(argv[3], ImageFor(std::strtoull(argv[2], nullptr, 10))) ? 0 : 1;
   int jobs = kDefaultJobs;
   double scale = 1.0;
   for (int i = 1; i + 1 < argc; i += 2) {

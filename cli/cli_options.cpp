@@ -273,11 +273,10 @@ constexpr std::array kOptions = {
     OptionEntry{"--sim-tdi-errors", nullptr, "PPM[,SEED]", Group::kSimulation,
                 "TDI bit errors per million shifted bits (e.g. 0.02): the board receives a "
                 "wrong bit and may acknowledge it; drawn from SEED (default 1)",
-                "Every shift clock counts, the idle ones too: a 2 MB write shifts some 60 "
-                "million bits, and a wrong bit the board takes for the start of a byte makes "
-                "it misread what follows, so rates of a few hundredths already fail most "
-                "writes (with a reason). Drawn apart from the TDO errors; the same seed gives "
-                "the same errors in every run.",
+                "Every shift clock counts, the idle ones too: a 2 MB write with its read-back "
+                "shifts about 55 million bits, so at 0.03 about half of such writes fail (with a "
+                "reason). Drawn apart from the TDO errors; the same seed gives the same errors "
+                "in every run.",
                 &ApplyTdiErrors},
     OptionEntry{"--list-ports", nullptr, nullptr, Group::kAction,
                 "list LPT1 and LPT2: device, base address, and whether each can be opened",

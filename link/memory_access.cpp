@@ -138,6 +138,7 @@ std::uint8_t DebugLink::PokeBlockAgain(std::uint32_t address, const std::uint8_t
                                        std::uint8_t len) {
   tap_.EnterDebugDR();
   SendBareAcknowledge();
+  // As before a read again: what the acknowledge releases may come late, so the full drain.
   last_clean_ = false;
   return PokeBlock(address, data, len);
 }

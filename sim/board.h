@@ -156,10 +156,10 @@ class Board {
   // TDI bit errors, as the same cable makes them on the way in: each rising edge of TCK in
   // Shift-DR or Shift-IR takes TDI inverted with a chance of `per_billion` in a billion (every
   // shift clock of a whole run counts, the idle ones too, so a useful rate is far below the
-  // TDO one), drawn from its own generator started at `seed`. The board then acts on the wrong bit as on any
-  // other: a wrong bit in an address, a count or a data byte is stored or answered as received,
-  // and acknowledged; one in a packet's framing makes the link see other packets. The host
-  // reads nothing of it. 0 per million: off.
+  // TDO one), drawn from its own generator started at `seed`. The board then acts on the
+  // wrong bit as on any other: a wrong bit in an address, a count or a data byte is stored or
+  // answered as received, and acknowledged; one in a packet's framing makes the link see
+  // other packets. The host reads nothing of it. 0: off.
   void SetTdiBitErrors(std::uint32_t per_billion, std::uint64_t seed) {
     tdi_errors_.Set(per_billion, seed);
   }

@@ -159,8 +159,9 @@ TEST_F(RunCommandsTest, TdiErrorsReachTheBoardApartFromTheTdoOnes) {
   const int status = Run({"--simulate", "--sim-tdi-errors", "1,7", "read", Path("a.bin")});
   EXPECT_GT(boards.lpt1.Counters().tdi_errors, 0u);
   EXPECT_EQ(boards.lpt1.Counters().tdo_errors, 0u);
-  if (status == cli::kExitDone)
+  if (status == cli::kExitDone) {
     EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, 0x7FF00000, 0x100000));
+  }
 }
 
 TEST_F(RunCommandsTest, ThePortChoicePicksTheBoardAndLpt2HasNone) {

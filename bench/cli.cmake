@@ -16,3 +16,7 @@ target_link_libraries(zelvok-link-bench PRIVATE zelvok_cli zelvok_simulated_pc)
 # reason, wrong with exit 0 (none allowed), extra reads per run.
 add_executable(zelvok-noisy-read-bench ${CMAKE_CURRENT_LIST_DIR}/noisy_read_bench.cpp)
 target_link_libraries(zelvok-noisy-read-bench PRIVATE zelvok_cli zelvok_simulated_pc)
+# 2 MB writes over a noisy cable (TDO and TDI bit errors), in worker processes, and the cost of a
+# clean proved write.
+add_executable(zelvok-noisy-write-bench ${CMAKE_CURRENT_LIST_DIR}/noisy_write_bench.cpp)
+target_link_libraries(zelvok-noisy-write-bench PRIVATE zelvok_cli zelvok_simulated_pc)

@@ -125,28 +125,54 @@ bool ApplyPollLimit(ParsedLine& line, std::string_view value) {
   return true;
 }
 
-// PPM or PPM,SEED: the simulated cable's TDO bit errors per million samples, and their seed.
-bool ApplyTdoErrors(ParsedLine& line, std::string_view value) {
+// A whole number of decimal digits, all of `text`.
+template <typename Number>
+bool WholeNumber(std::string_view text, Number& number) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// PPM or PPM,SEED: a simulated cable's bit errors per million bits, and their seed. PPM may
+// have up to `decimals` digits after a point; `rate` is it times 10^decimals.
+bool ParseBitErrors(std::string_view value, int decimals, std::uint32_t& rate,
+                    std::uint64_t& seed) {
   constexpr char kSeedSeparator = ',';
+  constexpr char kPoint = '.';
   const std::size_t comma = value.find(kSeedSeparator);
-  const std::string_view rate = value.substr(0, comma);
-  std::uint32_t per_million = 0;
-  const auto [rate_end, rate_error] =
-      std::from_chars(rate.data(), rate.data() + rate.size(), per_million);
-  if (rate_error != std::errc() || rate_end != rate.data() + rate.size() ||
-      per_million > kSimMaxTdoErrors)
-    return false;
-  std::uint64_t seed = kSimDefaultErrorSeed;
-  if (comma != std::string_view::npos) {
-    const std::string_view text = value.substr(comma + 1);
-    const auto [seed_end, seed_error] =
-        std::from_chars(text.data(), text.data() + text.size(), seed);
-    if (seed_error != std::errc() || seed_end != text.data() + text.size() || text.empty())
+  const std::string_view ppm = value.substr(0, comma);
+  const std::size_t point = ppm.find(kPoint);
+  std::uint64_t whole = 0;
+  if (!WholeNumber(ppm.substr(0, point), whole)) return false;
+  std::uint64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  std::uint64_t fraction = 0;
+  if (point != std::string_view::npos) {
+    const std::string_view digits = ppm.substr(point + 1);
+    if (digits.size() > static_cast<std::size_t>(decimals) || !WholeNumber(digits, fraction))
       return false;
+    for (std::size_t i = digits.size(); i < static_cast<std::size_t>(decimals); ++i) fraction *= 10;
   }
-  line.options.sim.tdo_errors_per_million = per_million;
-  line.options.sim.tdo_error_seed = seed;
+  if (whole > kSimMaxBitErrors) return false;
+  const std::uint64_t scaled = whole * scale + fraction;
+  if (scaled > kSimMaxBitErrors * scale) return false;
+  std::uint64_t seed_value = kSimDefaultErrorSeed;
+  if (comma != std::string_view::npos && !WholeNumber(value.substr(comma + 1), seed_value))
+    return false;
+  rate = static_cast<std::uint32_t>(scaled);
+  seed = seed_value;
   return true;
+}
+
+bool ApplyTdoErrors(ParsedLine& line, std::string_view value) {
+  return ParseBitErrors(value, 0, line.options.sim.tdo_errors_per_million,
+                        line.options.sim.tdo_error_seed);
+}
+
+// A useful TDI rate lies below one per million (see SimOptions): three decimals, per billion.
+bool ApplyTdiErrors(ParsedLine& line, std::string_view value) {
+  constexpr int kTdiDecimals = 3;
+  return ParseBitErrors(value, kTdiDecimals, line.options.sim.tdi_errors_per_billion,
+                        line.options.sim.tdi_error_seed);
 }
 
 constexpr std::array kOptions = {
@@ -265,6 +291,14 @@ constexpr std::array kOptions = {
                 "TDO bit errors per million sampled bits, as a long cable makes them, drawn "
                 "from SEED (default 1)",
                 "The same seed gives the same errors in every run.", &ApplyTdoErrors},
+    OptionEntry{"--sim-tdi-errors", nullptr, "PPM[,SEED]", Group::kSimulation,
+                "TDI bit errors per million shifted bits (e.g. 0.02): the board receives a "
+                "wrong bit and may acknowledge it; drawn from SEED (default 1)",
+                "Every shift clock counts, the idle ones too: a 2 MB write with its read-back "
+                "shifts about 55 million bits, so at 0.03 about half of such writes fail (with a "
+                "reason). Drawn apart from the TDO errors; the same seed gives the same errors "
+                "in every run.",
+                &ApplyTdiErrors},
     OptionEntry{"--list-ports", nullptr, nullptr, Group::kAction,
                 "list LPT1 and LPT2: device, base address, and whether each can be opened",
                 "It opens each device only for a moment, without claiming the port, so a "

@@ -35,7 +35,7 @@ enum class SimFault {
 inline constexpr int kSimBlockSizes[] = {256, 252, 64, 4};
 constexpr int kSimDefaultBlock = 256;
 
-constexpr std::uint32_t kSimMaxTdoErrors = 1000000;  // per million: every sample inverted
+constexpr std::uint32_t kSimMaxBitErrors = 1000000;  // per million: every bit inverted
 constexpr std::uint64_t kSimDefaultErrorSeed = 1;
 
 struct SimOptions {
@@ -43,6 +43,8 @@ struct SimOptions {
   SimFault fault = SimFault::kNone;
   std::uint32_t tdo_errors_per_million = 0;  // TDO bit errors of a noisy cable; 0: none
   std::uint64_t tdo_error_seed = kSimDefaultErrorSeed;
+  std::uint32_t tdi_errors_per_billion = 0;  // TDI bit errors: the board receives wrong bits
+  std::uint64_t tdi_error_seed = kSimDefaultErrorSeed;
   std::optional<std::string> state_file;  // the board is loaded from it and saved to it
 };
 

@@ -5,6 +5,7 @@
 
 #include "cli/range_lines.h"
 #include "cli/stop_signals.h"
+#include "flash/flash_verify.h"
 #include "jtag/hex8.h"
 #include "jtag/jtag_tap.h"
 #include "port/failure_reason.h"
@@ -148,6 +149,21 @@ std::string TrapLinkDropped(const Outcome& outcome, const ReasonContext& context
   return dropped + " to program the piece at " + Hex8(outcome.address) + ": " + kPartOfTheImage;
 }
 
+std::string CommandUnsure(const Outcome& outcome, const ReasonContext& context) {
+  const bool erase = IsCommand(context, CommandId::kErase);
+  const std::string what = erase ? "the erase command for " + Hex8(outcome.address)
+                                 : "the program command for the piece at " + Hex8(outcome.address);
+  const std::string seen = outcome.count > 0
+                               ? "its status word reads " + Hex8(outcome.value) +
+                                     ", neither the command nor the idle word written before it"
+                               : "its status word could not be read twice alike";
+  return what + " was not acknowledged, and " + seen +
+         ": whether the trap handler took it is not known; " +
+         (erase ? "power-cycle the board, then connect and erase again"
+                : "the flash holds part of the image: power-cycle the board, then connect, "
+                  "erase and write again");
+}
+
 std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
   const std::string at = "the block read at " + Hex8(outcome.address) + " failed: " + kLinkDropped;
   if (IsCommand(context, CommandId::kRead)) return at + "; " + DumpLeft(outcome, context);
@@ -184,8 +200,23 @@ std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
            ".." + Hex8(target::kFlashBase1Mb + target::kFlashSize1Mb - 1) +
            " (verify it with --size 1M)";
   if (!context.after_write) return "the flash differs from the file" + differ;
-  std::string text = "the read-back differs from the image" + differ +
-                     ": the flash was probably not erased; erase and write again";
+  const std::string text_start = "the read-back differs from the image" + differ;
+  // A byte that reads FF can take any image byte: not erased is no explanation for it. Below
+  // 0x7FF00000 a 1 MB chip is not there, and the bus floats to FF: the whole lower half of a
+  // 2 MB image then differs, far more than a piece or two that a command left unprogrammed.
+  constexpr std::uint64_t kMissingHalfBytes = 0x10000;
+  if (outcome.flash_byte == flash::kErasedByte) {
+    if (outcome.address >= target::kFlashBase2Mb && outcome.address < target::kFlashBase1Mb &&
+        outcome.count >= kMissingHalfBytes)
+      return text_start + ": the chip looks smaller than the 2 MB window: below " +
+             Hex8(target::kFlashBase1Mb) +
+             " it reads FF as where no chip answers; for a 1 MB chip use --size 1M and an image "
+             "of at most 1 MB";
+    return text_start +
+           ": the flash still reads FF there, the trap handler did not program "
+           "it; erase and write again";
+  }
+  std::string text = text_start + ": the flash was probably not erased; erase and write again";
   // Pieces of 0xFF that were never sent are where an unerased flash shows.
   if (outcome.pieces_skipped > 0) text += " (" + SkippedPiecesNote(outcome) + ")";
   return text;
@@ -292,6 +323,7 @@ constexpr std::array kReasons = {
                 }},
     ReasonEntry{Failure::kTrapTimeout, &TrapTimeout},
     ReasonEntry{Failure::kTrapLinkDropped, &TrapLinkDropped},
+    ReasonEntry{Failure::kTrapCommandUnsure, &CommandUnsure},
     ReasonEntry{Failure::kStagingFailed,
                 [](const Outcome& o, const ReasonContext&) {
                   // The piece that failed was never commanded; only those before it were.

@@ -90,6 +90,7 @@ void ConfigureSimBoards(const SimOptions& options, sim::SimBoards& boards) {
   boards.lpt1.SetReplyBlock(ReplyBlockOf(options.block_size));
   boards.lpt1.SetTdoFault(TdoFaultOf(options.fault));
   boards.lpt1.SetTdoBitErrors(options.tdo_errors_per_million, options.tdo_error_seed);
+  boards.lpt1.SetTdiBitErrors(options.tdi_errors_per_billion, options.tdi_error_seed);
 }
 
 }  // namespace cli

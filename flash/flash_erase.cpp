@@ -4,6 +4,7 @@
 #include "flash/trap_workspace.h"
 #include "jtag/hex8.h"
 #include "target/choices.h"
+#include "target/trap_command.h"
 #include "target/trap_interface.h"
 
 namespace flash {
@@ -25,15 +26,28 @@ Outcome MailboxWriteFailed(std::uint32_t address) {
 bool TrapErase(target::ProgramState& state, target::UserInterface& ui, std::uint32_t address,
                Outcome& why) {
   const std::uint32_t wptr = state.trap.TrapWptr;
-  if (!state.link.PokeWord(wptr + TrapMailbox::Base, address)) {
-    why = MailboxWriteFailed(wptr + TrapMailbox::Base);
-    return false;
-  }
-  if (!state.link.PokeWord(wptr + TrapMailbox::Command, target::TrapCmdErase)) {
+  // As a piece of a write is commanded: the command word marked idle first on the checked
+  // link, Base sent again when its acknowledges did not all come.
+  if (!target::MarkTrapIdle(state.link, wptr)) {
     why = MailboxWriteFailed(wptr + TrapMailbox::Command);
     return false;
   }
+  if (!state.link.PokeWordRepeatable(wptr + TrapMailbox::Base, address)) {
+    why = MailboxWriteFailed(wptr + TrapMailbox::Base);
+    return false;
+  }
   std::uint32_t status = 0;
+  bool agreed = false;
+  switch (target::GiveTrapCommand(state.link, wptr, target::TrapCmdErase, status, agreed)) {
+    case target::TrapIssue::kGiven:
+      break;
+    case target::TrapIssue::kFailed:
+      why = MailboxWriteFailed(wptr + TrapMailbox::Command);
+      return false;
+    case target::TrapIssue::kUnsure:
+      why = target::TrapCommandUnsure(address, status, agreed);
+      return false;
+  }
   switch (target::WaitTrapCompletion(state.link, wptr, state.trap.TrapPollLimit, status,
                                      [&ui] { return ui.StopRequested(); })) {
     case target::TrapWait::kDone:

@@ -12,6 +12,7 @@
 #include "link/single_reads.h"
 #include "target/choices.h"
 #include "target/log_lines.h"
+#include "target/trap_command.h"
 #include "target/trap_interface.h"
 
 namespace flash {
@@ -35,28 +36,52 @@ struct MailboxWord {
   std::uint32_t value;
 };
 
-// Fills the mailbox, the command word last. At the first failed write nothing more goes out:
-// the trap must never start with this piece's parameters half set, and the wait must never
-// see the previous piece's done bit. Logs that write.
+// A mailbox write that failed: its line, and the failure.
+bool MailboxWriteFailed(target::UserInterface& ui, std::uint32_t address, std::uint32_t value,
+                        Outcome& why) {
+  ui.AppendLog(target::WriteFailLine(address, value));
+  why = Failed(Failure::kMailboxWrite);
+  why.address = address;
+  return false;
+}
+
+// Fills the mailbox, the command word last; `sent` counts the piece once its command may be
+// the trap's. At the first failed write nothing more goes out: the trap must never start with
+// this piece's parameters half set, and the wait must never see the previous piece's done bit.
+// Logs that write. The checked link first marks the command word idle, so that a command
+// whose acknowledge did not come can be told from the last piece's, and sends the parameters,
+// which only the host writes, again when their acknowledges did not all come.
 bool CommandPiece(target::ProgramState& state, target::UserInterface& ui, std::uint32_t dest,
-                  std::uint32_t length, std::uint32_t flash_base, Outcome& why) {
+                  std::uint32_t length, std::uint32_t flash_base, std::uint32_t& sent,
+                  Outcome& why) {
+  debuglink::DebugLink& link = state.link;
   const std::uint32_t wptr = state.trap.TrapWptr;
-  const std::array<MailboxWord, 5> words{{
+  if (!target::MarkTrapIdle(link, wptr))
+    return MailboxWriteFailed(ui, wptr + TrapMailbox::Command, target::kTrapIdleWord, why);
+  const std::array<MailboxWord, 4> parameters{{
       {TrapMailbox::Dest, dest},
       {TrapMailbox::Source, wptr + TrapMailbox::Buffer},
       {TrapMailbox::Length, length},
       {TrapMailbox::Base, flash_base},
-      {TrapMailbox::Command, target::TrapCmdProgram},
   }};
-  for (const MailboxWord& word : words) {
-    if (!state.link.PokeWord(wptr + word.offset, word.value)) {
-      ui.AppendLog(target::WriteFailLine(wptr + word.offset, word.value));
-      why = Failed(Failure::kMailboxWrite);
-      why.address = wptr + word.offset;
-      return false;
-    }
+  for (const MailboxWord& word : parameters)
+    if (!link.PokeWordRepeatable(wptr + word.offset, word.value))
+      return MailboxWriteFailed(ui, wptr + word.offset, word.value, why);
+  std::uint32_t status = 0;
+  bool agreed = false;
+  switch (target::GiveTrapCommand(link, wptr, target::TrapCmdProgram, status, agreed)) {
+    case target::TrapIssue::kGiven:
+      ++sent;
+      return true;
+    case target::TrapIssue::kFailed:
+      return MailboxWriteFailed(ui, wptr + TrapMailbox::Command, target::TrapCmdProgram, why);
+    case target::TrapIssue::kUnsure:
+      break;
   }
-  return true;
+  ++sent;  // the trap may be programming it
+  ui.AppendLog(target::WriteFailLine(wptr + TrapMailbox::Command, target::TrapCmdProgram));
+  why = target::TrapCommandUnsure(dest, status, agreed);
+  return false;
 }
 
 // Programming 0xFF changes no bit of NOR flash: such a piece need not be sent at all.
@@ -77,8 +102,7 @@ bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const st
   }
   ui.SetAddressDisplay(Hex8(dest));
   ui.ProcessPendingEvents();
-  if (!CommandPiece(state, ui, dest, length, flash_base, why)) return false;
-  ++sent;  // from now on the trap may be programming it
+  if (!CommandPiece(state, ui, dest, length, flash_base, sent, why)) return false;
   std::uint32_t status = 0;
   const target::TrapWait wait =
       target::WaitTrapCompletion(state.link, state.trap.TrapWptr, state.trap.TrapPollLimit, status,

@@ -21,6 +21,10 @@ constexpr std::int32_t kAckWaitLimit = 64;               // clocks for a late ac
 constexpr std::int32_t kStartWaitBoundFactor = 64;
 constexpr int kPeekDrainCalls = 1024;  // stray bytes tolerated before a read: 1023
 constexpr int kPokeDrainCalls = 1023;  // stray bytes tolerated before a write: 1022
+// Times the checked link sends a write of memory only the host writes again after one whose
+// acknowledges did not all come, before it counts as failed: such a write is harmless twice,
+// and an acknowledge that a TDO error hid says nothing about the next write.
+constexpr int kRewrites = 3;
 // The start wait of the drain after a clean command. Bytes are left queued only by an entry
 // into the debug register or behind an acknowledge one side still owes; after a clean command
 // neither owes one, and a queued byte starts at the target's next bit time. 64 clocks is what
@@ -87,10 +91,16 @@ class DebugLink {
   std::int32_t PeekBlockAgain(std::uint32_t address, std::uint8_t* buffer);
   // Reads the word at address (the first four bytes of a block read). False and 0 on failure.
   bool PeekWord(std::uint32_t address, std::uint32_t& word);
+  // PeekWord with PeekBlockAgain: a word read again after one that failed or gave another word.
+  bool PeekWordAgain(std::uint32_t address, std::uint32_t& word);
   // Writes len (1..252) bytes to address. Returns len when all was acknowledged, else 0; a
   // len outside 1..252 gives 0 with nothing sent.
   // A len that is not a multiple of 4 is padded with zero bytes up to one, and the count
   // byte covers them, so the target never reads a data byte as the start of a command.
+  // kExact stops at the first data byte not acknowledged, and sends none after a count or
+  // address not acknowledged. kChecked sends every byte whatever the acknowledges: a TDO
+  // error that hid one leaves a target that took the byte, and that target must see the
+  // whole command, or it would take the next command's bytes for the rest of this one.
   std::uint8_t PokeBlock(std::uint32_t address, const std::uint8_t* data, std::uint8_t len);
   // Writes one word. True when the count, address and value were all acknowledged.
   bool PokeWord(std::uint32_t address, std::uint32_t value);
@@ -100,19 +110,34 @@ class DebugLink {
   // flips others, and the checked reads then want more witnesses.
   bool NoiseSeen() const { return noise_seen_; }
   void NoteNoise() { noise_seen_ = true; }
-  // The last memory command ended cleanly (see last_clean_).
-  bool LastCommandClean() const { return last_clean_; }
   // The drain of the last memory command found a byte: the command before it left part of its
   // reply on the link, so it did not end where the host thought.
   bool LastDrainFoundByte() const { return drain_found_byte_; }
+  // A write again after one whose acknowledges did not all come: the bare acknowledge, as
+  // before a read again, then the write with the full drain. Return what PokeBlock and
+  // PokeWord return.
+  std::uint8_t PokeBlockAgain(std::uint32_t address, const std::uint8_t* data, std::uint8_t len);
+  bool PokeWordAgain(std::uint32_t address, std::uint32_t value);
+  // A word of memory that only the host writes at the time (no program on the target reads
+  // or writes it meanwhile), so that writing it twice is harmless. kChecked: a write whose
+  // acknowledges did not all come is sent again (PokeWordAgain) up to kRewrites times. kExact:
+  // PokeWord, once. True when a write was acknowledged in full.
+  bool PokeWordRepeatable(std::uint32_t address, std::uint32_t value);
   // Writes `length` bytes from `address` up as consecutive block writes of at most 252 bytes,
   // each starting where the acknowledged ones before it ended, and stops at the first that
-  // fails. `go_on`, when given, is asked before each block; false ends the write there.
+  // fails. Only for memory that only the host writes, as PokeWordRepeatable: kChecked sends
+  // a block that failed again (PokeBlockAgain) up to kRewrites times before it counts as
+  // failed. `go_on`, when given, is asked before each block; false ends the write there.
   // Returns the bytes acknowledged: `length` when all were.
   std::uint32_t PokeBytes(std::uint32_t address, const std::uint8_t* data, std::uint32_t length,
                           const std::function<bool()>& go_on = {});
+  // The last memory command ended cleanly: its drain found nothing, every byte it sent was
+  // acknowledged and, for a read, the whole reply arrived. False before the first.
+  bool LastCommandClean() const { return last_clean_; }
 
  private:
+  // PeekWord, or with `again` PeekWordAgain.
+  bool ReadWord(std::uint32_t address, bool again, std::uint32_t& word);
   // Receives one byte whose start pattern comes within `limit` clocks (see LinkReceiveByte).
   bool ReceiveByteWithin(std::int32_t limit, std::uint8_t& byte);
   // Receives and discards bytes until a receive times out; false when `calls` receives all
@@ -131,9 +156,7 @@ class DebugLink {
   void SendBareAcknowledge();
 
   jtag::JtagTap& tap_;
-  // The last memory command ended cleanly: its drain found nothing, every byte it sent was
-  // acknowledged and, for a read, the whole reply arrived. False before the first.
-  bool last_clean_ = false;
+  bool last_clean_ = false;  // see LastCommandClean
   bool drain_found_byte_ = false;
   bool noise_seen_ = false;
   std::uint64_t entries_seen_ = 0;  // the TAP's DebugDrEntries at the last drain

@@ -79,10 +79,20 @@ std::int32_t DebugLink::PeekBlockAgain(std::uint32_t address, std::uint8_t* buff
 }
 
 bool DebugLink::PeekWord(std::uint32_t address, std::uint32_t& word) {
+  return ReadWord(address, false, word);
+}
+
+bool DebugLink::PeekWordAgain(std::uint32_t address, std::uint32_t& word) {
+  return ReadWord(address, true, word);
+}
+
+bool DebugLink::ReadWord(std::uint32_t address, bool again, std::uint32_t& word) {
   word = 0;
   // The target answers with a whole block; only its first four bytes are the word.
   std::array<std::uint8_t, kPeekWordScratch> scratch{};
-  if (PeekBlock(address, scratch.data()) == 0) return false;
+  const std::int32_t n =
+      again ? PeekBlockAgain(address, scratch.data()) : PeekBlock(address, scratch.data());
+  if (n == 0) return false;
   word = static_cast<std::uint32_t>(scratch[0]) | static_cast<std::uint32_t>(scratch[1]) << 8 |
          static_cast<std::uint32_t>(scratch[2]) << 16 |
          static_cast<std::uint32_t>(scratch[3]) << 24;
@@ -103,9 +113,11 @@ std::uint8_t DebugLink::PokeBlock(std::uint32_t address, const std::uint8_t* dat
   const bool count_ack = LinkSendByte(static_cast<std::uint8_t>(padded));
   const bool address_ack = LinkSendWord(address);
 
+  // The checked link keeps the target's command whole whatever we saw of its acknowledges.
+  const bool every_byte = Mode == LinkMode::kChecked;
   bool data_ack = true;
-  for (unsigned j = 0; j < padded && data_ack && count_ack && address_ack; ++j)
-    data_ack = LinkSendByte(j < len ? data[j] : kPadByte);
+  for (unsigned j = 0; j < padded && (every_byte || (data_ack && count_ack && address_ack)); ++j)
+    data_ack = LinkSendByte(j < len ? data[j] : kPadByte) && data_ack;
   const bool acknowledged = data_ack && count_ack && address_ack;
   EndCommand(acknowledged);
   return acknowledged ? len : 0;
@@ -124,14 +136,42 @@ bool DebugLink::PokeWord(std::uint32_t address, std::uint32_t value) {
   return acknowledged;
 }
 
+std::uint8_t DebugLink::PokeBlockAgain(std::uint32_t address, const std::uint8_t* data,
+                                       std::uint8_t len) {
+  tap_.EnterDebugDR();
+  SendBareAcknowledge();
+  // As before a read again: what the acknowledge releases may come late, so the full drain.
+  last_clean_ = false;
+  return PokeBlock(address, data, len);
+}
+
+bool DebugLink::PokeWordAgain(std::uint32_t address, std::uint32_t value) {
+  tap_.EnterDebugDR();
+  SendBareAcknowledge();
+  last_clean_ = false;
+  return PokeWord(address, value);
+}
+
+bool DebugLink::PokeWordRepeatable(std::uint32_t address, std::uint32_t value) {
+  if (PokeWord(address, value)) return true;
+  if (Mode != LinkMode::kChecked) return false;
+  for (int again = 0; again < kRewrites; ++again)
+    if (PokeWordAgain(address, value)) return true;
+  return false;
+}
+
 std::uint32_t DebugLink::PokeBytes(std::uint32_t address, const std::uint8_t* data,
                                    std::uint32_t length, const std::function<bool()>& go_on) {
+  const int rewrites = Mode == LinkMode::kChecked ? kRewrites : 0;
   std::uint32_t sent = 0;
   std::uint32_t last = 1;
   while (sent < length && last != 0) {
     if (go_on && !go_on()) break;
-    const std::uint32_t block = std::min<std::uint32_t>(length - sent, kMaxPokeLength);
-    last = PokeBlock(address + sent, data + sent, static_cast<std::uint8_t>(block));
+    const auto block =
+        static_cast<std::uint8_t>(std::min<std::uint32_t>(length - sent, kMaxPokeLength));
+    last = PokeBlock(address + sent, data + sent, block);
+    for (int again = 0; again < rewrites && last == 0; ++again)
+      last = PokeBlockAgain(address + sent, data + sent, block);
     sent += last;
   }
   return sent;

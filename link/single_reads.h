@@ -1,6 +1,6 @@
 // Reads outside the block loops (the CPU check, Trap_Wptr, the trap's status, the looks at the
 // flash) on the checked link: read again when they fail, and a value that decides something
-// believed only when two whole reads gave it. On the window's link (kExact) each is one read,
+// believed only when two whole reads gave it. On the reference link (kExact) each is one read,
 // taken as it came, access for access.
 #pragma once
 

@@ -62,7 +62,10 @@ void Board::RisingEdge(std::uint8_t setup) {
   // TMS and TDI changed in the same write as TCK have had no setup time: the edge still
   // sees the levels the write before left, as a real TAP would.
   const bool tms = (setup & kLineTms) != 0;
-  const bool tdi = (setup & kLineTdi) != 0;
+  bool tdi = (setup & kLineTdi) != 0;
+  // Only where TDI is shifted in can an error on it change anything.
+  const bool shifting = state_ == TapState::kShiftDr || state_ == TapState::kShiftIr;
+  if (shifting && tdi_errors_.On() && tdi_errors_.Strikes()) tdi = !tdi;
   switch (state_) {
     case TapState::kShiftDr:
       switch (selected_) {
@@ -215,6 +218,7 @@ BoardCounters Board::Counters() const {
   c.bytes_sent = link_.BytesSent();
   c.acks_sent = link_.AcksSent();
   c.tdo_errors = bit_errors_.Errors();
+  c.tdi_errors = tdi_errors_.Errors();
   return c;
 }
 

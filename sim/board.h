@@ -80,27 +80,30 @@ struct BoardCounters {
   std::uint64_t bytes_sent = 0;      // data packets the link put out, less those cut short
   std::uint64_t acks_sent = 0;       // acknowledge packets the link put out
   std::uint64_t tdo_errors = 0;      // status reads whose TDO a bit error inverted
+  std::uint64_t tdi_errors = 0;      // shift clocks whose TDI a bit error inverted
 };
 
-// The TDO bit-error fault: a seeded generator (SplitMix64, defined to the bit) and the chance
-// of an error per status read.
+// A bit-error fault of the cable, on TDO or on TDI: a seeded generator (SplitMix64, defined to
+// the bit) and the chance of an error per bit it may strike, `rate` in `scale`.
 class BitErrors {
  public:
   static constexpr std::uint64_t kPerMillion = 1000000;
+  static constexpr std::uint64_t kPerBillion = 1000000000;
 
-  void Set(std::uint32_t per_million, std::uint64_t seed) {
-    per_million_ = per_million;
+  explicit BitErrors(std::uint64_t scale) : scale_(scale) {}
+  void Set(std::uint32_t rate, std::uint64_t seed) {
+    rate_ = rate;
     state_ = seed;
   }
-  bool On() const { return per_million_ != 0; }
-  // One draw; true when this read gets an error.
+  bool On() const { return rate_ != 0; }
+  // One draw; true when this bit gets an error.
   bool Strikes() {
     state_ += kGamma;
     std::uint64_t z = state_;
     z = (z ^ (z >> 30)) * kMix1;
     z = (z ^ (z >> 27)) * kMix2;
     z ^= z >> 31;
-    const bool strikes = z % kPerMillion < per_million_;
+    const bool strikes = z % scale_ < rate_;
     errors_ += strikes ? 1 : 0;
     return strikes;
   }
@@ -111,7 +114,8 @@ class BitErrors {
   static constexpr std::uint64_t kMix1 = 0xBF58476D1CE4E5B9ULL;
   static constexpr std::uint64_t kMix2 = 0x94D049BB133111EBULL;
 
-  std::uint32_t per_million_ = 0;
+  std::uint64_t scale_;
+  std::uint32_t rate_ = 0;
   std::uint64_t state_ = 0;
   std::uint64_t errors_ = 0;
 };
@@ -153,6 +157,16 @@ class Board {
   void SetTdoBitErrors(std::uint32_t per_million, std::uint64_t seed) {
     bit_errors_.Set(per_million, seed);
   }
+  // TDI bit errors, as the same cable makes them on the way in: each rising edge of TCK in
+  // Shift-DR or Shift-IR takes TDI inverted with a chance of `per_billion` in a billion (every
+  // shift clock of a whole run counts, the idle ones too, so a useful rate is far below the
+  // TDO one), drawn from its own generator started at `seed`. The board then acts on the
+  // wrong bit as on any other: a wrong bit in an address, a count or a data byte is stored or
+  // answered as received, and acknowledged; one in a packet's framing makes the link see
+  // other packets. The host reads nothing of it. 0: off.
+  void SetTdiBitErrors(std::uint32_t per_billion, std::uint64_t seed) {
+    tdi_errors_.Set(per_billion, seed);
+  }
   // Stray data bytes on the link's transmitter after each entry into the debug register
   // (instruction 0x10 loaded, then Shift-DR entered), ahead of anything else it sends. Each
   // waits for the host's acknowledge. An entry sets the count to this value: strays the host
@@ -162,6 +176,10 @@ class Board {
   // The k-th data byte the link receives from now on, counted from 0, gets no acknowledge;
   // it is otherwise processed as usual. One byte only.
   void DropAckAt(std::uint64_t k) { link_.DropAckAt(k); }
+  // The k-th data byte the link receives from now on, counted as DropAckAt counts, is taken
+  // XORed with `mask`, as TDI errors in its data bits would make it, and acknowledged as ever.
+  // One byte only.
+  void MisreceiveByteAt(std::uint64_t k, std::uint8_t mask) { link_.MisreceiveAt(k, mask); }
   // Stray data bytes on the link's transmitter now, between host commands, ahead of anything
   // else it sends, added to any still queued: what a board that lost track of a command
   // leaves behind. Each waits for the host's acknowledge.
@@ -293,7 +311,8 @@ class Board {
   std::uint32_t stray_per_entry_ = 0;
   std::uint8_t tdo_keep_ = 1;  // TDO fault as masks: (tdo & keep) | force
   std::uint8_t tdo_force_ = 0;
-  BitErrors bit_errors_;
+  BitErrors bit_errors_{BitErrors::kPerMillion};  // on TDO
+  BitErrors tdi_errors_{BitErrors::kPerBillion};
 
   std::uint8_t lines_ = 0;  // the data byte last written
   TapState state_ = TapState::kTestLogicReset;

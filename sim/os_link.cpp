@@ -47,6 +47,7 @@ void OsLink::ReceiveBit(bool tdi) {
       // first 1 never falls on the host's unsampled closing clock.
       rx_phase_ = RxPhase::kIdle;
       ++bytes_received_;
+      rx_byte_ ^= rx_mask_;
       // The link takes the byte anyway, but a 1 here means the host framed it wrongly.
       if (tdi) protocol_.RecordViolation({ViolationKind::kFramingError, rx_byte_});
       const std::uint64_t replies = protocol_.RepliesBegun();
@@ -61,6 +62,11 @@ void OsLink::StartDataPacket() {
   rx_phase_ = RxPhase::kData;
   rx_bit_ = 0;
   rx_byte_ = 0;
+  rx_mask_ = 0;
+  if (misreceive_armed_ && packets_started_ == misreceive_index_) {
+    misreceive_armed_ = false;
+    rx_mask_ = misreceive_mask_;
+  }
   const bool dropped = drop_armed_ && packets_started_ == drop_index_;
   ++packets_started_;
   if (dropped) {
@@ -161,6 +167,12 @@ void OsLink::SetAckDelay(int clocks) {
 void OsLink::DropAckAt(std::uint64_t k) {
   drop_armed_ = true;
   drop_index_ = packets_started_ + k;
+}
+
+void OsLink::MisreceiveAt(std::uint64_t k, std::uint8_t mask) {
+  misreceive_armed_ = true;
+  misreceive_index_ = packets_started_ + k;
+  misreceive_mask_ = mask;
 }
 
 void OsLink::LoseHostAckAt(std::uint64_t k) {

@@ -49,6 +49,10 @@ class OsLink {
   // The data byte with number k, counted from 0 from this call on, is not acknowledged but
   // otherwise processed. One byte only; a later call replaces the earlier setting.
   void DropAckAt(std::uint64_t k);
+  // The data byte with number k, counted as DropAckAt counts, is received XORed with `mask`,
+  // as TDI errors in its data bits would make it, and acknowledged as ever. One byte only; a
+  // later call replaces the earlier setting.
+  void MisreceiveAt(std::uint64_t k, std::uint8_t mask);
   // `count` more stray bytes of kStrayByte to send ahead of anything else, now.
   void QueueStrays(std::uint32_t count) { stray_left_ += count; }
   // The acknowledge packet with number k, counted from 0 from this call on, is not taken: the
@@ -93,6 +97,10 @@ class OsLink {
   bool endless_acks_ = false;
   bool lose_armed_ = false;
   std::uint64_t lose_index_ = 0;
+  bool misreceive_armed_ = false;
+  std::uint64_t misreceive_index_ = 0;
+  std::uint8_t misreceive_mask_ = 0;
+  std::uint8_t rx_mask_ = 0;  // for the byte being received
 
   // Receiver.
   std::uint64_t link_clock_ = 0;  // rising edges seen by the link

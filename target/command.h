@@ -62,6 +62,10 @@ enum class Failure : std::uint8_t {
   // address: the first byte the image needs a bit set in that the flash has cleared, with
   // flash_byte and image_byte: NOR programming cannot set a bit, only an erase can.
   kNotErased,
+  // address: erase base or piece Dest. The command word's write went unacknowledged and its
+  // reads could not tell whether the trap took it: value, the word two reads agreed on, with
+  // count 1; count 0 when no two agreed.
+  kTrapCommandUnsure,
 };
 
 // Where a stop found the board, beyond "between two transfers, nothing under way".

@@ -77,7 +77,8 @@ bool ClearTrapArea(ProgramState& state, UserInterface& ui, Outcome& why) {
   for (std::uint32_t k = 0; k < kTrapAreaWords; ++k) {
     const std::uint32_t address = kTrapAreaBase + kWordBytes * k;
     if (StopAsked(ui, StopPoint::kQuiet, why)) return false;
-    if (!state.link.PokeWord(address, kTrapAreaFill)) {
+    // The CPU is halted: only the host writes these words, and twice is harmless.
+    if (!state.link.PokeWordRepeatable(address, kTrapAreaFill)) {
       ui.AppendLog("ADR Yazilamadi[" + Hex8(address) + "]=" + Hex8(kTrapAreaFill));
       why = Failed(Failure::kTrapAreaWrite);
       why.address = address;
@@ -148,8 +149,9 @@ bool SetTrapPointers(ProgramState& state, UserInterface& ui, std::uint32_t addre
   const std::array<std::function<bool()>, 6> transfers{{
       [&] { return link.PeekWord(kTrapWptrAddress, trap.TrapWptr); },
       [&] { return link.PeekWord(kTrapIptrAddress, trap.TrapIptr); },
-      [&] { return link.PokeWord(kTrapIptrAddress, address); },
-      [&] { return link.PokeWord(kTrapWptrAddress, wptr); },
+      // Only the host writes them while the CPU is halted.
+      [&] { return link.PokeWordRepeatable(kTrapIptrAddress, address); },
+      [&] { return link.PokeWordRepeatable(kTrapWptrAddress, wptr); },
       [&] { return link.PeekWord(kTrapIptrAddress, trap.TrapIptr); },
       [&] { return link.PeekWord(kTrapWptrAddress, trap.TrapWptr); },
   }};

@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"AmbiguousPrefix",
                        {"--s", "read", "a"},
                        "option --s is ambiguous (--simulate, --size, --sim-block, --sim-fault, "
-                       "--sim-state, --sim-tdo-errors)"},
+                       "--sim-state, --sim-tdo-errors, --sim-tdi-errors)"},
         UsageErrorCase{"UnknownFlagAmongCombinedOnes", {"-qx", "read", "a"}, "unknown option -x"},
         UsageErrorCase{"EmptyValue", {"--size=", "read", "a"}, "'' for --size"},
         UsageErrorCase{"ValueMissingAtTheEnd", {"--port"}, "--port needs a value"},
@@ -272,6 +272,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"TdoErrorsWithoutSimulate",
                        {"--sim-tdo-errors", "30", "read", "a"},
                        "--sim-tdo-errors needs --simulate"},
+        UsageErrorCase{"TdoErrorsInWholeNumbersOnly",
+                       {"--simulate", "--sim-tdo-errors", "0.5", "read", "a"},
+                       "'0.5' for --sim-tdo-errors"},
+        UsageErrorCase{"TdiErrorsToThreeDecimals",
+                       {"--simulate", "--sim-tdi-errors", "0.0005", "read", "a"},
+                       "'0.0005' for --sim-tdi-errors"},
+        UsageErrorCase{"TdiErrorsAboveAMillion",
+                       {"--simulate", "--sim-tdi-errors", "1000000.001", "read", "a"},
+                       "'1000000.001' for --sim-tdi-errors"},
         UsageErrorCase{"DetectTakesNoFile", {"detect", "x.bin"}, "unknown command 'x.bin'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -313,6 +322,18 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"PollLimit",
                  {"--poll-limit", "20000", "erase"},
                  [](const cli::CliOptions& o) { return o.poll_limit == 20000; }},
+        // Per billion inside: three decimals of a per-million rate; TDO's stays as it was.
+        FlagCase{"TdiErrorsWithASeed",
+                 {"--simulate", "--sim-tdi-errors", "0.02,5", "read", "a"},
+                 [](const cli::CliOptions& o) {
+                   return o.sim.tdi_errors_per_billion == 20 && o.sim.tdi_error_seed == 5 &&
+                          o.sim.tdo_errors_per_million == 0 && o.sim.tdo_error_seed == 1;
+                 }},
+        FlagCase{"TdiErrorsAWholeNumber",
+                 {"--simulate", "--sim-tdi-errors=3", "read", "a"},
+                 [](const cli::CliOptions& o) {
+                   return o.sim.tdi_errors_per_billion == 3000 && o.sim.tdi_error_seed == 1;
+                 }},
         FlagCase{"DetectIsACommand",
                  {"detect"},
                  [](const cli::CliOptions& o) {

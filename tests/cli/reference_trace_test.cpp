@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
     Checked, FrontEndTrace,
     ::testing::Values(
         // The write after the erase: no look, the all-0xFF piece left out, the read-back.
-        BothCase{{"ProvedWrite", [](sim::Board&) {}, {1555884ULL, 0x902654FB76D2E50AULL}},
+        BothCase{{"ProvedWrite", [](sim::Board&) {}, {1558244ULL, 0xB7DD0F1373441FF2ULL}},
                  {"connect", "erase", "write", "IMG"},
                  cli::kExitDone,
                  {{Kind::kConnect, true}, {Kind::kErase, true}, {Kind::kWrite, true}}},

@@ -157,6 +157,16 @@ INSTANTIATE_TEST_SUITE_P(
                       NoiseCase{"ThreeHundredPerMillionSeed1", 300, 1, cli::kExitFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// TDI errors reach the board alone, and a dump on disk after exit 0 is still the flash.
+TEST_F(RunCommandsTest, TdiErrorsReachTheBoardApartFromTheTdoOnes) {
+  const int status = Run({"--simulate", "--sim-tdi-errors", "1,7", "read", Path("a.bin")});
+  EXPECT_GT(boards.lpt1.Counters().tdi_errors, 0u);
+  EXPECT_EQ(boards.lpt1.Counters().tdo_errors, 0u);
+  if (status == cli::kExitDone) {
+    EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, 0x7FF00000, 0x100000));
+  }
+}
+
 TEST_F(RunCommandsTest, ThePortChoicePicksTheBoardAndLpt2HasNone) {
   EXPECT_EQ(Run({"--simulate", "--port", "lpt2", "read", Path("a.bin")}), cli::kExitFailed);
   EXPECT_EQ(SplitLines(out.Text()), (Lines{"Init JTAG", "CPU Yok ", kSeparator}));
@@ -705,6 +715,89 @@ TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {
             "--size 1M (the dump was written all the same)");
   EXPECT_TRUE(ReadFile(dir.Path("dump.bin")));
 }
+
+// What a 2 MB image can do on a 1 MB chip: the upper half is programmed, the lower half reads
+// back FF, where no chip answers. That is no flash left unerased.
+TEST(RunCommandsSmallerChip, SaysTheChipLooksSmallerThanTheWindowAfterA2MbWrite) {
+  testing_support::ScratchDir dir("zelvok-cli-smaller");
+  ASSERT_TRUE(dir.ok());
+  sim::BoardConfig config;
+  config.flash_layout = sim::FlashLayout::k1Mb;
+  sim::SimulatedPc pc(config);
+  const std::string image = dir.Path("two.bin");
+  const Bytes bytes = Image(0x200000);
+  std::ofstream(image, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  const cli::ParsedLine line =
+      cli::ParseCommandLine({"--simulate", "--size", "2M", "connect", "erase", "write", image});
+  cli_testing::CapturedStream out, err;
+  cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
+  testing_support::FakeTicks ticks;
+  EXPECT_EQ(cli::RunCommands(line.options, pc.Drivers(), ticks, ui,
+                             cli::SimulatedTrapImage(line.options, pc)),
+            cli::kExitFailed);
+  const std::string said = SplitLines(err.Text()).back();
+  EXPECT_EQ(said.rfind("zelvok-jtag-cli: write: the read-back differs from the image from "
+                       "7FE00000 on (",
+                       0),
+            0u)
+      << said;
+  const std::string tail =
+      ": the chip looks smaller than the 2 MB window: below 7FF00000 it reads FF as where no "
+      "chip answers; for a 1 MB chip use --size 1M and an image of at most 1 MB";
+  EXPECT_EQ(said.substr(said.size() - std::min(said.size(), tail.size())), tail);
+}
+
+struct UnsureCase {
+  const char* name;
+  std::vector<std::string> commands;  // run after connect (and erase), on the same board
+  std::uint64_t command_byte;         // the command word's first link byte in that run
+  const char* reason;                 // after "zelvok-jtag-cli: "
+};
+
+class RunCommandsUnsure : public RunCommandsTest,
+                          public ::testing::WithParamInterface<UnsureCase> {};
+
+// The command word's acknowledge is lost and the board took a wrong bit of its value: the
+// reads find neither the command nor the idle word, so nothing may be sent again.
+TEST_P(RunCommandsUnsure, NamesThePieceOrTheEraseAndTheWordRead) {
+  const UnsureCase& c = GetParam();
+  File("img.bin", Image(4096));
+  const bool write = c.commands.front() == "write";
+  ASSERT_EQ(Run(write ? std::vector<std::string>{"--simulate", "connect", "erase"}
+                      : std::vector<std::string>{"--simulate", "connect"}),
+            cli::kExitDone);
+  boards.lpt1.DropAckAt(c.command_byte);
+  boards.lpt1.MisreceiveByteAt(c.command_byte + 5, 0x02);  // its value's low byte
+  std::vector<std::string> args = {"--simulate"};
+  for (const std::string& word : c.commands) args.push_back(word == "IMG" ? Path("img.bin") : word);
+  err.Clear();
+  EXPECT_EQ(Run(args), cli::kExitFailed);
+  EXPECT_EQ(ErrLines(), Lines{std::string("zelvok-jtag-cli: ") + c.reason});
+}
+
+// A run's link bytes before the command word: the CPU check (5) and Trap_Wptr, read twice to
+// believe it (5 each), then for the write the look at the flash (5) and the piece's 17 block
+// writes (4181); then the idle word and the parameters (9 each).
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RunCommandsUnsure,
+    ::testing::Values(
+        UnsureCase{"Erase",
+                   {"erase"},
+                   5 + 2 * 5 + 2 * 9,
+                   "erase: the erase command for 7FF00000 was not acknowledged, and its status "
+                   "word reads 00000402, neither the command nor the idle word written before "
+                   "it: whether the trap handler took it is not known; power-cycle the board, "
+                   "then connect and erase again"},
+        UnsureCase{"Write",
+                   {"write", "IMG"},
+                   5 + 2 * 5 + 5 + 4181 + 5 * 9,
+                   "write: the program command for the piece at 7FF00000 was not acknowledged, "
+                   "and its status word reads 00000102, neither the command nor the idle word "
+                   "written before it: whether the trap handler took it is not known; the flash "
+                   "holds part of the image: power-cycle the board, then connect, erase and "
+                   "write again"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunCommandsTest, ATrapFileGivenOnTheLineIsLoadedAndNamedByItsPath) {
   // One that is missing is found so before the board is touched.

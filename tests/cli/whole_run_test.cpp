@@ -388,7 +388,8 @@ TEST_P(RunTellsHowFarAWriteCame, InTheReasonOfItsFailure) {
         status_reads() == static_cast<long>(1 + c.at_piece)) {
       done = true;
       if (c.staging) {
-        boards.lpt1.DropAckAt(0);  // the count byte of the piece's first block write
+        // The cable comes off: a lost acknowledge alone would only have the block sent again.
+        boards.lpt1.SetTdoFault(sim::TdoFault::kStuckLow);
       } else {
         EXPECT_EQ(::truncate(file.c_str(), static_cast<off_t>(c.at_piece * 4096)), 0);
       }

@@ -230,6 +230,65 @@ INSTANTIATE_TEST_SUITE_P(
                       SkipCase{"AllErased", {true, true, true}, 4096, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct LookCase {
+  const char* name;
+  std::vector<bool> erased;  // per piece, as in SkipCase
+  std::size_t last;          // length of the last piece
+  bool skip;
+  std::uint32_t cleared;                    // window offset where the flash holds 00
+  std::optional<std::uint32_t> refused_at;  // window offset of the refusal; nothing: written
+};
+
+class WriteLooksFirst : public WriteTest, public ::testing::WithParamInterface<LookCase> {};
+
+// The look before the first piece: where the first and the last piece to be sent begin, as
+// the skip rule sends them, and nowhere else.
+TEST_P(WriteLooksFirst, WhereTheFirstAndTheLastPieceSentBegin) {
+  const LookCase& c = GetParam();
+  const Bytes image = PiecedImage(c.erased, c.last);
+  ConnectedRig rig;
+  Bytes flash(rig.board().Flash().size(), 0xFF);
+  flash[kSize1Mb + c.cleared] = 0x00;
+  rig.board().SetFlashImage(flash);
+  target::CommandArgs args;
+  args.file = File(image);
+  args.skip_erased_pieces = c.skip;
+  args.check_erased = true;
+  const target::Outcome outcome = flash::WriteFlash(rig.state, rig.ui, args);
+  if (!c.refused_at) {
+    EXPECT_TRUE(outcome.Done()) << rig.ui.log.end()[-2];
+    return;
+  }
+  EXPECT_EQ(outcome.failure, target::Failure::kNotErased);
+  EXPECT_EQ(outcome.address, kBase1Mb + *c.refused_at);
+  EXPECT_EQ(rig.ui.log.end()[-2],
+            "Flash Silinmemis [" + jtag::Hex8(kBase1Mb + *c.refused_at) + "]");
+  EXPECT_TRUE(rig.board().TrapCommands().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, WriteLooksFirst,
+    ::testing::Values(
+        LookCase{
+            "EveryPieceSentTheLastLookedAt", {false, false, false}, 4096, false, 0x200A, 0x200A},
+        // Without the skip a piece of 0xFF is sent like any other, and needs every bit set.
+        LookCase{
+            "EveryPieceSentAnErasedFirstLookedAt", {true, false, false}, 4096, false, 0x10, 0x10},
+        LookCase{"EveryPieceSentAnErasedLastLookedAt",
+                 {false, false, true},
+                 4096,
+                 false,
+                 0x2010,
+                 0x2010},
+        LookCase{
+            "SkippingTheFirstPieceSentLookedAt", {true, false, false}, 4096, true, 0x1005, 0x1005},
+        LookCase{
+            "SkippingAPieceLeftOutIsNoBar", {true, false, false}, 4096, true, 0x10, std::nullopt},
+        // The last piece is one byte: the look compares that byte alone.
+        LookCase{"APieceAndAByte", {false, false}, 1, true, 0x1800, std::nullopt},
+        LookCase{"APieceAndAByteItsByteLookedAt", {false, false}, 1, true, 0x1000, 0x1000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WriteTest, APieceWithOneByteThatIsNotFFIsSent) {
   Bytes image(2 * kBufferSize, 0xFF);
   image[kBufferSize + 4095] = 0xFE;

@@ -332,6 +332,56 @@ TEST(TdoBitErrors, LeaveTheBoardItselfAsItWas) {
   EXPECT_EQ(std::count(clean.begin(), clean.end(), 1), 0);
 }
 
+// BYPASS echoes TDI one clock later: every 1 that comes out of a stream of 0s is a bit the
+// board took inverted. The samples, each the bit shifted in on the clock before it.
+std::vector<int> ShiftedThroughBypass(sim::Board& board, int clocks, std::uint64_t& errors) {
+  Cable cable(board);
+  cable.ResetToIdle();
+  cable.LoadIr(sim::kIrBypass);
+  cable.Walk("100");  // Select-DR-Scan, Capture-DR, Shift-DR
+  const std::uint64_t before = board.Counters().tdi_errors;
+  std::vector<int> samples;
+  for (int i = 0; i < clocks; ++i) {
+    const int sample = cable.Clock(false, false);
+    if (i > 0) samples.push_back(sample);  // the first shows the capture's 0
+  }
+  errors = board.Counters().tdi_errors - before;
+  samples.push_back(cable.Clock(false, false));  // the last bit shifted in
+  return samples;
+}
+
+TEST(TdiBitErrors, InvertWhatTheBoardShiftsInAtTheRateAskedTheSameForTheSameSeed) {
+  constexpr int kClocks = 200000;
+  constexpr std::uint32_t kPerBillion = 500000;  // 500 per million: about 100 in kClocks
+  constexpr std::uint64_t kSeed = 18;
+  sim::Board one, same, other;
+  one.SetTdiBitErrors(kPerBillion, kSeed);
+  same.SetTdiBitErrors(kPerBillion, kSeed);
+  other.SetTdiBitErrors(kPerBillion, kSeed + 1);
+  std::uint64_t errors = 0, ignored = 0;
+  const std::vector<int> seen = ShiftedThroughBypass(one, kClocks, errors);
+  EXPECT_EQ(ShiftedThroughBypass(same, kClocks, ignored), seen);
+  EXPECT_NE(ShiftedThroughBypass(other, kClocks, ignored), seen);
+  const auto ones = static_cast<std::uint64_t>(std::count(seen.begin(), seen.end(), 1));
+  EXPECT_EQ(errors, ones);
+  EXPECT_GT(ones, 50u);
+  EXPECT_LT(ones, 200u);
+  EXPECT_EQ(one.Counters().tdo_errors, 0u);
+}
+
+// What a TDI error in a data bit does: the board stores the wrong byte and acknowledges it, so
+// nothing on the link tells the host.
+TEST(MisreceivedByte, IsStoredAsReceivedAndAcknowledged) {
+  sim::Board board;
+  Cable cable(board);
+  cable.EnterDebugLink();
+  LinkPeer peer(cable);
+  board.MisreceiveByteAt(5, 0x80);  // count, four address bytes, then the first data byte
+  EXPECT_TRUE(peer.WriteBlock(kRamScratch, {0x01, 0x02, 0x03, 0x04}));
+  EXPECT_EQ(board.ReadTargetWord(kRamScratch), 0x04030281u);
+  EXPECT_TRUE(board.Violations().empty());
+}
+
 TEST(QueuedStrays, GoOutAtOnceBetweenCommandsEachAfterTheAcknowledgeOfTheOneBefore) {
   sim::Board board;
   Cable cable(board);

@@ -247,6 +247,40 @@ INSTANTIATE_TEST_SUITE_P(
             target::Failure::kTrapPointers}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct RewriteCase {
+  const char* name;
+  const char* fault_after;  // the line after which the k-th link byte goes unacknowledged
+  std::uint64_t k;
+  std::uint32_t again;  // the word or block written again
+  int writes;           // there, in all
+};
+
+class ConnectOnTheCheckedLink : public ConnectTest,
+                                public ::testing::WithParamInterface<RewriteCase> {};
+
+// The CPU is halted: only the host writes the trap area, the image and the pointers, so a
+// write whose acknowledge was lost is sent again where the window's link would end early.
+TEST_P(ConnectOnTheCheckedLink, SendsAgainWhatOnlyTheHostWrites) {
+  const RewriteCase& c = GetParam();
+  rig.state.link.Mode = debuglink::LinkMode::kChecked;
+  DropAckAfter(c.fault_after, c.k);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone)
+      << rig.ui.log.back();
+  EXPECT_EQ(WritesTo(c.again), c.writes);
+  EXPECT_TRUE(rig.board().TrapRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ConnectOnTheCheckedLink,
+                         ::testing::Values(RewriteCase{"ClearWord", "Clear Trap : Bekleyiniz!...",
+                                                       2 * kWordWriteBytes, 0x80000008, 2},
+                                           RewriteCase{"ImagePiece",
+                                                       "Load Trap -> Ram : Bekleyiniz!...", 257,
+                                                       kLoad + 252, 2},
+                                           // The clear wrote it first.
+                                           RewriteCase{"PointerWrite", "Init Trap : Bekleyiniz!...",
+                                                       2 * kWordReadBytes, 0x8000004C, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct HaltCase {
   const char* name;
   std::uint32_t control;  // what the control word reads back after the stop

@@ -1,7 +1,7 @@
 // Giving the trap handler a command over a link that may hide an acknowledge. The command word
 // is the trap's as well as ours: the trap sets its done bit there. Unlike the parameters, which
 // only the host writes, the word is therefore written again only when reads prove that the trap
-// did not take it. The exact link writes it once, as the window does.
+// did not take it. The exact link writes it once, as the reference commands do.
 #pragma once
 
 #include <cstdint>

@@ -70,7 +70,7 @@ struct RuleCase {
   const char* end;                 // how the loop ends
   int reads_of_block0;             // block reads the board decoded at the window's base
   std::uint32_t read_again;        // blocks read more often than planned
-  std::uint32_t corrupted_kept;    // a byte of block 0 kept wrong (the window's link): 0 none
+  std::uint32_t corrupted_kept;    // a byte of block 0 kept wrong (the reference link): 0 none
 };
 
 class ReadRule : public ::testing::TestWithParam<RuleCase> {
@@ -174,10 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         RuleCase{"CompareEveryReadFails", LinkMode::kChecked,
                  [](sim::Board& b) { b.CutReplyAfter(16); }, true, 0, "failed", 3, 0, 0},
-        // The window's link reads every block once and takes it as it came.
-        RuleCase{"WindowDumpTakesACorruptedCopy", LinkMode::kExact, EachWrong(0, 1), false, 0,
+        // The reference link reads every block once and takes it as it came.
+        RuleCase{"ExactDumpTakesACorruptedCopy", LinkMode::kExact, EachWrong(0, 1), false, 0,
                  "complete", 1, 0, 3},
-        RuleCase{"WindowComparisonTakesACorruptedCopy", LinkMode::kExact, EachWrong(0, 1), true, 0,
+        RuleCase{"ExactComparisonTakesACorruptedCopy", LinkMode::kExact, EachWrong(0, 1), true, 0,
                  "complete", 1, 0, 3},
         RuleCase{"WindowReadFailsAtOnce", LinkMode::kExact,
                  [](sim::Board& b) { b.LoseHostAckAt(kAckOfDataByte10); }, false, 0, "failed", 1, 0,

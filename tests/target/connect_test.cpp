@@ -259,7 +259,7 @@ class ConnectOnTheCheckedLink : public ConnectTest,
                                 public ::testing::WithParamInterface<RewriteCase> {};
 
 // The CPU is halted: only the host writes the trap area, the image and the pointers, so a
-// write whose acknowledge was lost is sent again where the window's link would end early.
+// write whose acknowledge was lost is sent again where the reference link would end early.
 TEST_P(ConnectOnTheCheckedLink, SendsAgainWhatOnlyTheHostWrites) {
   const RewriteCase& c = GetParam();
   rig.state.link.Mode = debuglink::LinkMode::kChecked;

@@ -1,6 +1,6 @@
 // The reads outside the block loops on the checked link: read again when they fail, and a
 // value that decides something (a workspace pointer, a status that says done) believed only on
-// two whole reads that agree; on the window's link, one read taken as it came.
+// two whole reads that agree; on the reference link, one read taken as it came.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "target/user_interface.h"
+#include "program/user_interface.h"
 
 class QWidget;
 

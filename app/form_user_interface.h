@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "app/dialogs.h"
-#include "target/user_interface.h"
+#include "program/user_interface.h"
 
 namespace app {
 

@@ -9,7 +9,7 @@
 #include "flash/flash_erase.h"
 #include "flash/flash_read.h"
 #include "flash/flash_write.h"
-#include "target/command_guard.h"
+#include "program/command_guard.h"
 #include "target/connect.h"
 
 namespace app {

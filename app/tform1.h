@@ -9,9 +9,9 @@
 #include "app/form_user_interface.h"
 #include "jtag/tick_source.h"
 #include "port/lpt_port.h"
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/shell.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/shell.h"
 
 class QCloseEvent;
 class QGroupBox;

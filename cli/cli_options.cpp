@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "jtag/hex8.h"
-#include "target/choices.h"
+#include "program/choices.h"
 #include "target/trap_interface.h"
 
 namespace cli {

@@ -11,7 +11,7 @@
 #include "cli/cli_options.h"
 #include "cli/progress_line.h"
 #include "cli/stop_source.h"
-#include "target/user_interface.h"
+#include "program/user_interface.h"
 
 namespace cli {
 

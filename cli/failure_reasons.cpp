@@ -7,7 +7,7 @@
 #include "jtag/hex8.h"
 #include "jtag/jtag_tap.h"
 #include "port/failure_reason.h"
-#include "target/choices.h"
+#include "program/choices.h"
 #include "target/connect.h"
 
 namespace cli {

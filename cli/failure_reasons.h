@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "target/command.h"
+#include "program/command.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/run_commands.h"
-#include "target/file_calls.h"
+#include "files/file_calls.h"
 
 int main(int argc, char** argv) {
   // Before anything else is opened: a closed stdout must never become the port or the dump.

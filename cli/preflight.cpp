@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "flash/image_file.h"
-#include "target/choices.h"
+#include "files/dump_file.h"
+#include "program/choices.h"
 
 namespace cli {
 namespace {

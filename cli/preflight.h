@@ -10,7 +10,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/standard_streams.h"
-#include "target/image_input.h"
+#include "files/image_input.h"
 #include "target/trap_image.h"
 
 namespace cli {

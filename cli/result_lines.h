@@ -6,8 +6,8 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "target/choices.h"
-#include "target/command.h"
+#include "program/choices.h"
+#include "program/command.h"
 
 namespace cli {
 

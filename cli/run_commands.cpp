@@ -13,11 +13,11 @@
 #include "flash/capacity_probe.h"
 #include "port/hardware_drivers.h"
 #include "port/lpt_table.h"
+#include "program/choices.h"
+#include "program/command_guard.h"
+#include "program/program_state.h"
+#include "program/shell.h"
 #include "sim/simulated_pc.h"
-#include "target/choices.h"
-#include "target/command_guard.h"
-#include "target/program_state.h"
-#include "target/shell.h"
 #include "target/trap_interface.h"
 
 namespace cli {

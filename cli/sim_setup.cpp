@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "flash/image_file.h"
+#include "files/dump_file.h"
 
 namespace cli {
 namespace {

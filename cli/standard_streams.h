@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "target/file_calls.h"
-#include "target/image_input.h"
+#include "files/file_calls.h"
+#include "files/image_input.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "flash/flash_verify.h"
-#include "target/choices.h"
+#include "program/choices.h"
 
 namespace flash {
 

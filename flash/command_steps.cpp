@@ -1,9 +1,9 @@
 #include "flash/command_steps.h"
 
+#include "files/executable_directory.h"
 #include "jtag/hex8.h"
-#include "target/executable_directory.h"
-#include "target/log_lines.h"
-#include "target/shell.h"
+#include "program/log_lines.h"
+#include "program/shell.h"
 
 namespace flash {
 

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "files/image_input.h"
 #include "flash/block_reader.h"
-#include "target/choices.h"
-#include "target/command.h"
-#include "target/image_input.h"
-#include "target/log_lines.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/choices.h"
+#include "program/command.h"
+#include "program/log_lines.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace flash {
 

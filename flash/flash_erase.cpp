@@ -3,7 +3,7 @@
 #include "flash/command_steps.h"
 #include "flash/trap_workspace.h"
 #include "jtag/hex8.h"
-#include "target/choices.h"
+#include "program/choices.h"
 #include "target/trap_interface.h"
 
 namespace flash {

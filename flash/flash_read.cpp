@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "files/dump_file.h"
 #include "flash/block_reader.h"
 #include "flash/command_steps.h"
-#include "flash/image_file.h"
 #include "jtag/hex8.h"
-#include "target/choices.h"
+#include "program/choices.h"
 
 namespace flash {
 namespace {

@@ -1,9 +1,9 @@
 // The read command: the whole flash window of the chosen capacity into a raw image file.
 #pragma once
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace flash {
 

@@ -7,7 +7,7 @@
 #include "flash/block_reader.h"
 #include "flash/command_steps.h"
 #include "jtag/hex8.h"
-#include "target/choices.h"
+#include "program/choices.h"
 
 namespace flash {
 

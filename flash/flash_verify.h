@@ -2,9 +2,9 @@
 // against an image file, and the flash against its erased state.
 #pragma once
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace flash {
 

@@ -8,8 +8,8 @@
 #include "flash/flash_verify.h"
 #include "flash/trap_workspace.h"
 #include "jtag/hex8.h"
-#include "target/choices.h"
-#include "target/log_lines.h"
+#include "program/choices.h"
+#include "program/log_lines.h"
 #include "target/trap_interface.h"
 
 namespace flash {

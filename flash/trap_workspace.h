@@ -2,9 +2,9 @@
 // every command, never taken from the last connect.
 #pragma once
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace flash {
 

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "files/image_input.h"
 #include "jtag/hex8.h"
-#include "target/choices.h"
-#include "target/image_input.h"
-#include "target/log_lines.h"
-#include "target/shell.h"
+#include "program/choices.h"
+#include "program/log_lines.h"
+#include "program/shell.h"
 #include "target/trap_interface.h"
 
 namespace target {

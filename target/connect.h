@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace target {
 

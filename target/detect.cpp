@@ -1,7 +1,7 @@
 #include "target/detect.h"
 
-#include "target/log_lines.h"
-#include "target/shell.h"
+#include "program/log_lines.h"
+#include "program/shell.h"
 
 namespace target {
 

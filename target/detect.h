@@ -4,9 +4,9 @@
 // any time, as the first thing to run at a bench.
 #pragma once
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace target {
 

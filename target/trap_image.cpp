@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "target/executable_directory.h"
-#include "target/image_input.h"
+#include "files/executable_directory.h"
+#include "files/image_input.h"
 
 namespace target {
 namespace {

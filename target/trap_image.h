@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "target/file_calls.h"
+#include "files/file_calls.h"
 
 namespace target {
 

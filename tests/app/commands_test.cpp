@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "target/executable_directory.h"
-#include "target/program_state.h"
-#include "target/shell.h"
+#include "files/executable_directory.h"
+#include "program/program_state.h"
+#include "program/shell.h"
 #include "tests/app/form_harness.h"
 #include "tests/app/suites.h"
 

@@ -18,12 +18,12 @@
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
 #include "cli/stop_signals.h"
+#include "files/dump_file.h"
+#include "files/file_calls.h"
 #include "flash/block_reader.h"
-#include "flash/image_file.h"
+#include "program/shell.h"
 #include "sim/sim_port_driver.h"
 #include "sim/simulated_pc.h"
-#include "target/file_calls.h"
-#include "target/shell.h"
 #include "tests/cli/run_rig.h"
 
 namespace {

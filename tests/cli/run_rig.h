@@ -16,8 +16,8 @@
 
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
+#include "files/file_calls.h"
 #include "sim/simulated_pc.h"
-#include "target/file_calls.h"
 #include "tests/cli/captured_stream.h"
 #include "tests/cli/fake_stop.h"
 #include "tests/support/fake_ui.h"

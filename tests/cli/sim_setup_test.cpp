@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "program/shell.h"
 #include "sim/sim_port_driver.h"
-#include "target/shell.h"
 #include "tests/cli/run_rig.h"
 
 namespace {

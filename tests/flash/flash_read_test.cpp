@@ -10,11 +10,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "files/executable_directory.h"
 #include "flash/flash_read.h"
 #include "flash/flash_verify.h"
 #include "jtag/hex8.h"
-#include "target/command_guard.h"
-#include "target/executable_directory.h"
+#include "program/command_guard.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sim_rig.h"

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "files/executable_directory.h"
 #include "flash/flash_read.h"
 #include "flash/flash_verify.h"
 #include "flash/flash_write.h"
 #include "jtag/hex8.h"
-#include "target/executable_directory.h"
 #include "tests/flash/connected_rig.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"

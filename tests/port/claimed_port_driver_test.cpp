@@ -2,7 +2,7 @@
 // from the claim to the release, which base the instructions reach, the fall-back to ioctls on
 // the same claim when I/O permission is refused, and a close that gives back everything
 // whatever step fails.
-#include "port/claimed_port_driver.h"
+#include "port/linux/claimed_port_driver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "port/linux/parport_base.h"
 #include "port/lpt_port.h"
 #include "port/lpt_table.h"
-#include "port/parport_base.h"
 #include "tests/port/fake_os_calls.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The ppdev part of the claimed port over faked system calls: which device it opens for which
 // port, what a failed open or claim leaves behind, and what the user is told about it.
-#include "port/claimed_port_ppdev.h"
+#include "port/linux/claimed_port_ppdev.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // kernel says the port is, which ports it leaves to their ppdev claim, that the instructions
 // reach the data and status register of the port granted with the byte asked for, and that
 // Close drops exactly the grants.
-#include "port/direct_io_driver.h"
+#include "port/linux/direct_io_driver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "port/failure_reason.h"
-#include "port/io_permission.h"
+#include "port/linux/io_permission.h"
 #include "port/os_calls.h"
 
 namespace port_testing {

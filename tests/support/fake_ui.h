@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "jtag/tick_source.h"
-#include "target/user_interface.h"
+#include "program/user_interface.h"
 
 namespace testing_support {
 

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "program/program_state.h"
+#include "program/shell.h"
 #include "sim/simulated_pc.h"
-#include "target/program_state.h"
-#include "target/shell.h"
 #include "tests/support/fake_ui.h"
 
 namespace testing_support {

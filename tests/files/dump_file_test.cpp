@@ -1,0 +1,341 @@
+// A dump replaces its file only whole and on the disk, keeps what the user owns, and never
+// leaves a temporary file behind.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "files/dump_file.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+constexpr uid_t kNobody = 65534;  // Debian's nobody and nogroup
+constexpr gid_t kNogroup = 65534;
+const Bytes kOld = {'o', 'l', 'd'};
+
+// The real calls, written down in order, with an optional disk that fills up and an optional
+// file system without unnamed files.
+class WatchedCalls final : public target::FileCalls {
+ public:
+  std::vector<std::string> calls;
+  std::optional<std::size_t> disk_room;  // bytes the disk takes before ENOSPC
+  bool no_unnamed_files = false;         // O_TMPFILE answers EOPNOTSUPP, as on some file systems
+
+  int CreateUnnamed(const std::string& directory, target::FileHandle& handle) override {
+    calls.push_back("create unnamed");
+    if (no_unnamed_files) return EOPNOTSUPP;
+    return FileCalls::CreateUnnamed(directory, handle);
+  }
+  int CreateNew(const std::string& path, target::FileHandle& handle) override {
+    calls.push_back("create " + Leaf(path));
+    return FileCalls::CreateNew(path, handle);
+  }
+  int NameUnnamed(target::FileHandle handle, const std::string& name) override {
+    calls.push_back("name " + Leaf(name));
+    return FileCalls::NameUnnamed(handle, name);
+  }
+  int Write(target::FileHandle handle, const void* data, std::size_t size,
+            std::size_t& written) override {
+    if (calls.empty() || calls.back() != "write") calls.push_back("write");
+    if (disk_room) {
+      if (*disk_room == 0) {
+        written = 0;
+        return ENOSPC;
+      }
+      size = std::min(size, *disk_room);
+      *disk_room -= size;
+    }
+    return FileCalls::Write(handle, data, size, written);
+  }
+  int Flush(target::FileHandle handle) override {
+    calls.push_back("flush");
+    return FileCalls::Flush(handle);
+  }
+  int KeepOwnership(target::FileHandle handle, const target::FileOwnership& ownership) override {
+    calls.push_back("keep owner and mode");
+    return FileCalls::KeepOwnership(handle, ownership);
+  }
+  int Close(target::FileHandle handle) override {
+    calls.push_back("close");
+    return FileCalls::Close(handle);
+  }
+  int Replace(const std::string& from, const std::string& to, bool existing) override {
+    calls.push_back("replace " + Leaf(to));
+    return FileCalls::Replace(from, to, existing);
+  }
+  int SyncDirectory(const std::string& directory) override {
+    calls.push_back("sync directory");
+    return FileCalls::SyncDirectory(directory);
+  }
+  int Remove(const std::string& path) override {
+    calls.push_back("remove");
+    return FileCalls::Remove(path);
+  }
+
+ private:
+  static std::string Leaf(const std::string& path) {
+    const std::string leaf = fs::path(path).filename().string();
+    return leaf.rfind(flash::kTemporaryPrefix, 0) == 0 ? "temporary" : leaf;
+  }
+};
+
+// Runs `body` in a child process and returns its exit status; -1 when it did not exit.
+template <typename Body>
+int InChild(Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class DumpFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.ok()); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  testing_support::ScratchDir dir{"zelvok-dump"};
+  const Bytes image = Bytes(100000, 0xA5);
+};
+
+// The two ways a temporary file is made: unnamed where the file system can, named elsewhere.
+struct WayCase {
+  const char* name;
+  bool unnamed_files;
+  std::vector<std::string> calls;  // of a dump to a new file, in order
+  std::size_t names_while_prepared;
+};
+
+class DumpFileWay : public DumpFileTest, public ::testing::WithParamInterface<WayCase> {};
+
+TEST_P(DumpFileWay, PutsTheDataOnTheDiskBeforeTheNameAndTheNameBeforeSuccess) {
+  WatchedCalls calls;
+  calls.no_unnamed_files = !GetParam().unnamed_files;
+  flash::DumpFile dump(calls);
+  std::vector<std::string> names;
+  dump.WatchTemporaryName([&names](const std::string& path) {
+    names.push_back(fs::path(path).filename().string().substr(0, 4));
+  });
+  ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
+  EXPECT_EQ(Names().size(), GetParam().names_while_prepared);
+  ASSERT_TRUE(dump.Commit(image.data(), image.size()));
+  EXPECT_EQ(calls.calls, GetParam().calls);
+  EXPECT_EQ(names, (std::vector<std::string>{".zj-", ""}));  // told its name, then that it is gone
+  EXPECT_EQ(ReadFile(dir.Path("dump.bin")), image);
+  EXPECT_EQ(Names(), std::vector<std::string>{"dump.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DumpFileWay,
+    ::testing::Values(WayCase{"Unnamed",
+                              true,
+                              {"create unnamed", "write", "flush", "name temporary", "close",
+                               "replace dump.bin", "sync directory"},
+                              0},
+                      WayCase{"Named",
+                              false,
+                              {"create unnamed", "create temporary", "write", "flush", "close",
+                               "replace dump.bin", "sync directory"},
+                              1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A program killed while it reads the board leaves no file at all behind it.
+TEST_F(DumpFileTest, AKilledProgramLeavesNothingBeside) {
+  WriteFile(dir.Path("dump.bin"), kOld);
+  const int status = InChild([&] {
+    flash::DumpFile dump;
+    if (!dump.Prepare(dir.Path("dump.bin"))) return 3;
+    ::raise(SIGKILL);
+    return 4;
+  });
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"dump.bin"});
+  EXPECT_EQ(ReadFile(dir.Path("dump.bin")), kOld);
+}
+
+TEST_F(DumpFileTest, AReplacedFileGetsItsOwnerAndModeBeforeTheDataIsSynced) {
+  WriteFile(dir.Path("dump.bin"), kOld);
+  fs::permissions(dir.Path("dump.bin"), fs::perms::owner_read | fs::perms::owner_write);
+  WatchedCalls calls;
+  flash::DumpFile dump(calls);
+  ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
+  ASSERT_TRUE(dump.Commit(image.data(), image.size()));
+  EXPECT_EQ(std::vector<std::string>(calls.calls.begin() + 2, calls.calls.begin() + 4),
+            (std::vector<std::string>{"keep owner and mode", "flush"}));
+  EXPECT_EQ(fs::status(dir.Path("dump.bin")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+class AReplacedDump : public DumpFileTest, public ::testing::WithParamInterface<mode_t> {};
+
+// Every mode bit comes back, the set-id and sticky bits too: a change of owner clears the
+// set-id bits, so the mode must be put back after it, and whole.
+TEST_P(AReplacedDump, KeepsEveryBitOfTheOldMode) {
+  WriteFile(dir.Path("dump.bin"), kOld);
+  ASSERT_EQ(::chmod(dir.Path("dump.bin").c_str(), GetParam()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(dir.Path("dump.bin").c_str(), &before), 0);
+  flash::DumpFile dump;
+  ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
+  ASSERT_TRUE(dump.Commit(image.data(), image.size()));
+  struct stat after {};
+  ASSERT_EQ(::stat(dir.Path("dump.bin").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+  EXPECT_EQ(ReadFile(dir.Path("dump.bin")), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AReplacedDump, ::testing::Values(0640, 04755, 02750, 01644, 06775),
+                         [](const auto& info) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "Mode%04o",
+                                         static_cast<unsigned>(info.param));
+                           return std::string(name);
+                         });
+
+struct HalfWayCase {
+  const char* name;
+  bool old_file;
+};
+
+class DumpFailingHalfWay : public DumpFileTest,
+                           public ::testing::WithParamInterface<HalfWayCase> {};
+
+TEST_P(DumpFailingHalfWay, LeavesNoTemporaryAndTheOldFileAsItWas) {
+  if (GetParam().old_file) WriteFile(dir.Path("dump.bin"), kOld);
+  const auto expected_names =
+      GetParam().old_file ? std::vector<std::string>{"dump.bin"} : std::vector<std::string>{};
+  // A full disk, as the file system reports it, with either way of making the temporary.
+  for (const bool unnamed : {true, false}) {
+    WatchedCalls calls;
+    calls.disk_room = image.size() / 2;
+    calls.no_unnamed_files = !unnamed;
+    flash::DumpFile dump(calls);
+    ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
+    EXPECT_FALSE(dump.Commit(image.data(), image.size()));
+    EXPECT_EQ(dump.Error(), "No space left on device");
+    EXPECT_EQ(Names(), expected_names);
+  }
+  // A file size limit, as the kernel enforces it, in a child process of its own.
+  const int status = InChild([&] {
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = image.size() / 3;
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    flash::DumpFile dump;
+    if (!dump.Prepare(dir.Path("dump.bin"))) return 3;
+    return dump.Commit(image.data(), image.size()) ? 4 : 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Names(), expected_names);
+  if (GetParam().old_file) {
+    EXPECT_EQ(ReadFile(dir.Path("dump.bin")), kOld);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, DumpFailingHalfWay,
+                         ::testing::Values(HalfWayCase{"NewFile", false},
+                                           HalfWayCase{"ReplacingAFile", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DumpFileTest, APreparedDumpNeverCommittedLeavesNothing) {
+  WriteFile(dir.Path("dump.bin"), kOld);
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed" : "named");
+    WatchedCalls calls;
+    calls.no_unnamed_files = !unnamed;
+    {
+      flash::DumpFile dump(calls);
+      ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"dump.bin"});
+    EXPECT_EQ(ReadFile(dir.Path("dump.bin")), kOld);
+  }
+}
+
+TEST_F(DumpFileTest, ANameOf250BytesWorksAndItsTemporaryIsShort) {
+  const std::string name = std::string(246, 'n') + ".bin";
+  WatchedCalls calls;
+  flash::DumpFile dump(calls);
+  ASSERT_TRUE(dump.Prepare(dir.Path(name.c_str())));
+  for (const std::string& present : Names()) EXPECT_LE(present.size(), name.size()) << present;
+  ASSERT_TRUE(dump.Commit(image.data(), image.size()));
+  EXPECT_EQ(Names(), std::vector<std::string>{name});
+}
+
+TEST_F(DumpFileTest, AFileTheUserMayNotWriteIsNotReplaced) {
+  WriteFile(dir.Path("dump.bin"), kOld);
+  // Root may write any file; the rule is for the users who may not, so run as one where this
+  // test can.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);            // nobody may create files here
+    ASSERT_EQ(::chmod(dir.Path("dump.bin").c_str(), 0644), 0);  // but not write this one
+  } else {
+    ASSERT_EQ(::chmod(dir.Path("dump.bin").c_str(), 0444), 0);
+  }
+  const int status = InChild([&] {
+    if (root && (::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)) return 2;
+    flash::DumpFile dump;
+    if (dump.Prepare(dir.Path("dump.bin"))) return 3;
+    return dump.Error() == "Permission denied" ? 0 : 4;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(dir.Path("dump.bin")), kOld);
+  EXPECT_EQ(Names(), std::vector<std::string>{"dump.bin"});
+}
+
+TEST_F(DumpFileTest, AReplacedFileKeepsItsOwnerAndGroupWhenRunAsRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  WriteFile(dir.Path("dump.bin"), kOld);
+  ASSERT_EQ(::chown(dir.Path("dump.bin").c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(::chmod(dir.Path("dump.bin").c_str(), 0640), 0);
+  flash::DumpFile dump;
+  ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
+  ASSERT_TRUE(dump.Commit(image.data(), image.size()));
+  struct stat seen {};
+  ASSERT_EQ(::stat(dir.Path("dump.bin").c_str(), &seen), 0);
+  EXPECT_EQ(seen.st_uid, kNobody);
+  EXPECT_EQ(seen.st_gid, kNogroup);
+  EXPECT_EQ(seen.st_mode & 07777, 0640u);
+}
+
+TEST_F(DumpFileTest, AReadOnlyDirectoryIsFoundBeforeAnyData) {
+  if (::geteuid() == 0) {
+    const int status = InChild([&] {
+      if (::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) return 2;
+      flash::DumpFile dump;
+      return !dump.Prepare(dir.Path("dump.bin")) && dump.Error() == "Permission denied" ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0);  // the scratch directory is root's, mode 0700
+  } else {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+    flash::DumpFile dump;
+    EXPECT_FALSE(dump.Prepare(dir.Path("dump.bin")));
+    EXPECT_EQ(dump.Error(), "Permission denied");
+    ::chmod(dir.path().c_str(), 0700);
+  }
+  EXPECT_TRUE(Names().empty());
+}
+
+}  // namespace

@@ -42,7 +42,7 @@ void TForm1::CentreOnScreen() {
 }
 
 void TForm1::FormCreate() {
-  if (target::StartUp(state_, ui_)) return;
+  if (program::StartUp(state_, ui_)) return;
   // Without port access no command could do anything; the choices and the log stay usable.
   for (QPushButton* button : {Button5, Button6, Button7, Button8}) button->setEnabled(false);
 }
@@ -50,7 +50,7 @@ void TForm1::FormCreate() {
 void TForm1::FormClose() {
   if (shut_down_) return;
   shut_down_ = true;
-  target::ShutDown(state_);
+  program::ShutDown(state_);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -64,12 +64,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TForm1::RunCommand(const std::function<target::Outcome()>& command) {
+void TForm1::RunCommand(const std::function<program::Outcome()>& command) {
   // Read and write let events in while they run; a second command would share their link.
   if (command_running_ || shut_down_) return;
   command_running_ = true;
   // A buffer that cannot be had ends the command with a line; the window stays.
-  target::RunGuarded(ui_, command);
+  program::RunGuarded(ui_, command);
   command_running_ = false;
   if (close_deferred_) {
     close_deferred_ = false;

@@ -69,9 +69,9 @@ class TForm1 final : public QWidget {
   void CentreOnScreen();
   void FormCreate();
   void FormClose();
-  void RunCommand(const std::function<target::Outcome()>& command);
+  void RunCommand(const std::function<program::Outcome()>& command);
 
-  target::ProgramState state_;
+  program::ProgramState state_;
   FormUserInterface ui_;
   bool command_running_ = false;
   bool close_deferred_ = false;  // a close came while a command ran

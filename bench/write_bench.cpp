@@ -207,7 +207,7 @@ class CommandCosts {
   } quiet_;
   sim::SimBoards boards_;
   QuickTicks ticks_;
-  target::ProgramState state_;
+  program::ProgramState state_;
   std::uint64_t init_ = 0;
   std::uint64_t read_ = 0;
   std::uint32_t scratch_ = 0;

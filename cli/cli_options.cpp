@@ -54,8 +54,8 @@ std::string WithNumbers(std::string_view text) {
     return jtag::Hex8(base) + ".." + jtag::Hex8(base + size - 1);
   };
   const std::pair<std::string_view, std::string> numbers[] = {
-      {"{window1m}", window(target::kFlashBase1Mb, target::kFlashSize1Mb)},
-      {"{window2m}", window(target::kFlashBase2Mb, target::kFlashSize2Mb)},
+      {"{window1m}", window(program::kFlashBase1Mb, program::kFlashSize1Mb)},
+      {"{window2m}", window(program::kFlashBase2Mb, program::kFlashSize2Mb)},
       {"{piece}", std::to_string(target::kTrapBufferSize)},
       {"{polls}", std::to_string(target::kDefaultTrapPollLimit)},
       {"{blocks}", blocks},

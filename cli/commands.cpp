@@ -13,11 +13,11 @@
 namespace cli {
 namespace {
 
-using target::Outcome;
-using target::ProgramState;
-using target::UserInterface;
+using program::Outcome;
+using program::ProgramState;
+using program::UserInterface;
 
-template <Outcome (*Command)(ProgramState&, UserInterface&, const target::CommandArgs&)>
+template <Outcome (*Command)(ProgramState&, UserInterface&, const program::CommandArgs&)>
 Ran Plain(ProgramState& state, UserInterface& ui, const RunArgs& run) {
   return {Command(state, ui, run.args), false};
 }

@@ -30,13 +30,13 @@ enum class FileRole : std::uint8_t {
 
 // What the command line gives a command.
 struct RunArgs {
-  target::CommandArgs args;
+  program::CommandArgs args;
   bool read_back = true;  // write: read the range back and compare it with the file
 };
 
 // How a command ran: its outcome, and whether that is the write's read-back.
 struct Ran {
-  target::Outcome outcome;
+  program::Outcome outcome;
   bool read_back = false;
 };
 
@@ -47,7 +47,7 @@ struct CommandEntry {
   const char* argument_name;  // for the usage text, e.g. "FILE"; empty when none
   bool needs_trap_image;      // it loads the trap handler's image
   const char* summary;        // one line for the usage text
-  Ran (*run)(target::ProgramState& state, target::UserInterface& ui, const RunArgs& args);
+  Ran (*run)(program::ProgramState& state, program::UserInterface& ui, const RunArgs& args);
 
   int ArgumentCount() const { return file == FileRole::kNone ? 0 : 1; }
 };

@@ -14,8 +14,8 @@ namespace cli {
 namespace {
 
 using jtag::Hex8;
-using target::Failure;
-using target::Outcome;
+using program::Failure;
+using program::Outcome;
 
 constexpr const char* kPowerCycle =
     "power-cycle the board, then connect again; check that trap.bin belongs to this board";
@@ -55,7 +55,7 @@ constexpr const char* kPartOfTheImage = "the flash holds part of the image: eras
 std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
   const std::string by = "stopped by " + SignalName(context.signal);
   if (IsCommand(context, CommandId::kConnect)) {
-    if (outcome.stop_point == target::StopPoint::kCpuRestarting)
+    if (outcome.stop_point == program::StopPoint::kCpuRestarting)
       return by + " while connect restarted the CPU into the trap handler: power-cycle the " +
              "board, then connect again";
     return by + " before the trap handler was started: the CPU was let go; run connect again";
@@ -65,7 +65,7 @@ std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
            ": the erase was commanded and may still be running: wait, then connect and " +
            "blank-check";
   if (IsCommand(context, CommandId::kWrite) && !context.after_write) {
-    if (outcome.stop_point == target::StopPoint::kTrapBusy)
+    if (outcome.stop_point == program::StopPoint::kTrapBusy)
       return by + " while the trap handler programmed the piece at " + Hex8(outcome.address) +
              ": " + kPartOfTheImage;
     if (outcome.pieces_sent == 0)
@@ -306,8 +306,8 @@ std::string LooksLike2MbNote(const char* command) {
   return std::string(
              "warning: below the 1 MB window the flash answers with bytes of its own: "
              "the chip looks like 2 MB; use --size 2M (this ") +
-         command + " covered " + Hex8(target::kFlashBase1Mb) + ".." +
-         Hex8(target::kFlashBase1Mb + target::kFlashSize1Mb - 1) + " only)";
+         command + " covered " + Hex8(program::kFlashBase1Mb) + ".." +
+         Hex8(program::kFlashBase1Mb + program::kFlashSize1Mb - 1) + " only)";
 }
 
 std::string SkippedPiecesNote(const Outcome& outcome) {

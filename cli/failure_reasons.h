@@ -26,19 +26,19 @@ struct ReasonContext {
 // The notes a command's outcome may carry, beside its result or its reason:
 // "N of M pieces were all 0xFF and not sent (--no-skip sends them)" for a write that left
 // pieces out; empty when it left none out.
-std::string SkippedPiecesNote(const target::Outcome& outcome);
+std::string SkippedPiecesNote(const program::Outcome& outcome);
 // The warning for a 2 MB read whose halves are the same bytes; empty for any other outcome.
-std::string MirroredHalvesNote(const target::Outcome& outcome);
+std::string MirroredHalvesNote(const program::Outcome& outcome);
 // The warning for a command of the 1 MB window over a chip that answers below it.
 std::string LooksLike2MbNote(const char* command);
 
 // "N of M blocks read again (...)" for a command whose read loop got to its verdict; empty for
 // one that read no flash blocks.
-std::string ReadAgainNote(const target::Outcome& outcome);
+std::string ReadAgainNote(const program::Outcome& outcome);
 
 // The reason for `outcome`, without the program's name and the command: e.g. "the trap handler
 // is not running (...): put connect before erase on the same command line". Empty for an
 // outcome that is no failure.
-std::string FailureReason(const target::Outcome& outcome, const ReasonContext& context);
+std::string FailureReason(const program::Outcome& outcome, const ReasonContext& context);
 
 }  // namespace cli

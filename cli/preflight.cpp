@@ -35,7 +35,7 @@ bool CheckImage(const CommandEntry& command, const std::string& name, const CliO
     }
     // Read once: `write - verify -` compares the flash with the very bytes it wrote.
     if (!prepared.standard_input) prepared.standard_input = ReadImageStream(streams.input, window);
-    const target::ImageBytes& image = *prepared.standard_input;
+    const files::ImageBytes& image = *prepared.standard_input;
     if (!image.error.empty()) {
       refusal = Refuse(command, "cannot read standard input: " + image.error);
     } else if (image.bytes.empty()) {
@@ -47,7 +47,7 @@ bool CheckImage(const CommandEntry& command, const std::string& name, const CliO
     }
     return refusal.empty();
   }
-  target::ImageInput input;
+  files::ImageInput input;
   if (!input.Open(name) || !input.LockAgainstWriters()) {
     refusal = Refuse(command, "cannot read " + name + ": " + input.Error());
   } else if (input.Length() == 0) {
@@ -63,26 +63,26 @@ bool CheckDump(const CommandEntry& command, std::size_t index, const std::string
   if (name == kStandardStream) {
     if (streams.output_closed) {
       refusal = Refuse(command, "standard output is closed");
-    } else if (target::SystemFileCalls().IsTerminal(streams.output)) {
+    } else if (files::SystemFileCalls().IsTerminal(streams.output)) {
       refusal = Refuse(command, "standard output is a terminal: redirect it to a file or a pipe");
     }
     return refusal.empty();
   }
-  if (flash::IsDumpStream(name)) {
+  if (files::IsDumpStream(name)) {
     std::string why;
-    target::FileCalls& calls = target::SystemFileCalls();
-    const target::FileHandle stream = flash::OpenDumpStream(name, why);
-    if (stream != target::kNoFile && calls.IsTerminal(stream)) {
+    files::FileCalls& calls = files::SystemFileCalls();
+    const files::FileHandle stream = files::OpenDumpStream(name, why);
+    if (stream != files::kNoFile && calls.IsTerminal(stream)) {
       calls.Close(stream);
       why = "it is a terminal: redirect it to a file or a pipe";
-    } else if (stream != target::kNoFile) {
+    } else if (stream != files::kNoFile) {
       prepared.KeepDumpStream(index, stream);
       return true;
     }
     refusal = Refuse(command, "cannot write " + name + ": " + why);
     return false;
   }
-  flash::DumpFile dump;
+  files::DumpFile dump;
   if (dump.Check(name)) return true;
   refusal = Refuse(command, "cannot write " + name + ": " + dump.Error());
   return false;
@@ -141,23 +141,23 @@ bool CheckInputs(const CliOptions& options, const StandardStreams& streams,
 }
 
 PreparedInputs::~PreparedInputs() {
-  for (const auto& [index, stream] : dump_streams_) target::SystemFileCalls().Close(stream);
+  for (const auto& [index, stream] : dump_streams_) files::SystemFileCalls().Close(stream);
 }
 
-target::FileHandle PreparedInputs::DumpStream(std::size_t index) const {
+files::FileHandle PreparedInputs::DumpStream(std::size_t index) const {
   const auto found = dump_streams_.find(index);
-  return found == dump_streams_.end() ? target::kNoFile : found->second;
+  return found == dump_streams_.end() ? files::kNoFile : found->second;
 }
 
 void PreparedInputs::CloseDumpStream(std::size_t index) {
   const auto found = dump_streams_.find(index);
   if (found == dump_streams_.end()) return;
-  target::SystemFileCalls().Close(found->second);
+  files::SystemFileCalls().Close(found->second);
   dump_streams_.erase(found);
 }
 
 std::uint32_t WindowSize(const CliOptions& options) {
-  return options.capacity == CapacityChoice::k2Mb ? target::kFlashSize2Mb : target::kFlashSize1Mb;
+  return options.capacity == CapacityChoice::k2Mb ? program::kFlashSize2Mb : program::kFlashSize1Mb;
 }
 
 }  // namespace cli

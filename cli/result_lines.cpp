@@ -10,7 +10,7 @@ namespace cli {
 namespace {
 
 using jtag::Hex8;
-using target::Outcome;
+using program::Outcome;
 
 constexpr std::size_t kSecondsRoom = 32;
 

@@ -20,11 +20,11 @@ struct ResultContext {
   double seconds = 0;             // how long the command took
   std::string trap_image;         // connect: what was loaded, as -v names it
   std::uint32_t trap_length = 0;  // and its size
-  target::FlashWindow window;     // the --size window
+  program::FlashWindow window;    // the --size window
 };
 
 // E.g. "write: 1258291 bytes written (204 of 512 pieces all 0xFF, not sent) and verified in
 // 3.1 s", without the program's name. Only for an outcome that is kDone.
-std::string ResultLine(const target::Outcome& outcome, const ResultContext& context);
+std::string ResultLine(const program::Outcome& outcome, const ResultContext& context);
 
 }  // namespace cli

@@ -68,10 +68,10 @@ ReasonContext ContextFor(const CommandCall& call, const CliOptions& options,
   return context;
 }
 
-target::FlashWindow WindowOf(const CliOptions& options) {
+program::FlashWindow WindowOf(const CliOptions& options) {
   if (options.capacity == CapacityChoice::k2Mb)
-    return {target::kFlashBase2Mb, target::kFlashSize2Mb};
-  return {target::kFlashBase1Mb, target::kFlashSize1Mb};
+    return {program::kFlashBase2Mb, program::kFlashSize2Mb};
+  return {program::kFlashBase1Mb, program::kFlashSize1Mb};
 }
 
 // What the trap image is, in the words of -v and of connect's result line.
@@ -80,7 +80,7 @@ std::string TrapImageLabel(const target::TrapImageSource& trap, const std::strin
 }
 
 ResultContext ResultFor(const CommandCall& call, const CliOptions& options, bool read_back,
-                        double seconds, const target::ProgramState& state,
+                        double seconds, const program::ProgramState& state,
                         const std::string& trap_image) {
   ResultContext context;
   context.id = call.command->id;
@@ -117,11 +117,11 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     return kSignalExitBase + signal;
   }
 
-  target::ProgramState state(std::move(drivers), ticks);
+  program::ProgramState state(std::move(drivers), ticks);
   state.trap_image = std::move(trap);
   state.trap.TrapPollLimit = options.poll_limit;
   state.link.Mode = options.exact ? debuglink::LinkMode::kExact : debuglink::LinkMode::kChecked;
-  if (!target::StartUp(state, ui, ChosenPort(options).usual_base)) {
+  if (!program::StartUp(state, ui, ChosenPort(options).usual_base)) {
     // A stop asked while the port was awaited (another program holds it) breaks the wait off
     // and is a stop like any other.
     if (const int signal = ui.StopSignal()) return kSignalExitBase + signal;
@@ -154,7 +154,7 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     Ran ran;
     const double started = ui.Now();
     ui.BeginCommand();
-    ran.outcome = target::RunGuarded(ui, [&] {
+    ran.outcome = program::RunGuarded(ui, [&] {
       ran = call.command->run(state, ui, run);
       return ran.outcome;
     });
@@ -162,7 +162,7 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     // Its reader sees the end of the dump now, not at the end of the run.
     prepared.CloseDumpStream(index);
     last = name;
-    const target::Outcome& outcome = ran.outcome;
+    const program::Outcome& outcome = ran.outcome;
     if (const std::string note = ReadAgainNote(outcome);
         options.verbose && !options.exact && !note.empty())
       ui.PrintReason(name + ": " + note);
@@ -186,7 +186,7 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     ui.PrintReason(
         name + ": " +
         FailureReason(outcome, ContextFor(call, options, state.lpt, ran.read_back, signal)));
-    status = outcome.result == target::CommandResult::kStopped && signal != 0
+    status = outcome.result == program::CommandResult::kStopped && signal != 0
                  ? kSignalExitBase + signal
                  : kExitFailed;
     break;
@@ -197,7 +197,7 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
                    " came as it finished: it ran to its end, and the run stopped there");
     status = kSignalExitBase + signal;
   }
-  target::ShutDown(state, [&ui] { ui.HoldPortLines(nullptr, 0); });
+  program::ShutDown(state, [&ui] { ui.HoldPortLines(nullptr, 0); });
   if (const int signal = ui.StopSignal(); status == kExitDone && signal != 0) {
     ui.PrintReason("stopped by " + SignalName(signal) + " as the run ended");
     status = kSignalExitBase + signal;
@@ -234,7 +234,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   // A dump on stdout leaves the log only stderr.
   std::FILE* log = DumpsToStdout(options) ? err : out;
   const bool progress = options.progress && !options.quiet &&
-                        target::SystemFileCalls().IsTerminal(target::HandleOf(err));
+                        files::SystemFileCalls().IsTerminal(files::HandleOf(err));
   CliUserInterface ui(options, log, err, progress, CliUserInterface::SteadySeconds,
                       InstallStopSignals());
   jtag::SteadyTickSource ticks;

@@ -38,8 +38,8 @@ std::string Unusable(const std::string& path, const std::string& reason) {
 
 // The whole file, or an errno.
 int ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  target::FileCalls& calls = target::SystemFileCalls();
-  target::FileHandle file = target::kNoFile;
+  files::FileCalls& calls = files::SystemFileCalls();
+  files::FileHandle file = files::kNoFile;
   if (const int error = calls.OpenForReading(path, true, file)) return error;
   std::uint8_t chunk[1 << 16];
   int error = 0;
@@ -64,12 +64,12 @@ bool LoadBoardState(const std::string& path, sim::Board& board, std::string& why
   std::vector<std::uint8_t> bytes;
   if (const int error = ReadWhole(path, bytes); error == ENOENT) {
     // A new board, and the place to save it must be there.
-    flash::DumpFile check;
+    files::DumpFile check;
     if (check.Check(path)) return true;
     why = Unusable(path, check.Error());
     return false;
   } else if (error != 0) {
-    why = Unusable(path, target::ErrorText(error));
+    why = Unusable(path, files::ErrorText(error));
     return false;
   }
   std::string reason;
@@ -80,7 +80,7 @@ bool LoadBoardState(const std::string& path, sim::Board& board, std::string& why
 
 bool SaveBoardState(const std::string& path, const sim::Board& board, std::string& why) {
   const std::vector<std::uint8_t> state = board.SaveState();
-  flash::DumpFile file;
+  files::DumpFile file;
   if (file.Prepare(path) && file.Commit(state.data(), state.size())) return true;
   why = "--sim-state: cannot save the board to " + path + ": " + file.Error();
   return false;

@@ -3,13 +3,8 @@
 #include <array>
 #include <cerrno>
 
-namespace flash {
+namespace files {
 namespace {
-
-using target::Access;
-using target::PathKind;
-using target::PathStatus;
-using target::PathStyle;
 
 constexpr int kTemporaryNameTries = 16;  // names taken by other runs are skipped
 inline constexpr const char* kNameChars =
@@ -21,7 +16,7 @@ constexpr char kDriveColon = ':';  // "C:" names a Windows drive
 
 bool IsSeparator(char c) {
   return c == kPosixSeparator ||
-         (target::SystemPathStyle() == PathStyle::kWindows && c == kWindowsSeparator);
+         (SystemPathStyle() == PathStyle::kWindows && c == kWindowsSeparator);
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -29,12 +24,12 @@ std::string DirectoryOf(const std::string& path) {
   while (slash > 0 && !IsSeparator(path[slash - 1])) --slash;
   if (slash == 0) {
     // "C:dump.bin" lies in the drive's current directory.
-    const bool drive = target::SystemPathStyle() == PathStyle::kWindows && path.size() > 2 &&
-                       path[1] == kDriveColon;
+    const bool drive =
+        SystemPathStyle() == PathStyle::kWindows && path.size() > 2 && path[1] == kDriveColon;
     return drive ? path.substr(0, 2) : ".";
   }
   // The root keeps its separator ("/", "C:\\"); any other directory loses it.
-  const bool root = slash == 1 || (target::SystemPathStyle() == PathStyle::kWindows && slash == 3 &&
+  const bool root = slash == 1 || (SystemPathStyle() == PathStyle::kWindows && slash == 3 &&
                                    path[1] == kDriveColon);
   return path.substr(0, root ? slash : slash - 1);
 }
@@ -64,7 +59,7 @@ bool IsDumpStream(const std::string& path, FileCalls& calls) {
 FileHandle OpenDumpStream(const std::string& path, std::string& error, FileCalls& calls) {
   FileHandle handle = kNoFile;
   if (const int failed = calls.OpenStream(path, handle)) {
-    error = failed == ENXIO ? "no program reads from this pipe" : target::ErrorText(failed);
+    error = failed == ENXIO ? "no program reads from this pipe" : ErrorText(failed);
     return kNoFile;
   }
   return handle;
@@ -75,7 +70,7 @@ DumpFile::~DumpFile() {
 }
 
 bool DumpFile::Fail(int error) {
-  return Fail(target::ErrorText(error).c_str());
+  return Fail(ErrorText(error).c_str());
 }
 
 bool DumpFile::Fail(const char* reason) {
@@ -168,8 +163,8 @@ bool DumpFile::CheckDirectory() {
 
 std::string DumpFile::Separator() const {
   if (!directory_.empty() && IsSeparator(directory_.back())) return {};
-  return target::SystemPathStyle() == PathStyle::kWindows ? std::string(1, kWindowsSeparator)
-                                                          : std::string(1, kPosixSeparator);
+  return SystemPathStyle() == PathStyle::kWindows ? std::string(1, kWindowsSeparator)
+                                                  : std::string(1, kPosixSeparator);
 }
 
 bool DumpFile::Check(const std::string& path) {
@@ -272,4 +267,4 @@ bool DumpFile::SyncDirectory() {
   return true;
 }
 
-}  // namespace flash
+}  // namespace files

@@ -10,12 +10,7 @@
 
 #include "files/file_calls.h"
 
-namespace flash {
-
-using target::FileCalls;
-using target::FileHandle;
-using target::kNoFile;
-using target::SystemFileCalls;
+namespace files {
 
 // The prefix of the temporary file beside the destination. Short, so that a temporary name
 // fits wherever the final name does (file names of up to 255 bytes).
@@ -112,8 +107,8 @@ class DumpFile {
   bool owns_fd_ = true;    // closed by us; not a handle we were given
   bool stream_ = false;    // written straight: a device, a pipe or a given descriptor
   bool replaces_ = false;  // an existing file is replaced
-  target::FileOwnership old_ownership_;
+  FileOwnership old_ownership_;
   std::string error_;
 };
 
-}  // namespace flash
+}  // namespace files

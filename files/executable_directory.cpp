@@ -2,7 +2,7 @@
 
 #include "files/file_calls.h"
 
-namespace target {
+namespace files {
 namespace {
 
 inline constexpr const char* kHere = "./";  // when the system does not say where we are
@@ -20,4 +20,4 @@ std::string ExecutableDirectory() {
   return end == 0 ? std::string(kHere) : full.substr(0, end);
 }
 
-}  // namespace target
+}  // namespace files

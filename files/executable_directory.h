@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace target {
+namespace files {
 
 // The directory of the running executable, with its trailing separator; "./" when the system
 // does not say.
 std::string ExecutableDirectory();
 
-}  // namespace target
+}  // namespace files

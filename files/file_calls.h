@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace target {
+namespace files {
 
 // An open file, device or pipe of this system: a descriptor or a handle.
 using FileHandle = std::intptr_t;
@@ -140,4 +140,4 @@ FileHandle TakeStandardStream(StandardStream which, bool& was_closed);
 // The handle under a C stream (stderr, for its terminal check).
 FileHandle HandleOf(std::FILE* stream);
 
-}  // namespace target
+}  // namespace files

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace target {
+namespace files {
 
 ImageInput::~ImageInput() {
   if (fd_ != kNoFile) calls_.Close(fd_);
@@ -97,4 +97,4 @@ bool ImageInput::ReadFrom(std::int64_t offset, std::uint8_t* data, std::size_t s
   return true;
 }
 
-}  // namespace target
+}  // namespace files

@@ -10,7 +10,7 @@
 
 #include "files/file_calls.h"
 
-namespace target {
+namespace files {
 
 // An image that is already in memory (read from standard input), or why it could not be had.
 struct ImageBytes {
@@ -58,4 +58,4 @@ class ImageInput {
   std::string error_;
 };
 
-}  // namespace target
+}  // namespace files

@@ -58,7 +58,7 @@ struct BlockTally {
 // with `expected` (a comparison): once; a block that fails or is not as expected is read up to
 // kExtraReadsToConfirm more times, and kept as soon as a read is as expected or two in a row
 // agree. Every read beyond the plan begins with the bare acknowledge (PeekBlockAgain).
-ReadEnd ReadBlocks(target::ProgramState& state, target::UserInterface& ui, std::uint32_t base,
+ReadEnd ReadBlocks(program::ProgramState& state, program::UserInterface& ui, std::uint32_t base,
                    std::uint32_t length, std::uint8_t* buffer, std::uint32_t& offset,
                    const BlockCheck& check = {}, const BlockExpected& expected = {},
                    BlockTally* tally = nullptr);

@@ -8,11 +8,11 @@
 
 namespace flash {
 
-bool FlashBelowWindowAnswers(target::ProgramState& state,
+bool FlashBelowWindowAnswers(program::ProgramState& state,
                              const std::vector<std::uint8_t>& first_block) {
   if (first_block.empty()) return false;
   std::array<std::uint8_t, debuglink::kMaxBlock> below{};
-  const std::int32_t got = state.link.PeekBlock(target::kFlashBase2Mb, below.data());
+  const std::int32_t got = state.link.PeekBlock(program::kFlashBase2Mb, below.data());
   if (got <= 0) return false;
   const auto n = std::min<std::size_t>(static_cast<std::size_t>(got), first_block.size());
   const auto end = below.begin() + static_cast<std::ptrdiff_t>(n);

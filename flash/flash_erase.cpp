@@ -9,9 +9,9 @@
 namespace flash {
 namespace {
 
-using target::Failed;
-using target::Failure;
-using target::Outcome;
+using program::Failed;
+using program::Failure;
+using program::Outcome;
 using target::TrapMailbox;
 
 Outcome MailboxWriteFailed(std::uint32_t address) {
@@ -22,7 +22,7 @@ Outcome MailboxWriteFailed(std::uint32_t address) {
 
 }  // namespace
 
-bool TrapErase(target::ProgramState& state, target::UserInterface& ui, std::uint32_t address,
+bool TrapErase(program::ProgramState& state, program::UserInterface& ui, std::uint32_t address,
                Outcome& why) {
   const std::uint32_t wptr = state.trap.TrapWptr;
   if (!state.link.PokeWord(wptr + TrapMailbox::Base, address)) {
@@ -40,7 +40,7 @@ bool TrapErase(target::ProgramState& state, target::UserInterface& ui, std::uint
       return true;
     case target::TrapWait::kStopped:
       // Commanded, and perhaps still erasing: nothing on the link is owed.
-      why = target::Stopped(address, 0, target::StopPoint::kTrapBusy);
+      why = program::Stopped(address, 0, program::StopPoint::kTrapBusy);
       return false;
     case target::TrapWait::kFailed:
       break;
@@ -51,8 +51,8 @@ bool TrapErase(target::ProgramState& state, target::UserInterface& ui, std::uint
   return false;
 }
 
-Outcome EraseFlash(target::ProgramState& state, target::UserInterface& ui,
-                   const target::CommandArgs& /*args*/) {
+Outcome EraseFlash(program::ProgramState& state, program::UserInterface& ui,
+                   const program::CommandArgs& /*args*/) {
   Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
@@ -60,11 +60,11 @@ Outcome EraseFlash(target::ProgramState& state, target::UserInterface& ui,
     ui.AppendLog(kLogTrapNoAnswer);
     return EndWith(ui, result);
   }
-  const std::uint32_t address = target::ReadCapacityChoice(ui).FlashBase;
+  const std::uint32_t address = program::ReadCapacityChoice(ui).FlashBase;
   ui.AppendLog("ADRyi Sil[" + jtag::Hex8(address) + "] : Bekleyiniz!...");
   const bool done = TrapErase(state, ui, address, result);
   // A stop is the user's, not the trap's failure: no "Yok " for it.
-  if (result.result != target::CommandResult::kStopped)
+  if (result.result != program::CommandResult::kStopped)
     ui.AppendLog(done ? kLogEraseDone : kLogTrapNoAnswer);
   return EndWith(ui, result);
 }

@@ -13,7 +13,7 @@ inline constexpr const char* kLogReadDone = "ADR Okundu";
 // minutes on a real port), and the file is written only when every block was read, and only
 // whole: an image with a zero-filled tail, written back to a board later, would brick it.
 // Stops between two block reads when the user asks, leaving the file as it was.
-target::Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
-                          const target::CommandArgs& args = {});
+program::Outcome ReadFlash(program::ProgramState& state, program::UserInterface& ui,
+                           const program::CommandArgs& args = {});
 
 }  // namespace flash

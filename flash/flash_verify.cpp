@@ -12,18 +12,18 @@
 namespace flash {
 
 using jtag::Hex8;
-using target::Failed;
-using target::Failure;
-using target::Outcome;
+using program::Failed;
+using program::Failure;
+using program::Outcome;
 
-Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
-                    const target::CommandArgs& args) {
+Outcome VerifyFlash(program::ProgramState& state, program::UserInterface& ui,
+                    const program::CommandArgs& args) {
   Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
   std::string file;
-  target::FlashWindow window;
-  target::ImageInput input;
+  program::FlashWindow window;
+  files::ImageInput input;
   if (!OpenCommandImage(ui, args, file, window, input, result)) return result;
   const auto length = static_cast<std::uint32_t>(input.Length());
   // At most the window: the image and the flash side by side are a few megabytes.
@@ -66,12 +66,12 @@ Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
   return EndWith(ui, result);
 }
 
-Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
-                        const target::CommandArgs& /*args*/) {
+Outcome BlankCheckFlash(program::ProgramState& state, program::UserInterface& ui,
+                        const program::CommandArgs& /*args*/) {
   Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
-  const target::FlashWindow window = target::ReadCapacityChoice(ui);
+  const program::FlashWindow window = program::ReadCapacityChoice(ui);
   ui.AppendLog("Blank [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(window.FlashSize) + "]");
   ui.ProcessPendingEvents();
 

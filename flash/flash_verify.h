@@ -18,12 +18,12 @@ constexpr std::uint8_t kErasedByte = 0xFF;  // what an erased NOR flash cell rea
 // the read's "ADR Okunamadi[...]" line; a file longer than the window is refused with the
 // write's line. kDone only after "Verify OK". Both commands stop between two block reads when
 // the user asks.
-target::Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
-                            const target::CommandArgs& args = {});
+program::Outcome VerifyFlash(program::ProgramState& state, program::UserInterface& ui,
+                             const program::CommandArgs& args = {});
 
 // Reads the whole window until the first byte that is not 0xFF: "Blank OK", or
 // "Blank Fail [" + hex8(its address) + "]". kDone only after "Blank OK".
-target::Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
-                                const target::CommandArgs& args = {});
+program::Outcome BlankCheckFlash(program::ProgramState& state, program::UserInterface& ui,
+                                 const program::CommandArgs& args = {});
 
 }  // namespace flash

@@ -16,14 +16,14 @@ namespace flash {
 namespace {
 
 using jtag::Hex8;
-using target::Failed;
-using target::Failure;
-using target::Outcome;
+using program::Failed;
+using program::Failure;
+using program::Outcome;
 using target::TrapMailbox;
 
 // Copies `length` bytes into the mailbox buffer in block writes of at most 252 bytes. False
 // when a block write failed: the trap would program whatever the buffer held before.
-bool StagePiece(target::ProgramState& state, std::uint32_t buffer, const std::uint8_t* data,
+bool StagePiece(program::ProgramState& state, std::uint32_t buffer, const std::uint8_t* data,
                 std::uint32_t length) {
   return state.link.PokeBytes(buffer, data, length) == length;
 }
@@ -36,7 +36,7 @@ struct MailboxWord {
 // Fills the mailbox, the command word last. At the first failed write nothing more goes out:
 // the trap must never start with this piece's parameters half set, and the wait must never
 // see the previous piece's done bit. Logs that write.
-bool CommandPiece(target::ProgramState& state, target::UserInterface& ui, std::uint32_t dest,
+bool CommandPiece(program::ProgramState& state, program::UserInterface& ui, std::uint32_t dest,
                   std::uint32_t length, std::uint32_t flash_base, Outcome& why) {
   const std::uint32_t wptr = state.trap.TrapWptr;
   const std::array<MailboxWord, 5> words{{
@@ -48,7 +48,7 @@ bool CommandPiece(target::ProgramState& state, target::UserInterface& ui, std::u
   }};
   for (const MailboxWord& word : words) {
     if (!state.link.PokeWord(wptr + word.offset, word.value)) {
-      ui.AppendLog(target::WriteFailLine(wptr + word.offset, word.value));
+      ui.AppendLog(program::WriteFailLine(wptr + word.offset, word.value));
       why = Failed(Failure::kMailboxWrite);
       why.address = wptr + word.offset;
       return false;
@@ -64,7 +64,7 @@ bool AllErased(const std::uint8_t* piece, std::uint32_t length) {
 
 // One piece, already read from the file: staged, shown, commanded and awaited. False at the
 // first failure, after its line. `sent` counts the pieces whose command went out.
-bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const std::uint8_t* piece,
+bool WritePiece(program::ProgramState& state, program::UserInterface& ui, const std::uint8_t* piece,
                 std::uint32_t length, std::uint32_t dest, std::uint32_t flash_base,
                 std::uint32_t& sent, Outcome& why) {
   if (!StagePiece(state, state.trap.TrapWptr + TrapMailbox::Buffer, piece, length)) {
@@ -84,7 +84,7 @@ bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const st
       return true;
     case target::TrapWait::kStopped:
       // The piece was commanded: the trap may still be programming it.
-      why = target::Stopped(dest, dest - flash_base, target::StopPoint::kTrapBusy);
+      why = program::Stopped(dest, dest - flash_base, program::StopPoint::kTrapBusy);
       return false;
     case target::TrapWait::kFailed:
       break;
@@ -113,8 +113,8 @@ std::optional<std::uint32_t> FirstUnprogrammable(const std::uint8_t* flash,
 // Before any piece is sent: the first block where the first and where the last piece to be
 // sent begin must be able to take the image. Pieces the skip rule leaves out do not count.
 // Two block reads instead of a whole write and read-back to find a flash nobody erased.
-bool FlashTakesImage(target::ProgramState& state, target::UserInterface& ui,
-                     target::ImageInput& input, const std::string& file, std::uint32_t length,
+bool FlashTakesImage(program::ProgramState& state, program::UserInterface& ui,
+                     files::ImageInput& input, const std::string& file, std::uint32_t length,
                      std::uint32_t flash_base, bool skip, Outcome& why) {
   std::array<std::uint8_t, target::kTrapBufferSize> piece{};
   std::optional<std::uint32_t> first, last;  // offsets of the pieces
@@ -163,15 +163,15 @@ bool FlashTakesImage(target::ProgramState& state, target::UserInterface& ui,
 
 }  // namespace
 
-Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
-                   const target::CommandArgs& args) {
+Outcome WriteFlash(program::ProgramState& state, program::UserInterface& ui,
+                   const program::CommandArgs& args) {
   Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
   if (!ReadTrapWorkspace(state, ui, result)) return EndWith(ui, result);
 
   std::string file;
-  target::FlashWindow window;
-  target::ImageInput input;
+  program::FlashWindow window;
+  files::ImageInput input;
   if (!OpenCommandImage(ui, args, file, window, input, result)) return result;
   const auto length = static_cast<std::uint32_t>(input.Length());
   ui.AppendLog("ADR Flasha Yaz [" + Hex8(window.FlashBase) + "] LEN[" + Hex8(length) +
@@ -192,7 +192,7 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
   std::uint32_t dest = window.FlashBase;
   for (std::uint32_t remaining = length; remaining > 0;) {
     // Between pieces the trap is idle and the link quiet: the one safe place to stop.
-    if (ui.StopRequested()) return ended(target::Stopped(dest, length - remaining));
+    if (ui.StopRequested()) return ended(program::Stopped(dest, length - remaining));
     const std::uint32_t piece_length = std::min(remaining, target::kTrapBufferSize);
     // Zeros must never be programmed in place of data the file no longer has.
     if (!input.ReadNext(piece.data(), piece_length))

@@ -30,7 +30,7 @@ inline constexpr const char* kLogNotErasedPrefix = "Flash Silinmemis [";
 // piece to be sent begin is read, and an image that needs a bit set there which the flash has
 // cleared is refused with "Flash Silinmemis [" + hex8(address) + "]" (kNotErased) before
 // anything is programmed.
-target::Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
-                           const target::CommandArgs& args = {});
+program::Outcome WriteFlash(program::ProgramState& state, program::UserInterface& ui,
+                            const program::CommandArgs& args = {});
 
 }  // namespace flash

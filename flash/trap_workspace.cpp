@@ -5,18 +5,18 @@
 
 namespace flash {
 
-bool ReadTrapWorkspace(target::ProgramState& state, target::UserInterface& ui,
-                       target::Outcome& why) {
+bool ReadTrapWorkspace(program::ProgramState& state, program::UserInterface& ui,
+                       program::Outcome& why) {
   std::uint32_t& wptr = state.trap.TrapWptr;
   if (!state.link.PeekWord(target::kTrapWptrAddress, wptr)) {
     ui.AppendLog(kLogWptrUnreadable);
-    why = target::Failed(target::Failure::kTrapWptrUnreadable);
+    why = program::Failed(program::Failure::kTrapWptrUnreadable);
     return false;
   }
   ui.AppendLog("Trap_Wptr : " + jtag::Hex8(wptr));
   if (!target::TrapWptrPlausible(wptr)) {
     ui.AppendLog(kLogWptrImplausible);
-    why = target::Failed(target::Failure::kTrapWptrImplausible);
+    why = program::Failed(program::Failure::kTrapWptrImplausible);
     why.value = wptr;
     return false;
   }

@@ -15,7 +15,7 @@ inline constexpr const char* kLogWptrImplausible = "Trap_Wptr Gecersiz";
 // sent to the mailbox, when the read failed ("Trap_Wptr Okunamadi" in place of that line) or
 // when no connect can have set the value ("Trap_Wptr Gecersiz" after it): the mailbox writes
 // would go to addresses that no trap handler watches, from 0 upward. `why` then says which.
-bool ReadTrapWorkspace(target::ProgramState& state, target::UserInterface& ui,
-                       target::Outcome& why);
+bool ReadTrapWorkspace(program::ProgramState& state, program::UserInterface& ui,
+                       program::Outcome& why);
 
 }  // namespace flash

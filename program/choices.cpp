@@ -1,6 +1,6 @@
 #include "program/choices.h"
 
-namespace target {
+namespace program {
 
 FlashWindow ReadCapacityChoice(UserInterface& ui) {
   FlashWindow window;
@@ -9,4 +9,4 @@ FlashWindow ReadCapacityChoice(UserInterface& ui) {
   return window;
 }
 
-}  // namespace target
+}  // namespace program

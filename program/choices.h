@@ -5,7 +5,7 @@
 
 #include "program/user_interface.h"
 
-namespace target {
+namespace program {
 
 constexpr std::uint32_t kFlashBase1Mb = 0x7FF00000;  // 1 MB window, ends at 0x80000000
 constexpr std::uint32_t kFlashSize1Mb = 0x100000;
@@ -21,4 +21,4 @@ struct FlashWindow {
 // command needs it.
 FlashWindow ReadCapacityChoice(UserInterface& ui);
 
-}  // namespace target
+}  // namespace program

@@ -12,7 +12,7 @@
 
 #include "files/image_input.h"
 
-namespace target {
+namespace program {
 
 // How a command ended, for front ends that report an exit status.
 enum class CommandResult {
@@ -144,14 +144,14 @@ struct CommandArgs {
   bool skip_erased_pieces = false;
   // Write and verify: the image itself, read beforehand (standard input); `file` is then only
   // the name the log shows for it.
-  std::shared_ptr<const ImageBytes> image;
+  std::shared_ptr<const files::ImageBytes> image;
   // Read: an open stream the dump goes to, straight (standard output, or a pipe opened before
   // the board was touched), instead of a file named `file`; it stays open.
-  FileHandle dump_stream = kNoFile;
+  files::FileHandle dump_stream = files::kNoFile;
   // Write: before the first piece is sent, read the flash where the first and the last piece
   // to be sent begin and refuse an image the flash cannot take there (kNotErased): on flash
   // that was not erased every piece would complete and leave garbage.
   bool check_erased = false;
 };
 
-}  // namespace target
+}  // namespace program

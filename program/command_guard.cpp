@@ -5,7 +5,7 @@
 
 #include "program/log_lines.h"
 
-namespace target {
+namespace program {
 namespace {
 
 Outcome EndedBy(UserInterface& ui, Failure kind, const std::string& line, const char* what) {
@@ -31,4 +31,4 @@ Outcome RunGuarded(UserInterface& ui, const std::function<Outcome()>& command) {
   }
 }
 
-}  // namespace target
+}  // namespace program

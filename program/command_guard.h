@@ -8,7 +8,7 @@
 #include "program/command.h"
 #include "program/user_interface.h"
 
-namespace target {
+namespace program {
 
 inline constexpr const char* kLogOutOfMemory = "Bellek Yetersiz";
 inline constexpr const char* kLogInternalErrorPrefix = "Hata: ";
@@ -19,4 +19,4 @@ inline constexpr const char* kLogInternalErrorPrefix = "Hata: ";
 // temporary file) is given back as the exception passes.
 Outcome RunGuarded(UserInterface& ui, const std::function<Outcome()>& command);
 
-}  // namespace target
+}  // namespace program

@@ -2,7 +2,7 @@
 
 #include "jtag/hex8.h"
 
-namespace target {
+namespace program {
 
 std::string FileFailLine(const std::string& name) {
   return "File " + name + "  fail";
@@ -12,4 +12,4 @@ std::string WriteFailLine(std::uint32_t address, std::uint32_t value) {
   return "ADR YAZILAMADI[" + jtag::Hex8(address) + "]=" + jtag::Hex8(value);
 }
 
-}  // namespace target
+}  // namespace program

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace target {
+namespace program {
 
 inline constexpr const char* kErrorNoPortAtStart = "parelel port tanimlanamadi kontrol et";
 inline constexpr const char* kErrorPortNotReady = "LPT Baglanamadi!...                  ";
@@ -17,4 +17,4 @@ std::string FileFailLine(const std::string& name);
 // acknowledge.
 std::string WriteFailLine(std::uint32_t address, std::uint32_t value);
 
-}  // namespace target
+}  // namespace program

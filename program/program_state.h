@@ -11,7 +11,7 @@
 #include "target/trap_image.h"
 #include "target/trap_interface.h"
 
-namespace target {
+namespace program {
 
 // The trap handler's pointers and image size as the last connect left them.
 struct TrapState {
@@ -19,7 +19,7 @@ struct TrapState {
   std::uint32_t TrapIptr = 0;
   std::uint32_t TrapLength = 0;
   // Status reads a trap command is given; the window keeps the default.
-  int TrapPollLimit = kDefaultTrapPollLimit;
+  int TrapPollLimit = target::kDefaultTrapPollLimit;
 };
 
 class ProgramState {
@@ -32,7 +32,7 @@ class ProgramState {
   debuglink::DebugLink link;
   TrapState trap;
   // Where connect finds the trap handler's image; the simulation and --trap replace it.
-  TrapImageSource trap_image = SearchedTrapImage();
+  target::TrapImageSource trap_image = target::SearchedTrapImage();
 };
 
-}  // namespace target
+}  // namespace program

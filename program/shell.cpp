@@ -4,7 +4,7 @@
 
 #include "program/log_lines.h"
 
-namespace target {
+namespace program {
 namespace {
 
 constexpr std::int32_t kStartHalfClockDelay = 1;
@@ -67,4 +67,4 @@ void ShutDown(ProgramState& state, const std::function<void()>& before_access_is
     state.lpt.ClosePortAccess(state.lpt.PortBase, state.lpt.PortBase + port::kSecondBlockOffset);
 }
 
-}  // namespace target
+}  // namespace program

@@ -9,7 +9,7 @@
 #include "program/program_state.h"
 #include "program/user_interface.h"
 
-namespace target {
+namespace program {
 
 // Start values, then port access for `first_port` (LPT1 in the window) where it must be
 // obtained. When it cannot be had, passes each of the port layer's reasons to
@@ -26,4 +26,4 @@ bool CommonPreamble(ProgramState& state, UserInterface& ui);
 // `before_access_is_given_back`, when given, runs between the two.
 void ShutDown(ProgramState& state, const std::function<void()>& before_access_is_given_back = {});
 
-}  // namespace target
+}  // namespace program

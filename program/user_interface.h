@@ -9,7 +9,7 @@
 
 #include "jtag/log_sink.h"
 
-namespace target {
+namespace program {
 
 // A file dialog as the commands describe it; each front end renders it in its own form.
 struct FileDialogDescription {
@@ -56,4 +56,4 @@ class UserInterface : public jtag::LogSink {
   virtual void HoldTemporaryFile(const std::string& path) = 0;
 };
 
-}  // namespace target
+}  // namespace program

@@ -14,6 +14,20 @@
 #include "target/trap_interface.h"
 
 namespace target {
+using program::CommandArgs;
+using program::CommandResult;
+using program::Failed;
+using program::Failure;
+using program::FileFailLine;
+using program::kLogSeparator;
+using program::NotStarted;
+using program::Outcome;
+using program::ProgramState;
+using program::StopPoint;
+using program::TrapState;
+using program::UserInterface;
+using program::WriteFailLine;
+
 namespace {
 
 using jtag::Hex8;

@@ -31,24 +31,26 @@ inline constexpr const char* kLogInitOk = "Init OK :)";
 // window never does): kStopped, without a line of its own; before the restart into the trap
 // handler the target is released as after an early end (kQuiet), from the restart on it is
 // not (kCpuRestarting). Takes no arguments.
-Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& args = {});
+program::Outcome Connect(program::ProgramState& state, program::UserInterface& ui,
+                         const program::CommandArgs& args = {});
 
 // Loads the image named `name` (state.trap_image's preloaded bytes, else the file it locates)
 // to `address` in block writes of at most 252 bytes. TrapLength is its size once the file is
 // open. False, with its log line and `why` filled in, when the file cannot be opened, is larger
 // than kTrapImageLimit, delivers fewer bytes than its size, or a block write fails; false
 // without a line, `why` kStopped, when the user stopped it between two block writes.
-bool LoadTrapFile(ProgramState& state, UserInterface& ui, std::uint32_t address,
-                  const std::string& name, Outcome& why);
+bool LoadTrapFile(program::ProgramState& state, program::UserInterface& ui, std::uint32_t address,
+                  const std::string& name, program::Outcome& why);
 
 // Reads both trap pointers, writes the start pointers for an image of TrapLength bytes at
 // `address` and reads both back, stopping at the first failed transfer, or before a transfer
 // when the user stops it; then logs both pointers, unless it was stopped. True when all six
 // transfers succeeded; otherwise `why` is kTrapPointers, or kStopped.
-bool SetTrapPointers(ProgramState& state, UserInterface& ui, std::uint32_t address, Outcome& why);
+bool SetTrapPointers(program::ProgramState& state, program::UserInterface& ui,
+                     std::uint32_t address, program::Outcome& why);
 
 // PokeWord that logs "ADR YAZILAMADI[address]=value" when the write fails.
-void PokeWordLogged(ProgramState& state, UserInterface& ui, std::uint32_t address,
+void PokeWordLogged(program::ProgramState& state, program::UserInterface& ui, std::uint32_t address,
                     std::uint32_t value);
 
 }  // namespace target

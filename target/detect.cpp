@@ -4,6 +4,14 @@
 #include "program/shell.h"
 
 namespace target {
+using program::CommandArgs;
+using program::Failed;
+using program::Failure;
+using program::kLogSeparator;
+using program::NotStarted;
+using program::Outcome;
+using program::ProgramState;
+using program::UserInterface;
 
 Outcome Detect(ProgramState& state, UserInterface& ui, const CommandArgs& /*args*/) {
   if (!CommonPreamble(state, ui)) return NotStarted();

@@ -14,6 +14,7 @@ namespace target {
 // separator. kDone for a CPU the table knows. Else kFailed: kTdoStuck (IDCODE 00000000 or
 // FFFFFFFF: nothing drives TDO), kIrCaptureWrong (value: the capture, not 00001: no IEEE
 // 1149.1 TAP answers), or kUnknownCpu (value: the IDCODE). Takes no arguments.
-Outcome Detect(ProgramState& state, UserInterface& ui, const CommandArgs& args = {});
+program::Outcome Detect(program::ProgramState& state, program::UserInterface& ui,
+                        const program::CommandArgs& args = {});
 
 }  // namespace target

@@ -7,6 +7,14 @@
 #include "files/image_input.h"
 
 namespace target {
+using files::ExecutableDirectory;
+using files::ImageInput;
+using files::PathKind;
+using files::PathStatus;
+using files::PathStyle;
+using files::SystemFileCalls;
+using files::SystemPathStyle;
+
 namespace {
 
 inline constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";

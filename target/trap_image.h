@@ -60,7 +60,7 @@ struct TrapSearchEnvironment {
   std::string executable_directory;  // with its trailing separator
   std::function<std::optional<std::string>(const char* variable)> getenv;
   std::function<bool(const std::string& path)> is_file;  // a regular file, links followed
-  PathStyle style = PathStyle::kPosix;                   // which directories are searched
+  files::PathStyle style = files::PathStyle::kPosix;     // which directories are searched
 };
 
 // The places `name` is looked for, in order: beside the executable; then for kPosix

@@ -14,7 +14,7 @@
 
 #include "files/file_calls.h"
 
-namespace target {
+namespace files {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // as a plain create gives, before the umask
@@ -257,4 +257,4 @@ FileHandle HandleOf(std::FILE* stream) {
   return ::fileno(stream);
 }
 
-}  // namespace target
+}  // namespace files

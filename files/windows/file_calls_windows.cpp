@@ -17,7 +17,7 @@
 #include "files/file_calls.h"
 #include "port/windows/windows_text.h"
 
-namespace target {
+namespace files {
 namespace {
 
 using port::Utf8FromWide;
@@ -446,4 +446,4 @@ FileHandle HandleOf(std::FILE* stream) {
   return static_cast<FileHandle>(_get_osfhandle(_fileno(stream)));
 }
 
-}  // namespace target
+}  // namespace files

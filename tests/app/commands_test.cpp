@@ -140,7 +140,7 @@ class CommandTest : public QObject {
     QCOMPARE(Dialogs().save_requests.size(), std::size_t{1});
     const app::FileDialogRequest& asked = Dialogs().save_requests.front();
     QCOMPARE(asked.name_filter, QStringLiteral("BIN files (*.bin);;All files (*)"));
-    QCOMPARE(asked.directory, QString::fromStdString(target::ExecutableDirectory()));
+    QCOMPARE(asked.directory, QString::fromStdString(files::ExecutableDirectory()));
     QCOMPARE(asked.default_suffix, QStringLiteral("bin"));
 
     QFile image(file);

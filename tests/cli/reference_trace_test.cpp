@@ -69,7 +69,7 @@ class ReferenceTrace : public ::testing::Test {
 // --- The window: its commands on a program state as the window makes it. ---
 
 struct WindowCase : TraceCase {
-  std::function<void(target::ProgramState&, testing_support::FakeUi&)> commands;
+  std::function<void(program::ProgramState&, testing_support::FakeUi&)> commands;
 };
 
 class WindowTrace : public ReferenceTrace, public ::testing::WithParamInterface<WindowCase> {};
@@ -83,15 +83,15 @@ TEST_P(WindowTrace, IsTheReferenceLinksAccessForAccess) {
   testing_support::FakeUi ui;
   ui.open_choice = image;
   ui.save_choice = dump;
-  target::ProgramState state(testing_support::HashedSimDrivers(pc.boards, trace), ticks);
+  program::ProgramState state(testing_support::HashedSimDrivers(pc.boards, trace), ticks);
   state.trap_image = pc.StandInTrapImage();
-  ASSERT_TRUE(target::StartUp(state, ui));
+  ASSERT_TRUE(program::StartUp(state, ui));
   c.commands(state, ui);
-  target::ShutDown(state);
+  program::ShutDown(state);
   EXPECT_EQ(trace, c.expected) << "recorded " << TraceText(trace);
 }
 
-void WholeJob(target::ProgramState& state, testing_support::FakeUi& ui) {
+void WholeJob(program::ProgramState& state, testing_support::FakeUi& ui) {
   EXPECT_TRUE(target::Connect(state, ui).Done());
   EXPECT_TRUE(flash::EraseFlash(state, ui).Done());
   EXPECT_TRUE(flash::WriteFlash(state, ui).Done());
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     b.DropAckAt(50);
                                   },
                                   {159053ULL, 0x43CF0C3E0F4F2EDBULL}},
-                                 [](target::ProgramState& state, testing_support::FakeUi& ui) {
+                                 [](program::ProgramState& state, testing_support::FakeUi& ui) {
                                    EXPECT_FALSE(flash::ReadFlash(state, ui).Done());
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -12,27 +12,27 @@ using cli::CommandId;
 struct ResultCase {
   const char* name;
   CommandId id;
-  target::Outcome outcome;
+  program::Outcome outcome;
   cli::ResultContext context;
   const char* line;
 };
 
-target::Outcome Written(std::uint64_t bytes, std::uint32_t pieces, std::uint32_t skipped) {
-  target::Outcome outcome;
+program::Outcome Written(std::uint64_t bytes, std::uint32_t pieces, std::uint32_t skipped) {
+  program::Outcome outcome;
   outcome.count = bytes;
   outcome.pieces = pieces;
   outcome.pieces_skipped = skipped;
   return outcome;
 }
 
-target::Outcome Counted(std::uint64_t bytes) {
-  target::Outcome outcome;
+program::Outcome Counted(std::uint64_t bytes) {
+  program::Outcome outcome;
   outcome.count = bytes;
   return outcome;
 }
 
-target::Outcome Identified(std::uint32_t idcode) {
-  target::Outcome outcome;
+program::Outcome Identified(std::uint32_t idcode) {
+  program::Outcome outcome;
   outcome.value = idcode;
   return outcome;
 }
@@ -45,7 +45,7 @@ cli::ResultContext Context(CommandId id, std::string file = "", bool stream = fa
   context.stream = stream;
   context.verified = verified;
   context.seconds = seconds;
-  context.window = {target::kFlashBase2Mb, target::kFlashSize2Mb};
+  context.window = {program::kFlashBase2Mb, program::kFlashSize2Mb};
   return context;
 }
 
@@ -81,15 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"AReadOntoStandardOutput", CommandId::kRead, Counted(1048576),
                    Context(CommandId::kRead, "-", true, false, 1.0),
                    "1048576 bytes read into standard output in 1.0 s"},
-        ResultCase{"AnErase", CommandId::kErase, target::Outcome{}, Context(CommandId::kErase),
+        ResultCase{"AnErase", CommandId::kErase, program::Outcome{}, Context(CommandId::kErase),
                    "flash window 7FE00000..7FFFFFFF erased"},
-        ResultCase{"AConnect", CommandId::kConnect, target::Outcome{}, Connected("trap.bin", 1000),
+        ResultCase{"AConnect", CommandId::kConnect, program::Outcome{}, Connected("trap.bin", 1000),
                    "trap handler started (trap.bin, 1000 bytes)"},
         ResultCase{"AVerify", CommandId::kVerify, Counted(2097152),
                    Context(CommandId::kVerify, "img.bin"), "2097152 bytes match img.bin"},
         ResultCase{"AVerifyOfStandardInput", CommandId::kVerify, Counted(9000),
                    Context(CommandId::kVerify, "-", true), "9000 bytes match standard input"},
-        ResultCase{"ABlankCheck", CommandId::kBlankCheck, target::Outcome{},
+        ResultCase{"ABlankCheck", CommandId::kBlankCheck, program::Outcome{},
                    Context(CommandId::kBlankCheck), "all 0xFF (7FE00000..7FFFFFFF)"},
         ResultCase{"ADetectThatKnowsTheCpu", CommandId::kDetect, Identified(0x0D9D9041),
                    Context(CommandId::kDetect), "IDCODE 0D9D9041, STi5500"}),

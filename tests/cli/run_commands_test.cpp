@@ -552,13 +552,13 @@ TEST_F(RunCommandsTest, AReadAskedToStopExitsWith128PlusTheSignalAndLeavesTheDum
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"dump.bin"});  // no temporary left
-  if (target::SystemPathStyle() == target::PathStyle::kPosix) {
+  if (files::SystemPathStyle() == files::PathStyle::kPosix) {
     // Unnamed until whole: nothing to remove if the program ends at once.
     EXPECT_TRUE(stop.held.empty());
   } else {
     // Every file has a name (Windows): held while the temporary exists, then let go.
     ASSERT_EQ(stop.held.size(), 2u);
-    EXPECT_NE(stop.held.front().find(flash::kTemporaryPrefix), std::string::npos);
+    EXPECT_NE(stop.held.front().find(files::kTemporaryPrefix), std::string::npos);
     EXPECT_EQ(stop.held.back(), "");
   }
   EXPECT_EQ(SplitLines(out.Text()).back(), kSeparator);

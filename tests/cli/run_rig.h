@@ -74,8 +74,8 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
-  target::FileHandle fd() const {
-    return file_ != nullptr ? target::HandleOf(file_) : target::kNoFile;
+  files::FileHandle fd() const {
+    return file_ != nullptr ? files::HandleOf(file_) : files::kNoFile;
   }
 
  private:

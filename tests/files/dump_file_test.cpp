@@ -32,26 +32,26 @@ const Bytes kOld = {'o', 'l', 'd'};
 
 // The real calls, written down in order, with an optional disk that fills up and an optional
 // file system without unnamed files.
-class WatchedCalls final : public target::FileCalls {
+class WatchedCalls final : public files::FileCalls {
  public:
   std::vector<std::string> calls;
   std::optional<std::size_t> disk_room;  // bytes the disk takes before ENOSPC
   bool no_unnamed_files = false;         // O_TMPFILE answers EOPNOTSUPP, as on some file systems
 
-  int CreateUnnamed(const std::string& directory, target::FileHandle& handle) override {
+  int CreateUnnamed(const std::string& directory, files::FileHandle& handle) override {
     calls.push_back("create unnamed");
     if (no_unnamed_files) return EOPNOTSUPP;
     return FileCalls::CreateUnnamed(directory, handle);
   }
-  int CreateNew(const std::string& path, target::FileHandle& handle) override {
+  int CreateNew(const std::string& path, files::FileHandle& handle) override {
     calls.push_back("create " + Leaf(path));
     return FileCalls::CreateNew(path, handle);
   }
-  int NameUnnamed(target::FileHandle handle, const std::string& name) override {
+  int NameUnnamed(files::FileHandle handle, const std::string& name) override {
     calls.push_back("name " + Leaf(name));
     return FileCalls::NameUnnamed(handle, name);
   }
-  int Write(target::FileHandle handle, const void* data, std::size_t size,
+  int Write(files::FileHandle handle, const void* data, std::size_t size,
             std::size_t& written) override {
     if (calls.empty() || calls.back() != "write") calls.push_back("write");
     if (disk_room) {
@@ -64,15 +64,15 @@ class WatchedCalls final : public target::FileCalls {
     }
     return FileCalls::Write(handle, data, size, written);
   }
-  int Flush(target::FileHandle handle) override {
+  int Flush(files::FileHandle handle) override {
     calls.push_back("flush");
     return FileCalls::Flush(handle);
   }
-  int KeepOwnership(target::FileHandle handle, const target::FileOwnership& ownership) override {
+  int KeepOwnership(files::FileHandle handle, const files::FileOwnership& ownership) override {
     calls.push_back("keep owner and mode");
     return FileCalls::KeepOwnership(handle, ownership);
   }
-  int Close(target::FileHandle handle) override {
+  int Close(files::FileHandle handle) override {
     calls.push_back("close");
     return FileCalls::Close(handle);
   }
@@ -92,7 +92,7 @@ class WatchedCalls final : public target::FileCalls {
  private:
   static std::string Leaf(const std::string& path) {
     const std::string leaf = fs::path(path).filename().string();
-    return leaf.rfind(flash::kTemporaryPrefix, 0) == 0 ? "temporary" : leaf;
+    return leaf.rfind(files::kTemporaryPrefix, 0) == 0 ? "temporary" : leaf;
   }
 };
 
@@ -132,7 +132,7 @@ class DumpFileWay : public DumpFileTest, public ::testing::WithParamInterface<Wa
 TEST_P(DumpFileWay, PutsTheDataOnTheDiskBeforeTheNameAndTheNameBeforeSuccess) {
   WatchedCalls calls;
   calls.no_unnamed_files = !GetParam().unnamed_files;
-  flash::DumpFile dump(calls);
+  files::DumpFile dump(calls);
   std::vector<std::string> names;
   dump.WatchTemporaryName([&names](const std::string& path) {
     names.push_back(fs::path(path).filename().string().substr(0, 4));
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DumpFileTest, AKilledProgramLeavesNothingBeside) {
   WriteFile(dir.Path("dump.bin"), kOld);
   const int status = InChild([&] {
-    flash::DumpFile dump;
+    files::DumpFile dump;
     if (!dump.Prepare(dir.Path("dump.bin"))) return 3;
     ::raise(SIGKILL);
     return 4;
@@ -178,7 +178,7 @@ TEST_F(DumpFileTest, AReplacedFileGetsItsOwnerAndModeBeforeTheDataIsSynced) {
   WriteFile(dir.Path("dump.bin"), kOld);
   fs::permissions(dir.Path("dump.bin"), fs::perms::owner_read | fs::perms::owner_write);
   WatchedCalls calls;
-  flash::DumpFile dump(calls);
+  files::DumpFile dump(calls);
   ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
   ASSERT_TRUE(dump.Commit(image.data(), image.size()));
   EXPECT_EQ(std::vector<std::string>(calls.calls.begin() + 2, calls.calls.begin() + 4),
@@ -196,7 +196,7 @@ TEST_P(AReplacedDump, KeepsEveryBitOfTheOldMode) {
   ASSERT_EQ(::chmod(dir.Path("dump.bin").c_str(), GetParam()), 0);
   struct stat before {};
   ASSERT_EQ(::stat(dir.Path("dump.bin").c_str(), &before), 0);
-  flash::DumpFile dump;
+  files::DumpFile dump;
   ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
   ASSERT_TRUE(dump.Commit(image.data(), image.size()));
   struct stat after {};
@@ -230,7 +230,7 @@ TEST_P(DumpFailingHalfWay, LeavesNoTemporaryAndTheOldFileAsItWas) {
     WatchedCalls calls;
     calls.disk_room = image.size() / 2;
     calls.no_unnamed_files = !unnamed;
-    flash::DumpFile dump(calls);
+    files::DumpFile dump(calls);
     ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
     EXPECT_FALSE(dump.Commit(image.data(), image.size()));
     EXPECT_EQ(dump.Error(), "No space left on device");
@@ -242,7 +242,7 @@ TEST_P(DumpFailingHalfWay, LeavesNoTemporaryAndTheOldFileAsItWas) {
     limit.rlim_cur = limit.rlim_max = image.size() / 3;
     std::signal(SIGXFSZ, SIG_IGN);
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-    flash::DumpFile dump;
+    files::DumpFile dump;
     if (!dump.Prepare(dir.Path("dump.bin"))) return 3;
     return dump.Commit(image.data(), image.size()) ? 4 : 0;
   });
@@ -265,7 +265,7 @@ TEST_F(DumpFileTest, APreparedDumpNeverCommittedLeavesNothing) {
     WatchedCalls calls;
     calls.no_unnamed_files = !unnamed;
     {
-      flash::DumpFile dump(calls);
+      files::DumpFile dump(calls);
       ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
     }
     EXPECT_EQ(Names(), std::vector<std::string>{"dump.bin"});
@@ -276,7 +276,7 @@ TEST_F(DumpFileTest, APreparedDumpNeverCommittedLeavesNothing) {
 TEST_F(DumpFileTest, ANameOf250BytesWorksAndItsTemporaryIsShort) {
   const std::string name = std::string(246, 'n') + ".bin";
   WatchedCalls calls;
-  flash::DumpFile dump(calls);
+  files::DumpFile dump(calls);
   ASSERT_TRUE(dump.Prepare(dir.Path(name.c_str())));
   for (const std::string& present : Names()) EXPECT_LE(present.size(), name.size()) << present;
   ASSERT_TRUE(dump.Commit(image.data(), image.size()));
@@ -296,7 +296,7 @@ TEST_F(DumpFileTest, AFileTheUserMayNotWriteIsNotReplaced) {
   }
   const int status = InChild([&] {
     if (root && (::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)) return 2;
-    flash::DumpFile dump;
+    files::DumpFile dump;
     if (dump.Prepare(dir.Path("dump.bin"))) return 3;
     return dump.Error() == "Permission denied" ? 0 : 4;
   });
@@ -310,7 +310,7 @@ TEST_F(DumpFileTest, AReplacedFileKeepsItsOwnerAndGroupWhenRunAsRoot) {
   WriteFile(dir.Path("dump.bin"), kOld);
   ASSERT_EQ(::chown(dir.Path("dump.bin").c_str(), kNobody, kNogroup), 0);
   ASSERT_EQ(::chmod(dir.Path("dump.bin").c_str(), 0640), 0);
-  flash::DumpFile dump;
+  files::DumpFile dump;
   ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
   ASSERT_TRUE(dump.Commit(image.data(), image.size()));
   struct stat seen {};
@@ -324,13 +324,13 @@ TEST_F(DumpFileTest, AReadOnlyDirectoryIsFoundBeforeAnyData) {
   if (::geteuid() == 0) {
     const int status = InChild([&] {
       if (::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) return 2;
-      flash::DumpFile dump;
+      files::DumpFile dump;
       return !dump.Prepare(dir.Path("dump.bin")) && dump.Error() == "Permission denied" ? 0 : 3;
     });
     EXPECT_EQ(status, 0);  // the scratch directory is root's, mode 0700
   } else {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
-    flash::DumpFile dump;
+    files::DumpFile dump;
     EXPECT_FALSE(dump.Prepare(dir.Path("dump.bin")));
     EXPECT_EQ(dump.Error(), "Permission denied");
     ::chmod(dir.path().c_str(), 0700);

@@ -27,10 +27,10 @@ const Bytes kOld = {'o', 'l', 'd', '\r', '\n'};
 constexpr int kEndedAtOnce = 7;  // the exit status of a program that ends without a word
 
 // The system's calls, with a disk that is full after `room` bytes.
-class FullDisk final : public target::FileCalls {
+class FullDisk final : public files::FileCalls {
  public:
   explicit FullDisk(std::size_t room) : room_(room) {}
-  int Write(target::FileHandle handle, const void* data, std::size_t size,
+  int Write(files::FileHandle handle, const void* data, std::size_t size,
             std::size_t& written) override {
     if (room_ == 0) {
       written = 0;
@@ -65,12 +65,12 @@ class WindowsDumpFile : public ::testing::Test {
 
 TEST_F(WindowsDumpFile, ReplacesTheOldFileWholeAndLeavesNothingBeside) {
   WriteFile(dir.Path("dump.bin"), kOld);
-  flash::DumpFile dump;
+  files::DumpFile dump;
   std::vector<std::string> told;
   dump.WatchTemporaryName([&told](const std::string& path) { told.push_back(path); });
   ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin"))) << dump.Error();
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(fs::path(told[0]).filename().string().rfind(flash::kTemporaryPrefix, 0), 0u);
+  EXPECT_EQ(fs::path(told[0]).filename().string().rfind(files::kTemporaryPrefix, 0), 0u);
   EXPECT_EQ(ReadFile(dir.Path("dump.bin")), kOld);
   ASSERT_TRUE(dump.Commit(image.data(), image.size())) << dump.Error();
   EXPECT_EQ(ReadFile(dir.Path("dump.bin")), image);
@@ -81,7 +81,7 @@ TEST_F(WindowsDumpFile, ReplacesTheOldFileWholeAndLeavesNothingBeside) {
 TEST_F(WindowsDumpFile, AFullDiskLeavesTheOldFileAndNoTemporary) {
   WriteFile(dir.Path("dump.bin"), kOld);
   FullDisk calls(image.size() / 2);
-  flash::DumpFile dump(calls);
+  files::DumpFile dump(calls);
   ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
   EXPECT_FALSE(dump.Commit(image.data(), image.size()));
   EXPECT_EQ(dump.Error(), "No space left on device");
@@ -95,7 +95,7 @@ TEST_F(WindowsDumpFile, AProgramEndedAtOnceLeavesNothingBeside) {
   const std::string path = dir.Path("dump.bin");
   EXPECT_EXIT(
       {
-        flash::DumpFile dump;
+        files::DumpFile dump;
         if (dump.Prepare(path)) TerminateProcess(GetCurrentProcess(), kEndedAtOnce);
         std::exit(1);
       },
@@ -107,7 +107,7 @@ TEST_F(WindowsDumpFile, AProgramEndedAtOnceLeavesNothingBeside) {
 TEST_F(WindowsDumpFile, AReadOnlyFileIsNotReplaced) {
   WriteFile(dir.Path("dump.bin"), kOld);
   ASSERT_TRUE(SetFileAttributesW(fs::path(dir.Path("dump.bin")).c_str(), FILE_ATTRIBUTE_READONLY));
-  flash::DumpFile dump;
+  files::DumpFile dump;
   EXPECT_FALSE(dump.Prepare(dir.Path("dump.bin")));
   EXPECT_EQ(dump.Error(), "Permission denied");
   SetFileAttributesW(fs::path(dir.Path("dump.bin")).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -123,16 +123,16 @@ TEST_F(WindowsDumpFile, DevicesAndPipesAreStreamsAndFilesAreNot) {
   for (const Case& c : {Case{"NUL", true}, Case{"nul", true}, Case{"CON", true},
                         Case{"\\\\.\\pipe\\zelvok-no-such-pipe", true},
                         Case{dir.Path("file.bin"), false}, Case{dir.path().string(), false}}) {
-    EXPECT_EQ(flash::IsDumpStream(c.name), c.stream) << c.name;
+    EXPECT_EQ(files::IsDumpStream(c.name), c.stream) << c.name;
   }
-  flash::DumpFile dump;
+  files::DumpFile dump;
   ASSERT_TRUE(dump.Prepare("NUL")) << dump.Error();
   EXPECT_TRUE(dump.Commit(image.data(), image.size())) << dump.Error();
   EXPECT_TRUE(dump.TemporaryPath().empty());
 }
 
 TEST_F(WindowsDumpFile, AMissingDirectoryIsFoundBeforeAnyData) {
-  flash::DumpFile dump;
+  files::DumpFile dump;
   EXPECT_FALSE(dump.Check(dir.Path("no-such-directory\\dump.bin")));
   EXPECT_EQ(dump.Error(), "No such file or directory");
   EXPECT_TRUE(Names().empty());

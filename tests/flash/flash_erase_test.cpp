@@ -49,7 +49,7 @@ TEST_P(EraseErases, TheWindowOfTheChosenCapacity) {
   rig.ui.f2 = c.two_mb;
   rig.ui.log = {"before"};
 
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
 
   Lines expected{"before"};
   const Lines lines = EraseLines(c.base, "Silme Tamam   !!!");
@@ -91,7 +91,7 @@ TEST_P(EraseWaits, AtMostAThousandStatusReads) {
   rig.board().SetTrapCompletionRead(c.done_at_read);
   const bool done = std::string(c.outcome) != "Yok ";
   EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result,
-            done ? target::CommandResult::kDone : target::CommandResult::kFailed);
+            done ? program::CommandResult::kDone : program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, EraseLines("7FF00000", c.outcome));
   EXPECT_EQ(rig.ReadsOf(kWptr), c.status_reads);
 }
@@ -108,7 +108,7 @@ TEST(EraseWithoutTrap, ReadsBackItsOwnCommandAThousandTimesAndSaysYok) {
   // Plausible pointers in RAM, but no connect started a trap on this board.
   testing_support::SimRig rig;
   rig.PutWord(0x80000048, kWptr);
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, EraseLines("7FF00000", "Yok "));
   EXPECT_EQ(rig.board().ReadTargetWord(kWptr), 0x400u);  // bit 0 never came
 }
@@ -129,7 +129,7 @@ TEST_P(EraseNeedsAWorkspace, AndSendsNothingWithoutOne) {
   } else {
     rig.DropAckAfter("CPU OK", 0);  // the read of 0x80000048
   }
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   Lines expected{"Init JTAG", "CPU OK"};
   expected.insert(expected.end(), c.lines.begin(), c.lines.end());
   expected.insert(expected.end(), {"Yok ", kSeparator});
@@ -152,7 +152,7 @@ TEST(EraseMailbox, AFailedBaseWriteSendsNoCommand) {
   ConnectedRig rig;
   rig.DropAckAfter("ADRyi Sil[7FF00000] : Bekleyiniz!...", 0);  // Base's count byte
   rig.board().SetTrapCompletionRead(std::nullopt);
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, EraseLines("7FF00000", "Yok "));
   EXPECT_EQ(rig.WritesIn(kWptr, kWptr + 4).size(), 0u);
   EXPECT_EQ(rig.ReadsOf(kWptr), 0);
@@ -160,9 +160,9 @@ TEST(EraseMailbox, AFailedBaseWriteSendsNoCommand) {
 
 TEST(EraseTwice, ReadsTheWorkspaceAgainAndIssuesANewCommand) {
   ConnectedRig rig;
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
   rig.state.trap.TrapWptr = 0;  // whatever the program remembers, the board decides
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
   EXPECT_EQ(rig.board().TrapCommands().size(), 2u);
   EXPECT_EQ(rig.ReadsOf(0x80000048), 2);
 }
@@ -170,14 +170,14 @@ TEST(EraseTwice, ReadsTheWorkspaceAgainAndIssuesANewCommand) {
 TEST(EraseWithoutCpu, SaysCpuYokAndStops) {
   ConnectedRig rig;
   rig.board().SetTdoFault(sim::TdoFault::kStuckLow);
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU Yok ", kSeparator}));
 }
 
 TEST(EraseWithoutPort, ShowsTheDialogAndLogsNothing) {
   testing_support::SimRig rig;
   rig.state.lpt.PortReady = false;
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kNotStarted);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kNotStarted);
   EXPECT_TRUE(rig.ui.log.empty());
   EXPECT_EQ(rig.ui.errors, Lines{"LPT Baglanamadi!...                  "});
 }

@@ -17,7 +17,7 @@ using Lines = std::vector<std::string>;
 struct ThrowCase {
   const char* name;
   void (*raise)();
-  target::Failure failure;
+  program::Failure failure;
   const char* line;
 };
 
@@ -26,11 +26,11 @@ class AThrowingCommand : public ::testing::TestWithParam<ThrowCase> {};
 TEST_P(AThrowingCommand, EndsWithItsLineTheSeparatorAndAFailure) {
   testing_support::FakeUi ui;
   ui.AppendLog("Init JTAG");
-  const target::Outcome outcome = target::RunGuarded(ui, [] {
+  const program::Outcome outcome = program::RunGuarded(ui, [] {
     GetParam().raise();
-    return target::Outcome{};
+    return program::Outcome{};
   });
-  EXPECT_EQ(outcome.result, target::CommandResult::kFailed);
+  EXPECT_EQ(outcome.result, program::CommandResult::kFailed);
   EXPECT_EQ(outcome.failure, GetParam().failure);
   EXPECT_FALSE(outcome.detail.empty());
   EXPECT_EQ(ui.log, (Lines{"Init JTAG", GetParam().line, "---------------------"}));
@@ -39,23 +39,23 @@ TEST_P(AThrowingCommand, EndsWithItsLineTheSeparatorAndAFailure) {
 INSTANTIATE_TEST_SUITE_P(
     Exceptions, AThrowingCommand,
     ::testing::Values(
-        ThrowCase{"NoMemory", [] { throw std::bad_alloc(); }, target::Failure::kOutOfMemory,
+        ThrowCase{"NoMemory", [] { throw std::bad_alloc(); }, program::Failure::kOutOfMemory,
                   "Bellek Yetersiz"},
         // A buffer larger than the library can make at all.
         ThrowCase{"TooLargeABuffer",
                   [] { std::vector<std::uint8_t>(std::vector<std::uint8_t>().max_size() + 1); },
-                  target::Failure::kOutOfMemory, "Bellek Yetersiz"},
+                  program::Failure::kOutOfMemory, "Bellek Yetersiz"},
         ThrowCase{"AnythingElse", [] { throw std::runtime_error("bad state"); },
-                  target::Failure::kInternalError, "Hata: bad state"}),
+                  program::Failure::kInternalError, "Hata: bad state"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ACommandThatDoesNotThrow, GivesItsOwnOutcomeAndNoExtraLine) {
   testing_support::FakeUi ui;
-  const target::Outcome outcome = target::RunGuarded(ui, [] {
-    target::Outcome stopped = target::Stopped(0x7FF01000, 4096);
+  const program::Outcome outcome = program::RunGuarded(ui, [] {
+    program::Outcome stopped = program::Stopped(0x7FF01000, 4096);
     return stopped;
   });
-  EXPECT_EQ(outcome.result, target::CommandResult::kStopped);
+  EXPECT_EQ(outcome.result, program::CommandResult::kStopped);
   EXPECT_EQ(outcome.address, 0x7FF01000u);
   EXPECT_TRUE(ui.log.empty());
 }

@@ -78,11 +78,11 @@ class ShellTest : public ::testing::Test {
 };
 
 TEST_F(ShellTest, StartUpSetsTheStartValuesAndGrantsLpt1) {
-  target::ProgramState state(Factory(), ticks);
+  program::ProgramState state(Factory(), ticks);
   state.lpt.PortBase = 0;
   state.tap.HalfClockDelay = 99;
   state.link.ReceiveWaitLimit = 5;
-  EXPECT_TRUE(target::StartUp(state, ui));
+  EXPECT_TRUE(program::StartUp(state, ui));
   EXPECT_EQ(state.lpt.PortBase, 0x378);
   EXPECT_EQ(state.tap.HalfClockDelay, 1);
   EXPECT_EQ(state.link.ReceiveWaitLimit, 2024);
@@ -94,17 +94,17 @@ TEST_F(ShellTest, StartUpSetsTheStartValuesAndGrantsLpt1) {
 
 TEST_F(ShellTest, StartWithoutPortAccessShowsTheDialogAndLaterTouchesNothing) {
   ledger->unavailable = {0x378, 0x278};
-  target::ProgramState state(Factory(), ticks);
-  EXPECT_FALSE(target::StartUp(state, ui));
+  program::ProgramState state(Factory(), ticks);
+  EXPECT_FALSE(program::StartUp(state, ui));
   EXPECT_FALSE(state.lpt.PortReady);
   EXPECT_EQ(ui.errors, std::vector<std::string>{"parelel port tanimlanamadi kontrol et"});
 
   ui.l1 = false;
   ui.l2 = true;
-  EXPECT_FALSE(target::CommonPreamble(state, ui));
+  EXPECT_FALSE(program::CommonPreamble(state, ui));
   EXPECT_EQ(ui.errors.back(), "LPT Baglanamadi!...                  ");
   EXPECT_EQ(state.lpt.PortBase, 0x278);  // the choice is taken even when the command ends
-  target::ShutDown(state);
+  program::ShutDown(state);
   EXPECT_TRUE(ledger->writes.empty());
   EXPECT_EQ(ledger->reads, 0);
   EXPECT_TRUE(ledger->closed.empty());
@@ -114,38 +114,38 @@ TEST_F(ShellTest, StartWithoutPortAccessShowsTheDialogAndLaterTouchesNothing) {
 // The port layer prints nothing; each program reports the reasons under its own name.
 TEST_F(ShellTest, TheReasonsOfAFailedStartReachReportSystemError) {
   ledger->unavailable = {0x378, 0x278};
-  target::ProgramState state(Factory(), ticks);
-  EXPECT_FALSE(target::StartUp(state, ui));
+  program::ProgramState state(Factory(), ticks);
+  EXPECT_FALSE(program::StartUp(state, ui));
   EXPECT_EQ(ui.system_errors, std::vector<std::string>{"no port"});
 
   // A later command finds PortReady false and tries no port: nothing more to report.
-  EXPECT_FALSE(target::CommonPreamble(state, ui));
+  EXPECT_FALSE(program::CommonPreamble(state, ui));
   EXPECT_EQ(ui.system_errors, std::vector<std::string>{"no port"});
 }
 
 TEST_F(ShellTest, TheReasonsOfAFailedSwitchReachReportSystemError) {
   ledger->unavailable = {0x278};
-  target::ProgramState state(Factory(), ticks);
-  ASSERT_TRUE(target::StartUp(state, ui));
+  program::ProgramState state(Factory(), ticks);
+  ASSERT_TRUE(program::StartUp(state, ui));
   EXPECT_TRUE(ui.system_errors.empty()) << "a port that opens has nothing to report";
   ui.l1 = false;
   ui.l2 = true;
-  EXPECT_FALSE(target::CommonPreamble(state, ui));
+  EXPECT_FALSE(program::CommonPreamble(state, ui));
   EXPECT_EQ(ui.system_errors, std::vector<std::string>{"no port"});
 
   // The port held is kept, and a command on it reports nothing.
   ui.l1 = true;
   ui.l2 = false;
-  EXPECT_TRUE(target::CommonPreamble(state, ui));
+  EXPECT_TRUE(program::CommonPreamble(state, ui));
   EXPECT_EQ(ui.system_errors, std::vector<std::string>{"no port"});
 }
 
 TEST_F(ShellTest, ChoosingLpt2MovesAccessToItForThatCommandAndAfter) {
-  target::ProgramState state(Factory(), ticks);
-  ASSERT_TRUE(target::StartUp(state, ui));
+  program::ProgramState state(Factory(), ticks);
+  ASSERT_TRUE(program::StartUp(state, ui));
   ui.l1 = false;
   ui.l2 = true;
-  ASSERT_TRUE(target::CommonPreamble(state, ui));
+  ASSERT_TRUE(program::CommonPreamble(state, ui));
   EXPECT_EQ(state.lpt.PortBase, 0x278);
   EXPECT_EQ(state.lpt.HeldBase(), 0x278);
   EXPECT_EQ(ledger->closed, std::vector<std::uint16_t>{0x378});  // the old grant given back
@@ -153,18 +153,18 @@ TEST_F(ShellTest, ChoosingLpt2MovesAccessToItForThatCommandAndAfter) {
   // Clicking L1 alone changes nothing until the next command.
   ui.l1 = true;
   ui.l2 = false;
-  target::ShutDown(state);
+  program::ShutDown(state);
   EXPECT_EQ(TrstWrites(0x278), std::vector<int>{0});
   EXPECT_TRUE(TrstWrites(0x378).empty());
   EXPECT_EQ(ledger->closed, (std::vector<std::uint16_t>{0x378, 0x278}));
 }
 
 TEST_F(ShellTest, Lpt2ChosenButNoCommandRunReleasesLpt1AtClose) {
-  target::ProgramState state(Factory(), ticks);
-  ASSERT_TRUE(target::StartUp(state, ui));
+  program::ProgramState state(Factory(), ticks);
+  ASSERT_TRUE(program::StartUp(state, ui));
   ui.l1 = false;
   ui.l2 = true;
-  target::ShutDown(state);
+  program::ShutDown(state);
   EXPECT_EQ(state.lpt.PortBase, 0x378);
   EXPECT_EQ(TrstWrites(0x378), std::vector<int>{0});
   EXPECT_EQ(ledger->closed, std::vector<std::uint16_t>{0x378});
@@ -172,31 +172,31 @@ TEST_F(ShellTest, Lpt2ChosenButNoCommandRunReleasesLpt1AtClose) {
 
 TEST_F(ShellTest, Lpt2ThatCannotBeHadEndsTheCommandAndKeepsLpt1) {
   ledger->unavailable = {0x278};
-  target::ProgramState state(Factory(), ticks);
-  ASSERT_TRUE(target::StartUp(state, ui));
+  program::ProgramState state(Factory(), ticks);
+  ASSERT_TRUE(program::StartUp(state, ui));
   ui.l1 = false;
   ui.l2 = true;
-  EXPECT_FALSE(target::CommonPreamble(state, ui));
+  EXPECT_FALSE(program::CommonPreamble(state, ui));
   EXPECT_EQ(ui.errors, std::vector<std::string>{"LPT Baglanamadi!...                  "});
   EXPECT_EQ(state.lpt.HeldBase(), 0x378);
   EXPECT_TRUE(ledger->writes.empty());
   EXPECT_TRUE(ledger->closed.empty());
 
   // Close gives back what is held, and releases TRST on that port only.
-  target::ShutDown(state);
+  program::ShutDown(state);
   EXPECT_EQ(TrstWrites(0x378), std::vector<int>{0});
   EXPECT_EQ(ledger->closed, std::vector<std::uint16_t>{0x378});
 }
 
 TEST_F(ShellTest, BackToLpt1AfterLpt2RegainsLpt1) {
-  target::ProgramState state(Factory(), ticks);
-  ASSERT_TRUE(target::StartUp(state, ui));
+  program::ProgramState state(Factory(), ticks);
+  ASSERT_TRUE(program::StartUp(state, ui));
   ui.l1 = false;
   ui.l2 = true;
-  ASSERT_TRUE(target::CommonPreamble(state, ui));
+  ASSERT_TRUE(program::CommonPreamble(state, ui));
   ui.l1 = true;
   ui.l2 = false;
-  ASSERT_TRUE(target::CommonPreamble(state, ui));
+  ASSERT_TRUE(program::CommonPreamble(state, ui));
   EXPECT_EQ(state.lpt.PortBase, 0x378);
   EXPECT_EQ(state.lpt.HeldBase(), 0x378);
   EXPECT_EQ(ledger->opened, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{

@@ -15,7 +15,7 @@ namespace testing_support {
 
 struct SimRig {
   explicit SimRig(const sim::BoardConfig& config = {}) : pc(config), state(pc.Drivers(), ticks) {
-    target::StartUp(state, ui);
+    program::StartUp(state, ui);
   }
   // The simulation's stand-in trap image, which the board then expects.
   target::TrapImageSource StandInTrapImage() { return pc.StandInTrapImage(); }
@@ -58,7 +58,7 @@ struct SimRig {
   sim::SimBoards& boards = pc.boards;
   FakeTicks ticks;
   FakeUi ui;
-  target::ProgramState state;
+  program::ProgramState state;
 };
 
 }  // namespace testing_support

@@ -15,7 +15,7 @@ TEST_F(ConnectTest, ATrapPathThatIsNoRegularFileCannotBeOpenedAndNeverBlocks) {
   for (const char* name : {"fifo", "."}) {
     SCOPED_TRACE(name);
     rig.state.trap_image = target::TrapImageAt(dir.Path(name));
-    EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kFailed);
+    EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
     EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path(name) + "  fail");
     EXPECT_TRUE(ImageWrites().empty());
   }

@@ -65,7 +65,7 @@ TEST_P(ConnectLoads, TheImageInPiecesOf252AndStartsTheTrapPastIt) {
   UseTrapFile(image);
   rig.ui.log = {"help text"};
 
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
 
   EXPECT_EQ(rig.ui.log, ConnectLines(c.wptr));
   EXPECT_EQ(rig.ui.clears, 1);
@@ -109,9 +109,9 @@ class ConnectChecksJtiptr : public ConnectTest, public ::testing::WithParamInter
 TEST_P(ConnectChecksJtiptr, StrictlyInsideTheTrapArea) {
   rig.board().SetJtiptrReadFault(GetParam().jtiptr);
   const bool ok = std::string(GetParam().line) == "Init OK :)";
-  const target::Outcome outcome = target::Connect(rig.state, rig.ui);
-  EXPECT_EQ(outcome.result, ok ? target::CommandResult::kDone : target::CommandResult::kFailed);
-  EXPECT_EQ(outcome.failure, ok ? target::Failure::kNone : target::Failure::kTrapNotStarted);
+  const program::Outcome outcome = target::Connect(rig.state, rig.ui);
+  EXPECT_EQ(outcome.result, ok ? program::CommandResult::kDone : program::CommandResult::kFailed);
+  EXPECT_EQ(outcome.failure, ok ? program::Failure::kNone : program::Failure::kTrapNotStarted);
   if (!ok) {
     EXPECT_EQ(outcome.value, GetParam().jtiptr);
   }
@@ -130,14 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConnectTest, AnUnreadableJtiptrFailsAndKeepsTheTargetAttached) {
   DropAckAfter("Load EMI : Bekleyiniz!...", kWordWriteBytes);  // the JTiptr read's command
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, ConnectLines(0x80000530, {"Init Fail (fail read JTiptr)", kSeparator}));
   EXPECT_EQ(rig.state.tap.TrstLevel, 1);
 }
 
 TEST_F(ConnectTest, AStopWriteNotAcknowledgedButReadBackHaltedGoesOnWithoutItsLine) {
   rig.board().DropAckAt(0);  // the stop's count byte: the board still takes the write
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
   Lines expected = ConnectLines(0x80000530);
   expected.erase(expected.begin() + 3);  // no "Stop CPU"
   EXPECT_EQ(rig.ui.log, expected);
@@ -148,7 +148,7 @@ TEST_F(ConnectTest, AFailedStartWriteIsLoggedAndTheOtherTwelveStillGo) {
   // The sixth write: 0x4C000000 to the control word.
   DropAckAfter("Start Trap  : Bekleyiniz!...", 5 * kWordWriteBytes);
   rig.board().ClearRecords();
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
   Lines expected = ConnectLines(0x80000530);
   expected.insert(expected.begin() + 11, "ADR YAZILAMADI[00003004]=4C000000");
   EXPECT_EQ(rig.ui.log, expected);
@@ -162,17 +162,17 @@ TEST_F(ConnectTest, MakesExactlyOneEmiWriteForEitherCapacity) {
     rig.ui.f1 = !two_mb;
     rig.ui.f2 = two_mb;
     rig.board().ClearRecords();
-    EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
+    EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
     EXPECT_EQ(WritesTo(0x2030), 1);
     EXPECT_EQ(rig.board().ReadTargetWord(0x2030), 0x16D1u);
   }
 }
 
 TEST_F(ConnectTest, TwiceInARowRepeatsEverythingAndStartsTheTrapAgain) {
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
   rig.board().ClearRecords();
   rig.ui.log = {"from the first"};
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
   // The second reads the pointers the first left before it writes them again.
   EXPECT_EQ(rig.ui.log, ConnectLines(0x80000530));
   EXPECT_EQ(rig.board().TrapStarts(), 2u);
@@ -185,7 +185,7 @@ struct EarlyEndCase {
   const char* fault_after;  // the line after which the k-th link byte goes unacknowledged
   std::uint64_t k;
   Lines tail;  // the lines after the CPU line
-  target::Failure failure;
+  program::Failure failure;
 };
 
 class ConnectEndsEarly : public ConnectTest, public ::testing::WithParamInterface<EarlyEndCase> {};
@@ -193,8 +193,8 @@ class ConnectEndsEarly : public ConnectTest, public ::testing::WithParamInterfac
 TEST_P(ConnectEndsEarly, WithItsLinesReleasedAndWithoutSeparator) {
   const EarlyEndCase& c = GetParam();
   DropAckAfter(c.fault_after, c.k);
-  const target::Outcome outcome = target::Connect(rig.state, rig.ui);
-  EXPECT_EQ(outcome.result, target::CommandResult::kFailed);
+  const program::Outcome outcome = target::Connect(rig.state, rig.ui);
+  EXPECT_EQ(outcome.result, program::CommandResult::kFailed);
   EXPECT_EQ(outcome.failure, c.failure);
   Lines expected{"Init JTAG", "IDCODE : 10C01041", "CPU : STi5512"};
   expected.insert(expected.end(), c.tail.begin(), c.tail.end());
@@ -211,21 +211,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "CPU : STi5512",
                      kWordWriteBytes,
                      {"Stop CPU", "CPU Yok , Cihazi yeniden acin            "},
-                     target::Failure::kConnectNoCpu},
+                     program::Failure::kConnectNoCpu},
         // The third word of the trap area.
         EarlyEndCase{
             "ClearWriteFails",
             "Clear Trap : Bekleyiniz!...",
             2 * kWordWriteBytes,
             {"Stop CPU", "Clear Trap : Bekleyiniz!...", "ADR Yazilamadi[80000008]=80000000"},
-            target::Failure::kTrapAreaWrite},
+            program::Failure::kTrapAreaWrite},
         // The second piece's count byte.
         EarlyEndCase{"PieceWriteFails",
                      "Load Trap -> Ram : Bekleyiniz!...",
                      257,
                      {"Stop CPU", "Clear Trap : Bekleyiniz!...",
                       "Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("},
-                     target::Failure::kTrapImageLoad},
+                     program::Failure::kTrapImageLoad},
         // The first pointer write, after both reads: the lines show what was read, the
         // words the clear left there.
         EarlyEndCase{
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"Stop CPU", "Clear Trap : Bekleyiniz!...", "Load Trap -> Ram : Bekleyiniz!...",
              "Load Trap : LEN Ok", "Init Trap : Bekleyiniz!...", "Trap_Wptr 80000000",
              "Trap_Iptr 80000000", "Fail Trap adr set Trap_Iptr:80000000"},
-            target::Failure::kTrapPointers},
+            program::Failure::kTrapPointers},
         // The first pointer read: it leaves 0 in TrapWptr; TrapIptr is not read yet.
         EarlyEndCase{
             "PointerReadFails",
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"Stop CPU", "Clear Trap : Bekleyiniz!...", "Load Trap -> Ram : Bekleyiniz!...",
              "Load Trap : LEN Ok", "Init Trap : Bekleyiniz!...", "Trap_Wptr 00000000",
              "Trap_Iptr 00000000", "Fail Trap adr set Trap_Iptr:00000000"},
-            target::Failure::kTrapPointers}),
+            program::Failure::kTrapPointers}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HaltCase {
@@ -257,9 +257,9 @@ class ConnectNeedsTheHalt : public ConnectTest, public ::testing::WithParamInter
 // Only the exact stop value proves the halt: a stuck or half-set word is no CPU that stopped.
 TEST_P(ConnectNeedsTheHalt, ConfirmedByExactlyTheStopValueOrItEndsEarly) {
   rig.board().SetCpuControlReadFault(GetParam().control);
-  const target::Outcome outcome = target::Connect(rig.state, rig.ui);
-  EXPECT_EQ(outcome.result, target::CommandResult::kFailed);
-  EXPECT_EQ(outcome.failure, target::Failure::kHaltNotConfirmed);
+  const program::Outcome outcome = target::Connect(rig.state, rig.ui);
+  EXPECT_EQ(outcome.result, program::CommandResult::kFailed);
+  EXPECT_EQ(outcome.failure, program::Failure::kHaltNotConfirmed);
   EXPECT_EQ(outcome.value, GetParam().control);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "IDCODE : 10C01041", "CPU : STi5512", "Stop CPU",
                                "Yok  CPU Kontrol, Cihazi yeniden acin            "}));
@@ -296,8 +296,8 @@ TEST_F(ConnectTest, ATrapImageLargerThanAMebibyteIsAFailedLoadNotACrash) {
   // Sparse: the size is what counts, not what the disk holds.
   std::filesystem::resize_file(huge, target::kTrapImageLimit + 1);
   rig.state.trap_image = target::TrapImageAt(huge);
-  const target::Outcome outcome = target::Connect(rig.state, rig.ui);
-  EXPECT_EQ(outcome.failure, target::Failure::kTrapImageUnreadable);
+  const program::Outcome outcome = target::Connect(rig.state, rig.ui);
+  EXPECT_EQ(outcome.failure, program::Failure::kTrapImageUnreadable);
   EXPECT_EQ(Lines(rig.ui.log.end() - 3, rig.ui.log.end()),
             (Lines{"Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("}));
   EXPECT_EQ(rig.state.trap.TrapLength, target::kTrapImageLimit + 1);
@@ -324,7 +324,7 @@ TEST_F(ConnectTest, APreloadedImageIsLoadedWithoutLookingForAFile) {
 TEST_F(ConnectTest, AMissingTrapFileEndsEarlyAndKeepsTheOldLength) {
   rig.state.trap.TrapLength = 77;
   rig.state.trap_image.locate = [this](const std::string&) { return dir.Path("nowhere.bin"); };
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(Lines(rig.ui.log.end() - 3, rig.ui.log.end()),
             (Lines{"Load Trap -> Ram : Bekleyiniz!...", "File trap.bin  fail", "Trap :("}));
   EXPECT_EQ(rig.state.trap.TrapLength, 77u);
@@ -339,7 +339,7 @@ TEST_F(ConnectTest, ASearchThatFindsNoImageNamesEveryPlaceItLookedAt) {
   rig.state.trap_image.places = [this](const std::string&) {
     return std::vector<std::string>{dir.Path("a/trap.bin"), dir.Path("b/trap.bin")};
   };
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).failure, target::Failure::kTrapImageUnreadable);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).failure, program::Failure::kTrapImageUnreadable);
   EXPECT_EQ(rig.ui.system_errors, Lines{"cannot read " + dir.Path("a/trap.bin") +
                                         ": No such file or directory; searched, in order: " +
                                         dir.Path("a/trap.bin") + ", " + dir.Path("b/trap.bin")});
@@ -356,7 +356,7 @@ TEST_F(ConnectTest, AShortReadOfTheTrapFileSendsNothingAndEndsEarly) {
   rig.state.trap_image = target::TrapImageAt(kShortReadFile);
   std::ifstream probe(kShortReadFile);
   if (!probe) GTEST_SKIP() << kShortReadFile << " is not there to read short";
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(Lines(rig.ui.log.end() - 3, rig.ui.log.end()),
             (Lines{"Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("}));
   EXPECT_GT(rig.state.trap.TrapLength, 0u);  // the size it claimed, taken once it was open
@@ -369,7 +369,7 @@ TEST_F(ConnectTest, AnImageOtherThanTheOneTheBoardExpectsDoesNotStartTheTrap) {
   other[500] ^= 0xFF;
   UseTrapFile(other);
   rig.board().ExpectTrapImage(Image(1000));
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log.end()[-2], "Init Fail JTiptr : 00000000");
   EXPECT_FALSE(rig.board().TrapRunning());
   EXPECT_EQ(rig.board().TrapStartFailures(),
@@ -386,7 +386,7 @@ TEST_F(ConnectTest, TheSimulationsStandInMustArriveByteForByte) {
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(fresh.pc.stand_in.Bytes());
     if (flipped) (*bytes)[bytes->size() / 2] ^= 0x01;
     fresh.state.trap_image.preloaded = bytes;
-    const target::Outcome outcome = target::Connect(fresh.state, fresh.ui);
+    const program::Outcome outcome = target::Connect(fresh.state, fresh.ui);
     EXPECT_EQ(outcome.Done(), !flipped);
     EXPECT_EQ(fresh.board().TrapRunning(), !flipped);
   }
@@ -402,7 +402,7 @@ class ConnectIdentifies : public ConnectTest, public ::testing::WithParamInterfa
 
 TEST_P(ConnectIdentifies, TheBoardsIdcodeAndItsCpuAndGoesOnWhateverTheCpu) {
   rig.board().SetIdcode(GetParam().idcode);
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
   Lines expected{"Init JTAG", "IDCODE : " + jtag::Hex8(GetParam().idcode)};
   if (GetParam().cpu_line) expected.push_back(GetParam().cpu_line);
   EXPECT_EQ(Head(rig.ui.log, expected.size()), expected);
@@ -429,7 +429,7 @@ TEST_F(ConnectTest, WithoutABoardTheControlWordCannotBeRead) {
     SCOPED_TRACE(c.tail[0]);
     SimRig fresh;
     fresh.board().SetTdoFault(c.fault);
-    EXPECT_EQ(target::Connect(fresh.state, fresh.ui).result, target::CommandResult::kFailed);
+    EXPECT_EQ(target::Connect(fresh.state, fresh.ui).result, program::CommandResult::kFailed);
     Lines expected{"Init JTAG"};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(fresh.ui.log, expected);
@@ -450,7 +450,7 @@ TEST_F(ConnectTest, OnLpt2FindsNothingThereAndNeverTouchesLpt1) {
 TEST_F(ConnectTest, WithoutPortShowsTheDialogAndLogsNothing) {
   rig.state.lpt.PortReady = false;
   rig.ui.log = {"help text"};
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, target::CommandResult::kNotStarted);
+  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kNotStarted);
   EXPECT_EQ(rig.ui.log, Lines{"help text"});
   EXPECT_EQ(rig.ui.errors, Lines{"LPT Baglanamadi!...                  "});
   EXPECT_EQ(rig.board().Counters().data_writes, 0u);

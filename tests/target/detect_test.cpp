@@ -18,7 +18,7 @@ struct DetectCase {
   const char* name;
   std::function<void(sim::Board&)> board;
   Lines lines;  // after "Init JTAG"
-  target::Failure failure;
+  program::Failure failure;
   std::uint32_t value;  // the IDCODE, or for a capture that is wrong the capture
 };
 
@@ -30,11 +30,11 @@ TEST_P(DetectFinds, WhatTheCableAndTheBoardSayAndChangesNothing) {
   c.board(rig.board());
   const std::uint32_t word_before = rig.board().ReadTargetWord(0x80000000);
 
-  const target::Outcome outcome = target::Detect(rig.state, rig.ui);
+  const program::Outcome outcome = target::Detect(rig.state, rig.ui);
 
   EXPECT_EQ(outcome.failure, c.failure);
-  EXPECT_EQ(outcome.result, c.failure == target::Failure::kNone ? target::CommandResult::kDone
-                                                                : target::CommandResult::kFailed);
+  EXPECT_EQ(outcome.result, c.failure == program::Failure::kNone ? program::CommandResult::kDone
+                                                                 : program::CommandResult::kFailed);
   EXPECT_EQ(outcome.value, c.value);
   Lines expected{"Init JTAG"};
   expected.insert(expected.end(), c.lines.begin(), c.lines.end());
@@ -55,34 +55,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DetectCase{"AKnownCpu",
                                  [](sim::Board&) {},
                                  {"IDCODE : 10C01041", "CPU : STi5512"},
-                                 target::Failure::kNone,
+                                 program::Failure::kNone,
                                  0x10C01041},
                       DetectCase{"NoBoard",
                                  [](sim::Board& b) { b.SetTdoFault(sim::TdoFault::kStuckLow); },
                                  {"IDCODE : 00000000"},
-                                 target::Failure::kTdoStuck,
+                                 program::Failure::kTdoStuck,
                                  0x00000000},
                       DetectCase{"TdoPulledHigh",
                                  [](sim::Board& b) { b.SetTdoFault(sim::TdoFault::kStuckHigh); },
                                  {"IDCODE : FFFFFFFF"},
-                                 target::Failure::kTdoStuck,
+                                 program::Failure::kTdoStuck,
                                  0xFFFFFFFF},
                       DetectCase{"ATapThatCapturesWrong",
                                  [](sim::Board& b) { b.SetIrCapture(0b10101); },
                                  {"IDCODE : 10C01041", "CPU : STi5512"},
-                                 target::Failure::kIrCaptureWrong,
+                                 program::Failure::kIrCaptureWrong,
                                  0b10101},
                       DetectCase{"ACpuTheTableDoesNotKnow",
                                  [](sim::Board& b) { b.SetIdcode(0x10123041); },
                                  {"IDCODE : 10123041"},
-                                 target::Failure::kUnknownCpu,
+                                 program::Failure::kUnknownCpu,
                                  0x10123041}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DetectWithoutPort, ShowsTheDialogAndTouchesNothing) {
   testing_support::SimRig rig;
   rig.state.lpt.PortReady = false;
-  EXPECT_EQ(target::Detect(rig.state, rig.ui).result, target::CommandResult::kNotStarted);
+  EXPECT_EQ(target::Detect(rig.state, rig.ui).result, program::CommandResult::kNotStarted);
   EXPECT_TRUE(rig.ui.log.empty());
   EXPECT_EQ(rig.board().Counters().data_writes, 0u);
 }

@@ -17,7 +17,7 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-constexpr target::PathStyle kWindows = target::PathStyle::kWindows;
+constexpr files::PathStyle kWindows = files::PathStyle::kWindows;
 inline constexpr const char* kWindowsExe = "C:\\Tools\\Zelvok\\";
 
 struct SearchCase {
@@ -26,7 +26,7 @@ struct SearchCase {
   std::set<std::string> files;
   Paths candidates;
   std::string found;
-  target::PathStyle style = target::PathStyle::kPosix;
+  files::PathStyle style = files::PathStyle::kPosix;
   const char* executable_directory = "/opt/zj/bin/";
 };
 

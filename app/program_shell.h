@@ -4,7 +4,7 @@
 
 #include "app/command_line.h"
 #include "port/lpt_port.h"
-#include "target/trap_image.h"
+#include "board/trap_image.h"
 
 namespace app {
 

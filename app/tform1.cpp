@@ -10,7 +10,7 @@
 #include "flash/flash_read.h"
 #include "flash/flash_write.h"
 #include "program/command_guard.h"
-#include "target/connect.h"
+#include "board/connect.h"
 
 namespace app {
 

@@ -27,7 +27,7 @@
 #include "jtag/cable.h"
 #include "sim/sim_port_driver.h"
 #include "sim/simulated_pc.h"
-#include "target/trap_interface.h"
+#include "board/trap_interface.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "jtag/hex8.h"
 #include "program/choices.h"
-#include "target/trap_interface.h"
+#include "board/trap_interface.h"
 
 namespace cli {
 namespace {

@@ -7,8 +7,8 @@
 #include "flash/flash_read.h"
 #include "flash/flash_verify.h"
 #include "flash/flash_write.h"
-#include "target/connect.h"
-#include "target/detect.h"
+#include "board/connect.h"
+#include "board/detect.h"
 
 namespace cli {
 namespace {

@@ -8,7 +8,7 @@
 #include "jtag/jtag_tap.h"
 #include "port/failure_reason.h"
 #include "program/choices.h"
-#include "target/connect.h"
+#include "board/connect.h"
 
 namespace cli {
 namespace {

@@ -11,7 +11,7 @@
 #include "cli/cli_options.h"
 #include "cli/standard_streams.h"
 #include "files/image_input.h"
-#include "target/trap_image.h"
+#include "board/trap_image.h"
 
 namespace cli {
 

@@ -18,7 +18,7 @@
 #include "program/program_state.h"
 #include "program/shell.h"
 #include "sim/simulated_pc.h"
-#include "target/trap_interface.h"
+#include "board/trap_interface.h"
 
 namespace cli {
 namespace {

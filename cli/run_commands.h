@@ -11,7 +11,7 @@
 #include "cli/standard_streams.h"
 #include "jtag/tick_source.h"
 #include "port/lpt_port.h"
-#include "target/trap_image.h"
+#include "board/trap_image.h"
 
 namespace sim {
 class SimulatedPc;

@@ -1,5 +1,5 @@
 # Fails the build when a source file includes a header of a layer it may not reach. The layers,
-# bottom up: port, jtag, link, target, flash, then the front ends cli and app; each may include
+# bottom up: port, jtag, link, board, flash, then the front ends cli and app; each may include
 # its own headers and those of the layers below it, never one above or beside it. The simulated
 # board (sim/) includes only its own headers, but for the two files that put it behind the
 # port layer's driver interface and hand it to the programs; of the window, only the entry of
@@ -11,20 +11,20 @@ set(allowed_files files port)
 set(allowed_jtag jtag port)
 set(allowed_link link jtag port)
 set(allowed_program program files link jtag port)
-set(allowed_target target program files link jtag port)
-set(allowed_flash flash target program files link jtag port)
-set(allowed_cli cli flash target program files link jtag port sim)
-set(allowed_app app flash target program files link jtag port)
+set(allowed_board board program files link jtag port)
+set(allowed_flash flash board program files link jtag port)
+set(allowed_cli cli flash board program files link jtag port sim)
+set(allowed_app app flash board program files link jtag port)
 set(allowed_sim sim)
 # Until the trap's image source moves below the program state.
-set(allowed_program/program_state program files link jtag port target)
+set(allowed_program/program_state program files link jtag port board)
 # The glue between the board and the host programs, by folder and file name.
 set(allowed_sim/sim_port_driver sim port)
-set(allowed_sim/simulated_pc sim port target)
-set(allowed_app/jtag_up_sim app target port sim)
+set(allowed_sim/simulated_pc sim port board)
+set(allowed_app/jtag_up_sim app board port sim)
 
 set(problems "")
-foreach(layer port files jtag link program target flash cli app sim)
+foreach(layer port files jtag link program board flash cli app sim)
   file(GLOB sources "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp")
   foreach(source IN LISTS sources)
     cmake_path(GET source STEM stem)

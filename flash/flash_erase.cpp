@@ -4,7 +4,7 @@
 #include "flash/trap_workspace.h"
 #include "jtag/hex8.h"
 #include "program/choices.h"
-#include "target/trap_interface.h"
+#include "board/trap_interface.h"
 
 namespace flash {
 namespace {

@@ -10,7 +10,7 @@
 #include "jtag/hex8.h"
 #include "program/choices.h"
 #include "program/log_lines.h"
-#include "target/trap_interface.h"
+#include "board/trap_interface.h"
 
 namespace flash {
 namespace {

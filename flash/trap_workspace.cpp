@@ -1,7 +1,7 @@
 #include "flash/trap_workspace.h"
 
 #include "jtag/hex8.h"
-#include "target/trap_interface.h"
+#include "board/trap_interface.h"
 
 namespace flash {
 

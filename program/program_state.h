@@ -8,8 +8,8 @@
 #include "jtag/jtag_tap.h"
 #include "link/debug_link.h"
 #include "port/lpt_port.h"
-#include "target/trap_image.h"
-#include "target/trap_interface.h"
+#include "board/trap_image.h"
+#include "board/trap_interface.h"
 
 namespace program {
 

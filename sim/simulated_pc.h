@@ -9,7 +9,7 @@
 #include "port/lpt_port.h"
 #include "sim/sim_port_driver.h"
 #include "sim/sim_trap_image.h"
-#include "target/trap_image.h"
+#include "board/trap_image.h"
 
 namespace sim {
 

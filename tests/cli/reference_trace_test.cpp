@@ -19,7 +19,7 @@
 #include "flash/flash_write.h"
 #include "program/shell.h"
 #include "sim/simulated_pc.h"
-#include "target/connect.h"
+#include "board/connect.h"
 #include "tests/cli/captured_stream.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/scratch_dir.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "target/connect.h"
+#include "board/connect.h"
 #include "tests/support/sim_rig.h"
 
 namespace flash_testing {

@@ -1,4 +1,4 @@
-#include "target/detect.h"
+#include "board/detect.h"
 
 #include "program/log_lines.h"
 #include "program/shell.h"

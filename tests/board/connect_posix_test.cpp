@@ -3,8 +3,8 @@
 
 #include <sys/stat.h>
 
-#include "target/connect.h"
-#include "tests/target/connect_rig.h"
+#include "board/connect.h"
+#include "tests/board/connect_rig.h"
 
 namespace {
 

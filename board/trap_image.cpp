@@ -1,4 +1,4 @@
-#include "target/trap_image.h"
+#include "board/trap_image.h"
 
 #include <cstdlib>
 #include <new>

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "target/trap_image.h"
+#include "board/trap_image.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "jtag/hex8.h"
-#include "target/connect.h"
-#include "target/trap_interface.h"
+#include "board/connect.h"
+#include "board/trap_interface.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sim_rig.h"
-#include "tests/target/connect_rig.h"
+#include "tests/board/connect_rig.h"
 
 namespace {
 

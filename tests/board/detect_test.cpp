@@ -1,6 +1,6 @@
 // Detect on the simulated board: what it tells about the cable and the board, and that it
 // leaves the board exactly as it found it.
-#include "target/detect.h"
+#include "board/detect.h"
 
 #include <gtest/gtest.h>
 

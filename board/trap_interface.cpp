@@ -1,4 +1,4 @@
-#include "target/trap_interface.h"
+#include "board/trap_interface.h"
 
 namespace target {
 

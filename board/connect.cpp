@@ -1,4 +1,4 @@
-#include "target/connect.h"
+#include "board/connect.h"
 
 #include <array>
 #include <functional>
@@ -11,7 +11,7 @@
 #include "program/choices.h"
 #include "program/log_lines.h"
 #include "program/shell.h"
-#include "target/trap_interface.h"
+#include "board/trap_interface.h"
 
 namespace target {
 using program::CommandArgs;

@@ -9,8 +9,8 @@
 #include <map>
 #include <set>
 
-#include "target/trap_image.h"
-#include "target/trap_interface.h"
+#include "board/trap_image.h"
+#include "board/trap_interface.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "app/command_line.h"
-#include "port/lpt_port.h"
 #include "board/trap_image.h"
+#include "port/lpt_port.h"
 
 namespace app {
 
@@ -23,6 +23,6 @@ void PrepareApplication();
 // Form1 is closed. Returns the loop's exit code.
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
                port::LptPort::DriverFactory drivers,
-               target::TrapImageSource trap_image = target::SearchedTrapImage());
+               board::TrapImageSource trap_image = board::SearchedTrapImage());
 
 }  // namespace app

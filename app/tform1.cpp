@@ -6,16 +6,16 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "board/connect.h"
 #include "flash/flash_erase.h"
 #include "flash/flash_read.h"
 #include "flash/flash_write.h"
 #include "program/command_guard.h"
-#include "board/connect.h"
 
 namespace app {
 
 TForm1::TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks, Dialogs& dialogs,
-               target::TrapImageSource trap_image, QWidget* parent)
+               board::TrapImageSource trap_image, QWidget* parent)
     : QWidget(parent), state_(std::move(drivers), ticks), ui_(*this, dialogs) {
   state_.trap_image = std::move(trap_image);
   CreateControls();
@@ -78,7 +78,7 @@ void TForm1::RunCommand(const std::function<program::Outcome()>& command) {
 }
 
 void TForm1::Button5Click() {
-  RunCommand([this] { return target::Connect(state_, ui_); });
+  RunCommand([this] { return board::Connect(state_, ui_); });
 }
 
 void TForm1::Button6Click() {

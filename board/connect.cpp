@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
+#include "board/trap_interface.h"
 #include "files/image_input.h"
 #include "jtag/hex8.h"
 #include "program/choices.h"
 #include "program/log_lines.h"
 #include "program/shell.h"
-#include "board/trap_interface.h"
 
-namespace target {
+namespace board {
 using program::CommandArgs;
 using program::CommandResult;
 using program::Failed;
@@ -261,4 +261,4 @@ Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*arg
   return result;
 }
 
-}  // namespace target
+}  // namespace board

@@ -10,7 +10,7 @@
 #include "program/program_state.h"
 #include "program/user_interface.h"
 
-namespace target {
+namespace board {
 
 constexpr std::uint32_t kCpuControlAddress = 0x3004;    // CPU control word
 constexpr std::uint32_t kCpuControlHalt = 0x80000000;   // stops the CPU, and reads back so
@@ -53,4 +53,4 @@ bool SetTrapPointers(program::ProgramState& state, program::UserInterface& ui,
 void PokeWordLogged(program::ProgramState& state, program::UserInterface& ui, std::uint32_t address,
                     std::uint32_t value);
 
-}  // namespace target
+}  // namespace board

@@ -3,7 +3,7 @@
 #include "program/log_lines.h"
 #include "program/shell.h"
 
-namespace target {
+namespace board {
 using program::CommandArgs;
 using program::Failed;
 using program::Failure;
@@ -37,4 +37,4 @@ Outcome Detect(ProgramState& state, UserInterface& ui, const CommandArgs& /*args
   return result;
 }
 
-}  // namespace target
+}  // namespace board

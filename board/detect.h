@@ -8,7 +8,7 @@
 #include "program/program_state.h"
 #include "program/user_interface.h"
 
-namespace target {
+namespace board {
 
 // The preamble, "Init JTAG", the IDCODE line and, for a known CPU, its line; TRST low; the
 // separator. kDone for a CPU the table knows. Else kFailed: kTdoStuck (IDCODE 00000000 or
@@ -17,4 +17,4 @@ namespace target {
 program::Outcome Detect(program::ProgramState& state, program::UserInterface& ui,
                         const program::CommandArgs& args = {});
 
-}  // namespace target
+}  // namespace board

@@ -6,7 +6,7 @@
 #include "files/executable_directory.h"
 #include "files/image_input.h"
 
-namespace target {
+namespace board {
 using files::ExecutableDirectory;
 using files::ImageInput;
 using files::PathKind;
@@ -173,4 +173,4 @@ TrapImageSource TrapImageAs(const std::string& name, const std::string& path) {
   return source;
 }
 
-}  // namespace target
+}  // namespace board

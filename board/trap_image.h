@@ -13,7 +13,7 @@
 
 #include "files/file_calls.h"
 
-namespace target {
+namespace board {
 
 inline constexpr const char* kTrapFileName = "trap.bin";
 inline constexpr const char* kDataSubdirectory = "zelvok-jtag/";
@@ -87,4 +87,4 @@ TrapImageSource TrapImageAt(const std::string& path);
 // Exactly the file at `path`, shown in the log as `name`: the simulation's stand-in.
 TrapImageSource TrapImageAs(const std::string& name, const std::string& path);
 
-}  // namespace target
+}  // namespace board

@@ -1,6 +1,6 @@
 #include "board/trap_interface.h"
 
-namespace target {
+namespace board {
 
 bool TrapWptrPlausible(std::uint32_t wptr) {
   constexpr std::uint64_t kAddressSpaceEnd = std::uint64_t{1} << 32;
@@ -21,4 +21,4 @@ TrapWait WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, int 
   return TrapWait::kFailed;
 }
 
-}  // namespace target
+}  // namespace board

@@ -8,7 +8,7 @@
 
 #include "link/debug_link.h"
 
-namespace target {
+namespace board {
 
 constexpr std::uint32_t TrapLoadAddress = 0x80000140;   // trap.bin goes here, unchanged
 constexpr std::uint32_t kTrapWptrAddress = 0x80000048;  // the trap's workspace pointer
@@ -65,4 +65,4 @@ enum class TrapWait {
 TrapWait WaitTrapCompletion(debuglink::DebugLink& link, std::uint32_t wptr, int limit,
                             std::uint32_t& status, const std::function<bool()>& stop = {});
 
-}  // namespace target
+}  // namespace board

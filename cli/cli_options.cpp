@@ -8,9 +8,9 @@
 #include <charconv>
 #include <string_view>
 
+#include "board/trap_interface.h"
 #include "jtag/hex8.h"
 #include "program/choices.h"
-#include "board/trap_interface.h"
 
 namespace cli {
 namespace {
@@ -56,8 +56,8 @@ std::string WithNumbers(std::string_view text) {
   const std::pair<std::string_view, std::string> numbers[] = {
       {"{window1m}", window(program::kFlashBase1Mb, program::kFlashSize1Mb)},
       {"{window2m}", window(program::kFlashBase2Mb, program::kFlashSize2Mb)},
-      {"{piece}", std::to_string(target::kTrapBufferSize)},
-      {"{polls}", std::to_string(target::kDefaultTrapPollLimit)},
+      {"{piece}", std::to_string(board::kTrapBufferSize)},
+      {"{polls}", std::to_string(board::kDefaultTrapPollLimit)},
       {"{blocks}", blocks},
       {"{block}", std::to_string(kSimDefaultBlock)},
   };

@@ -61,10 +61,10 @@ struct CliOptions {
   bool verbose = false;                  // the trap image and the way to the port on stderr
   bool quiet = false;                    // nothing on success; reasons stay on stderr
   bool progress = true;                  // the progress line, when stderr is a terminal
-  int poll_limit = target::kDefaultTrapPollLimit;  // status reads a trap completion is given
-  bool exact = false;                              // the window's link: full drains, single reads
-  SimOptions sim;                                  // only with simulate
-  std::vector<CommandCall> commands;               // never empty in a kRun result
+  int poll_limit = board::kDefaultTrapPollLimit;  // status reads a trap completion is given
+  bool exact = false;                             // the window's link: full drains, single reads
+  SimOptions sim;                                 // only with simulate
+  std::vector<CommandCall> commands;              // never empty in a kRun result
 };
 
 struct ParsedLine {

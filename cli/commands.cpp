@@ -3,12 +3,12 @@
 #include <array>
 #include <cstring>
 
+#include "board/connect.h"
+#include "board/detect.h"
 #include "flash/flash_erase.h"
 #include "flash/flash_read.h"
 #include "flash/flash_verify.h"
 #include "flash/flash_write.h"
-#include "board/connect.h"
-#include "board/detect.h"
 
 namespace cli {
 namespace {
@@ -37,10 +37,10 @@ Ran WriteAndReadBack(ProgramState& state, UserInterface& ui, const RunArgs& run)
 constexpr std::array kCommands = {
     CommandEntry{CommandId::kDetect, "detect", FileRole::kNone, "", false,
                  "look at the cable and the board: IDCODE and CPU, nothing changed",
-                 &Plain<&target::Detect>},
+                 &Plain<&board::Detect>},
     CommandEntry{CommandId::kConnect, "connect", FileRole::kNone, "", true,
                  "halt the CPU, load trap.bin and start the trap handler (before erase, write)",
-                 &Plain<&target::Connect>},
+                 &Plain<&board::Connect>},
     CommandEntry{CommandId::kErase, "erase", FileRole::kNone, "", false,
                  "erase the flash window through the trap handler", &Plain<&flash::EraseFlash>},
     CommandEntry{CommandId::kWrite, "write", FileRole::kImage, "FILE", false,

@@ -90,7 +90,7 @@ bool CheckDump(const CommandEntry& command, std::size_t index, const std::string
 
 // The trap image, found and read whole: connect would otherwise halt the CPU and clear its RAM
 // before it even looked for the file.
-bool CheckTrapImage(const CommandEntry& command, target::TrapImageSource& source,
+bool CheckTrapImage(const CommandEntry& command, board::TrapImageSource& source,
                     PreparedInputs& prepared, std::string& refusal) {
   const std::string path = source.locate(source.name);
   // Bytes the source holds already (the simulation's stand-in) are not looked for anywhere.
@@ -98,9 +98,9 @@ bool CheckTrapImage(const CommandEntry& command, target::TrapImageSource& source
     prepared.trap_path = path;
     return true;
   }
-  target::TrapImageRead read = target::ReadTrapImage(path);
+  board::TrapImageRead read = board::ReadTrapImage(path);
   if (!read.ok) {
-    refusal = Refuse(command, target::TrapImageProblem(source, source.name, path, read.error));
+    refusal = Refuse(command, board::TrapImageProblem(source, source.name, path, read.error));
     return false;
   }
   if (read.bytes.empty()) {
@@ -115,7 +115,7 @@ bool CheckTrapImage(const CommandEntry& command, target::TrapImageSource& source
 }  // namespace
 
 bool CheckInputs(const CliOptions& options, const StandardStreams& streams,
-                 target::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal) {
+                 board::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal) {
   bool trap_checked = false;
   for (std::size_t index = 0; index < options.commands.size(); ++index) {
     const CommandCall& call = options.commands[index];

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "board/trap_interface.h"
 #include "cli/failure_reasons.h"
 #include "cli/list_ports.h"
 #include "cli/preflight.h"
@@ -18,7 +19,6 @@
 #include "program/program_state.h"
 #include "program/shell.h"
 #include "sim/simulated_pc.h"
-#include "board/trap_interface.h"
 
 namespace cli {
 namespace {
@@ -75,7 +75,7 @@ program::FlashWindow WindowOf(const CliOptions& options) {
 }
 
 // What the trap image is, in the words of -v and of connect's result line.
-std::string TrapImageLabel(const target::TrapImageSource& trap, const std::string& path) {
+std::string TrapImageLabel(const board::TrapImageSource& trap, const std::string& path) {
   return trap.description.empty() ? path : trap.description;
 }
 
@@ -97,7 +97,7 @@ ResultContext ResultFor(const CommandCall& call, const CliOptions& options, bool
 }  // namespace
 
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
-                jtag::TickSource& ticks, CliUserInterface& ui, target::TrapImageSource trap,
+                jtag::TickSource& ticks, CliUserInterface& ui, board::TrapImageSource trap,
                 const StandardStreams& streams) {
   // Every file first: nothing may be halted or erased for a run that cannot finish.
   PreparedInputs prepared;
@@ -205,8 +205,8 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
   return status;
 }
 
-target::TrapImageSource TrapImageFor(const CliOptions& options) {
-  return options.trap_path ? target::TrapImageAt(*options.trap_path) : target::SearchedTrapImage();
+board::TrapImageSource TrapImageFor(const CliOptions& options) {
+  return options.trap_path ? board::TrapImageAt(*options.trap_path) : board::SearchedTrapImage();
 }
 
 int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
@@ -261,7 +261,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   return status;
 }
 
-target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc) {
+board::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc) {
   return options.trap_path ? pc.TrapImageAt(*options.trap_path) : pc.StandInTrapImage();
 }
 

@@ -1,18 +1,18 @@
 #include "flash/flash_erase.h"
 
+#include "board/trap_interface.h"
 #include "flash/command_steps.h"
 #include "flash/trap_workspace.h"
 #include "jtag/hex8.h"
 #include "program/choices.h"
-#include "board/trap_interface.h"
 
 namespace flash {
 namespace {
 
+using board::TrapMailbox;
 using program::Failed;
 using program::Failure;
 using program::Outcome;
-using target::TrapMailbox;
 
 Outcome MailboxWriteFailed(std::uint32_t address) {
   Outcome why = Failed(Failure::kMailboxWrite);
@@ -29,20 +29,20 @@ bool TrapErase(program::ProgramState& state, program::UserInterface& ui, std::ui
     why = MailboxWriteFailed(wptr + TrapMailbox::Base);
     return false;
   }
-  if (!state.link.PokeWord(wptr + TrapMailbox::Command, target::TrapCmdErase)) {
+  if (!state.link.PokeWord(wptr + TrapMailbox::Command, board::TrapCmdErase)) {
     why = MailboxWriteFailed(wptr + TrapMailbox::Command);
     return false;
   }
   std::uint32_t status = 0;
-  switch (target::WaitTrapCompletion(state.link, wptr, state.trap.TrapPollLimit, status,
-                                     [&ui] { return ui.StopRequested(); })) {
-    case target::TrapWait::kDone:
+  switch (board::WaitTrapCompletion(state.link, wptr, state.trap.TrapPollLimit, status,
+                                    [&ui] { return ui.StopRequested(); })) {
+    case board::TrapWait::kDone:
       return true;
-    case target::TrapWait::kStopped:
+    case board::TrapWait::kStopped:
       // Commanded, and perhaps still erasing: nothing on the link is owed.
       why = program::Stopped(address, 0, program::StopPoint::kTrapBusy);
       return false;
-    case target::TrapWait::kFailed:
+    case board::TrapWait::kFailed:
       break;
   }
   why = Failed(Failure::kTrapTimeout);

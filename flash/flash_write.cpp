@@ -4,22 +4,22 @@
 #include <array>
 #include <optional>
 
+#include "board/trap_interface.h"
 #include "flash/command_steps.h"
 #include "flash/flash_verify.h"
 #include "flash/trap_workspace.h"
 #include "jtag/hex8.h"
 #include "program/choices.h"
 #include "program/log_lines.h"
-#include "board/trap_interface.h"
 
 namespace flash {
 namespace {
 
+using board::TrapMailbox;
 using jtag::Hex8;
 using program::Failed;
 using program::Failure;
 using program::Outcome;
-using target::TrapMailbox;
 
 // Copies `length` bytes into the mailbox buffer in block writes of at most 252 bytes. False
 // when a block write failed: the trap would program whatever the buffer held before.
@@ -44,7 +44,7 @@ bool CommandPiece(program::ProgramState& state, program::UserInterface& ui, std:
       {TrapMailbox::Source, wptr + TrapMailbox::Buffer},
       {TrapMailbox::Length, length},
       {TrapMailbox::Base, flash_base},
-      {TrapMailbox::Command, target::TrapCmdProgram},
+      {TrapMailbox::Command, board::TrapCmdProgram},
   }};
   for (const MailboxWord& word : words) {
     if (!state.link.PokeWord(wptr + word.offset, word.value)) {
@@ -78,15 +78,15 @@ bool WritePiece(program::ProgramState& state, program::UserInterface& ui, const 
   if (!CommandPiece(state, ui, dest, length, flash_base, why)) return false;
   ++sent;  // from now on the trap may be programming it
   std::uint32_t status = 0;
-  switch (target::WaitTrapCompletion(state.link, state.trap.TrapWptr, state.trap.TrapPollLimit,
-                                     status, [&ui] { return ui.StopRequested(); })) {
-    case target::TrapWait::kDone:
+  switch (board::WaitTrapCompletion(state.link, state.trap.TrapWptr, state.trap.TrapPollLimit,
+                                    status, [&ui] { return ui.StopRequested(); })) {
+    case board::TrapWait::kDone:
       return true;
-    case target::TrapWait::kStopped:
+    case board::TrapWait::kStopped:
       // The piece was commanded: the trap may still be programming it.
       why = program::Stopped(dest, dest - flash_base, program::StopPoint::kTrapBusy);
       return false;
-    case target::TrapWait::kFailed:
+    case board::TrapWait::kFailed:
       break;
   }
   ui.AppendLog("Flash Adres Yazma Hatasi       " + Hex8(dest) + " ACK = " + Hex8(status));
@@ -98,7 +98,7 @@ bool WritePiece(program::ProgramState& state, program::UserInterface& ui, const 
 
 // The length of the piece that begins `offset` bytes into an image of `length` bytes.
 std::uint32_t PieceLength(std::uint32_t offset, std::uint32_t length) {
-  return std::min(length - offset, target::kTrapBufferSize);
+  return std::min(length - offset, board::kTrapBufferSize);
 }
 
 // NOR programming only clears bits: the image goes over the flash only where every bit it
@@ -116,11 +116,11 @@ std::optional<std::uint32_t> FirstUnprogrammable(const std::uint8_t* flash,
 bool FlashTakesImage(program::ProgramState& state, program::UserInterface& ui,
                      files::ImageInput& input, const std::string& file, std::uint32_t length,
                      std::uint32_t flash_base, bool skip, Outcome& why) {
-  std::array<std::uint8_t, target::kTrapBufferSize> piece{};
+  std::array<std::uint8_t, board::kTrapBufferSize> piece{};
   std::optional<std::uint32_t> first, last;  // offsets of the pieces
-  for (std::uint32_t offset = 0; offset < length; offset += target::kTrapBufferSize) {
+  for (std::uint32_t offset = 0; offset < length; offset += board::kTrapBufferSize) {
     // Without the skip rule every piece is sent: only the first and the last matter.
-    if (!skip && offset != 0 && length - offset > target::kTrapBufferSize) continue;
+    if (!skip && offset != 0 && length - offset > board::kTrapBufferSize) continue;
     const std::uint32_t n = PieceLength(offset, length);
     if (!input.ReadAt(offset, piece.data(), n)) {
       why = ReportUnreadable(ui, file, input);
@@ -188,12 +188,12 @@ Outcome WriteFlash(program::ProgramState& state, program::UserInterface& ui,
     why.pieces_sent = result.pieces_sent;
     return EndWith(ui, why);
   };
-  std::array<std::uint8_t, target::kTrapBufferSize> piece{};
+  std::array<std::uint8_t, board::kTrapBufferSize> piece{};
   std::uint32_t dest = window.FlashBase;
   for (std::uint32_t remaining = length; remaining > 0;) {
     // Between pieces the trap is idle and the link quiet: the one safe place to stop.
     if (ui.StopRequested()) return ended(program::Stopped(dest, length - remaining));
-    const std::uint32_t piece_length = std::min(remaining, target::kTrapBufferSize);
+    const std::uint32_t piece_length = std::min(remaining, board::kTrapBufferSize);
     // Zeros must never be programmed in place of data the file no longer has.
     if (!input.ReadNext(piece.data(), piece_length))
       return ended(ReportUnreadable(ui, file, input));
@@ -206,7 +206,7 @@ Outcome WriteFlash(program::ProgramState& state, program::UserInterface& ui,
       return ended(why);
     }
     remaining -= piece_length;
-    dest += target::kTrapBufferSize;
+    dest += board::kTrapBufferSize;
     ui.ReportProgress(length - remaining, length);
   }
   ui.AppendLog(kLogWriteDone);

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <memory>
 
-#include "jtag/hex8.h"
 #include "board/connect.h"
 #include "board/trap_interface.h"
+#include "jtag/hex8.h"
+#include "tests/board/connect_rig.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sim_rig.h"
-#include "tests/board/connect_rig.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST_P(ConnectLoads, TheImageInPiecesOf252AndStartsTheTrapPastIt) {
   UseTrapFile(image);
   rig.ui.log = {"help text"};
 
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
 
   EXPECT_EQ(rig.ui.log, ConnectLines(c.wptr));
   EXPECT_EQ(rig.ui.clears, 1);
@@ -109,7 +109,7 @@ class ConnectChecksJtiptr : public ConnectTest, public ::testing::WithParamInter
 TEST_P(ConnectChecksJtiptr, StrictlyInsideTheTrapArea) {
   rig.board().SetJtiptrReadFault(GetParam().jtiptr);
   const bool ok = std::string(GetParam().line) == "Init OK :)";
-  const program::Outcome outcome = target::Connect(rig.state, rig.ui);
+  const program::Outcome outcome = board::Connect(rig.state, rig.ui);
   EXPECT_EQ(outcome.result, ok ? program::CommandResult::kDone : program::CommandResult::kFailed);
   EXPECT_EQ(outcome.failure, ok ? program::Failure::kNone : program::Failure::kTrapNotStarted);
   if (!ok) {
@@ -130,14 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConnectTest, AnUnreadableJtiptrFailsAndKeepsTheTargetAttached) {
   DropAckAfter("Load EMI : Bekleyiniz!...", kWordWriteBytes);  // the JTiptr read's command
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, ConnectLines(0x80000530, {"Init Fail (fail read JTiptr)", kSeparator}));
   EXPECT_EQ(rig.state.tap.TrstLevel, 1);
 }
 
 TEST_F(ConnectTest, AStopWriteNotAcknowledgedButReadBackHaltedGoesOnWithoutItsLine) {
   rig.board().DropAckAt(0);  // the stop's count byte: the board still takes the write
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
   Lines expected = ConnectLines(0x80000530);
   expected.erase(expected.begin() + 3);  // no "Stop CPU"
   EXPECT_EQ(rig.ui.log, expected);
@@ -148,7 +148,7 @@ TEST_F(ConnectTest, AFailedStartWriteIsLoggedAndTheOtherTwelveStillGo) {
   // The sixth write: 0x4C000000 to the control word.
   DropAckAfter("Start Trap  : Bekleyiniz!...", 5 * kWordWriteBytes);
   rig.board().ClearRecords();
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
   Lines expected = ConnectLines(0x80000530);
   expected.insert(expected.begin() + 11, "ADR YAZILAMADI[00003004]=4C000000");
   EXPECT_EQ(rig.ui.log, expected);
@@ -162,17 +162,17 @@ TEST_F(ConnectTest, MakesExactlyOneEmiWriteForEitherCapacity) {
     rig.ui.f1 = !two_mb;
     rig.ui.f2 = two_mb;
     rig.board().ClearRecords();
-    EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
+    EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
     EXPECT_EQ(WritesTo(0x2030), 1);
     EXPECT_EQ(rig.board().ReadTargetWord(0x2030), 0x16D1u);
   }
 }
 
 TEST_F(ConnectTest, TwiceInARowRepeatsEverythingAndStartsTheTrapAgain) {
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
   rig.board().ClearRecords();
   rig.ui.log = {"from the first"};
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
   // The second reads the pointers the first left before it writes them again.
   EXPECT_EQ(rig.ui.log, ConnectLines(0x80000530));
   EXPECT_EQ(rig.board().TrapStarts(), 2u);
@@ -193,7 +193,7 @@ class ConnectEndsEarly : public ConnectTest, public ::testing::WithParamInterfac
 TEST_P(ConnectEndsEarly, WithItsLinesReleasedAndWithoutSeparator) {
   const EarlyEndCase& c = GetParam();
   DropAckAfter(c.fault_after, c.k);
-  const program::Outcome outcome = target::Connect(rig.state, rig.ui);
+  const program::Outcome outcome = board::Connect(rig.state, rig.ui);
   EXPECT_EQ(outcome.result, program::CommandResult::kFailed);
   EXPECT_EQ(outcome.failure, c.failure);
   Lines expected{"Init JTAG", "IDCODE : 10C01041", "CPU : STi5512"};
@@ -257,7 +257,7 @@ class ConnectNeedsTheHalt : public ConnectTest, public ::testing::WithParamInter
 // Only the exact stop value proves the halt: a stuck or half-set word is no CPU that stopped.
 TEST_P(ConnectNeedsTheHalt, ConfirmedByExactlyTheStopValueOrItEndsEarly) {
   rig.board().SetCpuControlReadFault(GetParam().control);
-  const program::Outcome outcome = target::Connect(rig.state, rig.ui);
+  const program::Outcome outcome = board::Connect(rig.state, rig.ui);
   EXPECT_EQ(outcome.result, program::CommandResult::kFailed);
   EXPECT_EQ(outcome.failure, program::Failure::kHaltNotConfirmed);
   EXPECT_EQ(outcome.value, GetParam().control);
@@ -277,30 +277,29 @@ INSTANTIATE_TEST_SUITE_P(ControlWords, ConnectNeedsTheHalt,
 // The CPU fetches the instruction pointer when it takes the workspace: the instruction pointer
 // goes first, the log shows the same either way.
 TEST_F(ConnectTest, WritesTheInstructionPointerBeforeTheWorkspacePointer) {
-  ASSERT_TRUE(target::Connect(rig.state, rig.ui).Done());
+  ASSERT_TRUE(board::Connect(rig.state, rig.ui).Done());
   std::vector<std::uint32_t> pointer_writes;
   for (const sim::DecodedCommand& command : rig.board().Commands())
     if (command.kind == sim::CommandKind::kBlockWrite &&
-        (command.address == target::kTrapIptrAddress ||
-         command.address == target::kTrapWptrAddress))
+        (command.address == board::kTrapIptrAddress || command.address == board::kTrapWptrAddress))
       pointer_writes.push_back(command.address);
   // The clear of the trap area passes both words in address order; then the two pointers.
   EXPECT_EQ(pointer_writes,
-            (std::vector<std::uint32_t>{target::kTrapWptrAddress, target::kTrapIptrAddress,
-                                        target::kTrapIptrAddress, target::kTrapWptrAddress}));
+            (std::vector<std::uint32_t>{board::kTrapWptrAddress, board::kTrapIptrAddress,
+                                        board::kTrapIptrAddress, board::kTrapWptrAddress}));
 }
 
 TEST_F(ConnectTest, ATrapImageLargerThanAMebibyteIsAFailedLoadNotACrash) {
   const std::string huge = dir.Path("huge.bin");
   { std::ofstream(huge, std::ios::binary).put('\0'); }
   // Sparse: the size is what counts, not what the disk holds.
-  std::filesystem::resize_file(huge, target::kTrapImageLimit + 1);
-  rig.state.trap_image = target::TrapImageAt(huge);
-  const program::Outcome outcome = target::Connect(rig.state, rig.ui);
+  std::filesystem::resize_file(huge, board::kTrapImageLimit + 1);
+  rig.state.trap_image = board::TrapImageAt(huge);
+  const program::Outcome outcome = board::Connect(rig.state, rig.ui);
   EXPECT_EQ(outcome.failure, program::Failure::kTrapImageUnreadable);
   EXPECT_EQ(Lines(rig.ui.log.end() - 3, rig.ui.log.end()),
             (Lines{"Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("}));
-  EXPECT_EQ(rig.state.trap.TrapLength, target::kTrapImageLimit + 1);
+  EXPECT_EQ(rig.state.trap.TrapLength, board::kTrapImageLimit + 1);
   ASSERT_EQ(rig.ui.system_errors.size(), 1u);
   EXPECT_NE(rig.ui.system_errors[0].find("larger than 1 MiB"), std::string::npos);
   EXPECT_TRUE(ImageWrites().empty());
@@ -315,7 +314,7 @@ TEST_F(ConnectTest, APreloadedImageIsLoadedWithoutLookingForAFile) {
     return std::string("/nowhere");
   };
   rig.state.trap_image.preloaded = std::make_shared<const Bytes>(image);
-  EXPECT_TRUE(target::Connect(rig.state, rig.ui).Done());
+  EXPECT_TRUE(board::Connect(rig.state, rig.ui).Done());
   EXPECT_EQ(rig.ui.log, ConnectLines(0x80000140 + 600 + 8));
   EXPECT_EQ(rig.state.trap.TrapLength, 600u);
   EXPECT_TRUE(rig.board().TrapRunning());
@@ -324,7 +323,7 @@ TEST_F(ConnectTest, APreloadedImageIsLoadedWithoutLookingForAFile) {
 TEST_F(ConnectTest, AMissingTrapFileEndsEarlyAndKeepsTheOldLength) {
   rig.state.trap.TrapLength = 77;
   rig.state.trap_image.locate = [this](const std::string&) { return dir.Path("nowhere.bin"); };
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(Lines(rig.ui.log.end() - 3, rig.ui.log.end()),
             (Lines{"Load Trap -> Ram : Bekleyiniz!...", "File trap.bin  fail", "Trap :("}));
   EXPECT_EQ(rig.state.trap.TrapLength, 77u);
@@ -339,7 +338,7 @@ TEST_F(ConnectTest, ASearchThatFindsNoImageNamesEveryPlaceItLookedAt) {
   rig.state.trap_image.places = [this](const std::string&) {
     return std::vector<std::string>{dir.Path("a/trap.bin"), dir.Path("b/trap.bin")};
   };
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).failure, program::Failure::kTrapImageUnreadable);
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).failure, program::Failure::kTrapImageUnreadable);
   EXPECT_EQ(rig.ui.system_errors, Lines{"cannot read " + dir.Path("a/trap.bin") +
                                         ": No such file or directory; searched, in order: " +
                                         dir.Path("a/trap.bin") + ", " + dir.Path("b/trap.bin")});
@@ -347,16 +346,16 @@ TEST_F(ConnectTest, ASearchThatFindsNoImageNamesEveryPlaceItLookedAt) {
 }
 
 TEST_F(ConnectTest, ATrapFileGivenByPathIsNamedByThatPath) {
-  rig.state.trap_image = target::TrapImageAt(dir.Path("missing/trap.img"));
-  target::Connect(rig.state, rig.ui);
+  rig.state.trap_image = board::TrapImageAt(dir.Path("missing/trap.img"));
+  board::Connect(rig.state, rig.ui);
   EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path("missing/trap.img") + "  fail");
 }
 
 TEST_F(ConnectTest, AShortReadOfTheTrapFileSendsNothingAndEndsEarly) {
-  rig.state.trap_image = target::TrapImageAt(kShortReadFile);
+  rig.state.trap_image = board::TrapImageAt(kShortReadFile);
   std::ifstream probe(kShortReadFile);
   if (!probe) GTEST_SKIP() << kShortReadFile << " is not there to read short";
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(Lines(rig.ui.log.end() - 3, rig.ui.log.end()),
             (Lines{"Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("}));
   EXPECT_GT(rig.state.trap.TrapLength, 0u);  // the size it claimed, taken once it was open
@@ -369,7 +368,7 @@ TEST_F(ConnectTest, AnImageOtherThanTheOneTheBoardExpectsDoesNotStartTheTrap) {
   other[500] ^= 0xFF;
   UseTrapFile(other);
   rig.board().ExpectTrapImage(Image(1000));
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log.end()[-2], "Init Fail JTiptr : 00000000");
   EXPECT_FALSE(rig.board().TrapRunning());
   EXPECT_EQ(rig.board().TrapStartFailures(),
@@ -386,7 +385,7 @@ TEST_F(ConnectTest, TheSimulationsStandInMustArriveByteForByte) {
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(fresh.pc.stand_in.Bytes());
     if (flipped) (*bytes)[bytes->size() / 2] ^= 0x01;
     fresh.state.trap_image.preloaded = bytes;
-    const program::Outcome outcome = target::Connect(fresh.state, fresh.ui);
+    const program::Outcome outcome = board::Connect(fresh.state, fresh.ui);
     EXPECT_EQ(outcome.Done(), !flipped);
     EXPECT_EQ(fresh.board().TrapRunning(), !flipped);
   }
@@ -402,7 +401,7 @@ class ConnectIdentifies : public ConnectTest, public ::testing::WithParamInterfa
 
 TEST_P(ConnectIdentifies, TheBoardsIdcodeAndItsCpuAndGoesOnWhateverTheCpu) {
   rig.board().SetIdcode(GetParam().idcode);
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kDone);
   Lines expected{"Init JTAG", "IDCODE : " + jtag::Hex8(GetParam().idcode)};
   if (GetParam().cpu_line) expected.push_back(GetParam().cpu_line);
   EXPECT_EQ(Head(rig.ui.log, expected.size()), expected);
@@ -429,7 +428,7 @@ TEST_F(ConnectTest, WithoutABoardTheControlWordCannotBeRead) {
     SCOPED_TRACE(c.tail[0]);
     SimRig fresh;
     fresh.board().SetTdoFault(c.fault);
-    EXPECT_EQ(target::Connect(fresh.state, fresh.ui).result, program::CommandResult::kFailed);
+    EXPECT_EQ(board::Connect(fresh.state, fresh.ui).result, program::CommandResult::kFailed);
     Lines expected{"Init JTAG"};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(fresh.ui.log, expected);
@@ -442,7 +441,7 @@ TEST_F(ConnectTest, OnLpt2FindsNothingThereAndNeverTouchesLpt1) {
   rig.ui.l2 = true;
   rig.board().ClearRecords();
   const auto writes_before = rig.boards.lpt1.Counters().data_writes;
-  target::Connect(rig.state, rig.ui);
+  board::Connect(rig.state, rig.ui);
   EXPECT_EQ(Head(rig.ui.log, 2), (Lines{"Init JTAG", "IDCODE : 00000000"}));
   EXPECT_EQ(rig.boards.lpt1.Counters().data_writes, writes_before);
 }
@@ -450,7 +449,7 @@ TEST_F(ConnectTest, OnLpt2FindsNothingThereAndNeverTouchesLpt1) {
 TEST_F(ConnectTest, WithoutPortShowsTheDialogAndLogsNothing) {
   rig.state.lpt.PortReady = false;
   rig.ui.log = {"help text"};
-  EXPECT_EQ(target::Connect(rig.state, rig.ui).result, program::CommandResult::kNotStarted);
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kNotStarted);
   EXPECT_EQ(rig.ui.log, Lines{"help text"});
   EXPECT_EQ(rig.ui.errors, Lines{"LPT Baglanamadi!...                  "});
   EXPECT_EQ(rig.board().Counters().data_writes, 0u);

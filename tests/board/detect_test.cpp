@@ -30,7 +30,7 @@ TEST_P(DetectFinds, WhatTheCableAndTheBoardSayAndChangesNothing) {
   c.board(rig.board());
   const std::uint32_t word_before = rig.board().ReadTargetWord(0x80000000);
 
-  const program::Outcome outcome = target::Detect(rig.state, rig.ui);
+  const program::Outcome outcome = board::Detect(rig.state, rig.ui);
 
   EXPECT_EQ(outcome.failure, c.failure);
   EXPECT_EQ(outcome.result, c.failure == program::Failure::kNone ? program::CommandResult::kDone
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DetectWithoutPort, ShowsTheDialogAndTouchesNothing) {
   testing_support::SimRig rig;
   rig.state.lpt.PortReady = false;
-  EXPECT_EQ(target::Detect(rig.state, rig.ui).result, program::CommandResult::kNotStarted);
+  EXPECT_EQ(board::Detect(rig.state, rig.ui).result, program::CommandResult::kNotStarted);
   EXPECT_TRUE(rig.ui.log.empty());
   EXPECT_EQ(rig.board().Counters().data_writes, 0u);
 }

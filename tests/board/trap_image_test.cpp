@@ -34,7 +34,7 @@ class TrapSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(TrapSearch, TakesTheFirstPlaceThatHasIt) {
   const SearchCase& c = GetParam();
-  target::TrapSearchEnvironment env;
+  board::TrapSearchEnvironment env;
   env.style = c.style;
   env.executable_directory = c.executable_directory;
   env.getenv = [&c](const char* variable) -> std::optional<std::string> {
@@ -43,8 +43,8 @@ TEST_P(TrapSearch, TakesTheFirstPlaceThatHasIt) {
     return it->second;
   };
   env.is_file = [&c](const std::string& path) { return c.files.count(path) > 0; };
-  EXPECT_EQ(target::TrapImageCandidates("trap.bin", env), c.candidates);
-  EXPECT_EQ(target::FindTrapImage("trap.bin", env), c.found);
+  EXPECT_EQ(board::TrapImageCandidates("trap.bin", env), c.candidates);
+  EXPECT_EQ(board::FindTrapImage("trap.bin", env), c.found);
 }
 
 const std::map<std::string, std::string> kUsual = {{"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"},
@@ -148,19 +148,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrapImageProblem, NamesThePathAndForASearchEveryPlaceInOrder) {
-  target::TrapImageSource searched;
+  board::TrapImageSource searched;
   searched.locate = [](const std::string&) { return std::string("/opt/zj/bin/trap.bin"); };
   searched.places = [](const std::string&) {
     return Paths{"/opt/zj/bin/trap.bin", "/home/u/.local/share/zelvok-jtag/trap.bin",
                  "/usr/share/zelvok-jtag/trap.bin"};
   };
-  EXPECT_EQ(target::TrapImageProblem(searched, "trap.bin", "/opt/zj/bin/trap.bin",
-                                     "No such file or directory"),
+  EXPECT_EQ(board::TrapImageProblem(searched, "trap.bin", "/opt/zj/bin/trap.bin",
+                                    "No such file or directory"),
             "cannot read /opt/zj/bin/trap.bin: No such file or directory; searched, in order: "
             "/opt/zj/bin/trap.bin, /home/u/.local/share/zelvok-jtag/trap.bin, "
             "/usr/share/zelvok-jtag/trap.bin");
   EXPECT_EQ(
-      target::TrapImageProblem(target::TrapImageAt("x.img"), "x.img", "x.img", "Permission denied"),
+      board::TrapImageProblem(board::TrapImageAt("x.img"), "x.img", "x.img", "Permission denied"),
       "cannot read x.img: Permission denied");
 }
 
@@ -168,36 +168,36 @@ TEST(ReadTrapImage, TakesTheWholeFileAndRefusesWhatNoTrapHandlerIs) {
   testing_support::ScratchDir dir("zelvok-trap-read");
   ASSERT_TRUE(dir.ok());
   std::ofstream(dir.Path("trap.bin"), std::ios::binary) << "ST20";
-  const target::TrapImageRead good = target::ReadTrapImage(dir.Path("trap.bin"));
+  const board::TrapImageRead good = board::ReadTrapImage(dir.Path("trap.bin"));
   EXPECT_TRUE(good.ok);
   EXPECT_EQ(good.bytes, (std::vector<std::uint8_t>{'S', 'T', '2', '0'}));
 
   // The limit itself is still a trap image; one byte more is not.
-  for (const std::uint64_t size : {target::kTrapImageLimit, target::kTrapImageLimit + 1}) {
+  for (const std::uint64_t size : {board::kTrapImageLimit, board::kTrapImageLimit + 1}) {
     SCOPED_TRACE(size);
     std::ofstream(dir.Path("edge.bin")).put('x');
     std::filesystem::resize_file(dir.Path("edge.bin"), size);
-    const target::TrapImageRead edge = target::ReadTrapImage(dir.Path("edge.bin"));
-    EXPECT_EQ(edge.ok, size == target::kTrapImageLimit);
+    const board::TrapImageRead edge = board::ReadTrapImage(dir.Path("edge.bin"));
+    EXPECT_EQ(edge.ok, size == board::kTrapImageLimit);
     EXPECT_EQ(edge.bytes.size(), edge.ok ? size : 0u);
   }
 
   std::ofstream(dir.Path("huge.bin")).put('x');
   std::filesystem::resize_file(dir.Path("huge.bin"), 1 << 30);  // sparse: 1 GiB
-  const target::TrapImageRead huge = target::ReadTrapImage(dir.Path("huge.bin"));
+  const board::TrapImageRead huge = board::ReadTrapImage(dir.Path("huge.bin"));
   EXPECT_TRUE(huge.opened);
   EXPECT_FALSE(huge.ok);
   EXPECT_EQ(huge.length, 1u << 30);
   EXPECT_TRUE(huge.bytes.empty());
   EXPECT_EQ(huge.error, "larger than 1 MiB, which no trap handler is");
 
-  const target::TrapImageRead missing = target::ReadTrapImage(dir.Path("missing.bin"));
+  const board::TrapImageRead missing = board::ReadTrapImage(dir.Path("missing.bin"));
   EXPECT_FALSE(missing.opened);
   EXPECT_EQ(missing.error, "No such file or directory");
 }
 
 TEST(TrapImageAt, NamesAndOpensExactlyThatPath) {
-  const target::TrapImageSource source = target::TrapImageAt("../boards/x.img");
+  const board::TrapImageSource source = board::TrapImageAt("../boards/x.img");
   EXPECT_EQ(source.name, "../boards/x.img");
   EXPECT_EQ(source.locate(source.name), "../boards/x.img");
 }
@@ -211,7 +211,7 @@ struct WptrCase {
 class TrapWorkspace : public ::testing::TestWithParam<WptrCase> {};
 
 TEST_P(TrapWorkspace, IsPlausibleOnlyWhereAConnectCanHavePutIt) {
-  EXPECT_EQ(target::TrapWptrPlausible(GetParam().wptr), GetParam().plausible);
+  EXPECT_EQ(board::TrapWptrPlausible(GetParam().wptr), GetParam().plausible);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pointers, TrapWorkspace,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "board/connect.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
 #include "flash/flash_erase.h"
@@ -19,7 +20,6 @@
 #include "flash/flash_write.h"
 #include "program/shell.h"
 #include "sim/simulated_pc.h"
-#include "board/connect.h"
 #include "tests/cli/captured_stream.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/scratch_dir.h"
@@ -92,7 +92,7 @@ TEST_P(WindowTrace, IsTheReferenceLinksAccessForAccess) {
 }
 
 void WholeJob(program::ProgramState& state, testing_support::FakeUi& ui) {
-  EXPECT_TRUE(target::Connect(state, ui).Done());
+  EXPECT_TRUE(board::Connect(state, ui).Done());
   EXPECT_TRUE(flash::EraseFlash(state, ui).Done());
   EXPECT_TRUE(flash::WriteFlash(state, ui).Done());
   EXPECT_TRUE(flash::ReadFlash(state, ui).Done());

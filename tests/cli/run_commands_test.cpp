@@ -502,7 +502,7 @@ TEST_P(RunCommandsNeedsATrapImage, BeforeTheBoardIsTouchedAndSaysEveryPlaceSearc
     std::filesystem::resize_file(found, c.size);
   }
   const std::vector<std::string> places = {Path("a/trap.bin"), found};
-  target::TrapImageSource search;
+  board::TrapImageSource search;
   search.locate = [&](const std::string&) {
     return c.directory || c.size > 0 ? found : places.front();
   };

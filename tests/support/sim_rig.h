@@ -18,7 +18,7 @@ struct SimRig {
     program::StartUp(state, ui);
   }
   // The simulation's stand-in trap image, which the board then expects.
-  target::TrapImageSource StandInTrapImage() { return pc.StandInTrapImage(); }
+  board::TrapImageSource StandInTrapImage() { return pc.StandInTrapImage(); }
   sim::Board& board() { return boards.lpt1; }
   int BlockReads() const {
     int n = 0;

@@ -14,7 +14,7 @@ void PrepareApplication() {
 }
 
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
-               port::LptPort::DriverFactory drivers, board::TrapImageSource trap_image) {
+               port::LptPort::DriverFactory drivers, files::TrapImageSource trap_image) {
   switch (FindOwnOption(argc, argv)) {
     case OwnOption::kHelp:
       std::fputs(HelpText(program).c_str(), stdout);

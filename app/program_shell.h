@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/command_line.h"
-#include "board/trap_image.h"
+#include "files/trap_image.h"
 #include "port/lpt_port.h"
 
 namespace app {
@@ -23,6 +23,6 @@ void PrepareApplication();
 // Form1 is closed. Returns the loop's exit code.
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
                port::LptPort::DriverFactory drivers,
-               board::TrapImageSource trap_image = board::SearchedTrapImage());
+               files::TrapImageSource trap_image = files::SearchedTrapImage());
 
 }  // namespace app

@@ -15,7 +15,7 @@
 namespace app {
 
 TForm1::TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks, Dialogs& dialogs,
-               board::TrapImageSource trap_image, QWidget* parent)
+               files::TrapImageSource trap_image, QWidget* parent)
     : QWidget(parent), state_(std::move(drivers), ticks), ui_(*this, dialogs) {
   state_.trap_image = std::move(trap_image);
   CreateControls();

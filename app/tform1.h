@@ -31,7 +31,7 @@ class TForm1 final : public QWidget {
   // `dialogs` before the window is shown. `ticks` and `dialogs` must outlive the window.
   // Connect loads its trap image from `trap_image`.
   TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks, Dialogs& dialogs,
-         board::TrapImageSource trap_image = board::SearchedTrapImage(), QWidget* parent = nullptr);
+         files::TrapImageSource trap_image = files::SearchedTrapImage(), QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The controls, owned by the window; the names and the children's object names match.

@@ -9,11 +9,16 @@
 #include "board/trap_interface.h"
 #include "files/image_input.h"
 #include "jtag/hex8.h"
+#include "program/board_facts.h"
 #include "program/choices.h"
 #include "program/log_lines.h"
 #include "program/shell.h"
 
 namespace board {
+using files::ReadTrapImage;
+using files::TrapImageProblem;
+using files::TrapImageRead;
+using files::TrapImageSource;
 using program::CommandArgs;
 using program::CommandResult;
 using program::Failed;
@@ -53,19 +58,19 @@ struct RegisterWrite {
 
 // The control-register writes that restart the halted CPU into the trap handler, in order.
 constexpr std::array<RegisterWrite, 13> kStartSequence{{
-    {kStartControlAddress, 0x00010000},
-    {kCpuControlAddress, 0x20000000},
-    {kCpuControlAddress, 0x00000000},
-    {kCpuControlAddress, 0x40000000},
-    {kCpuControlAddress, 0x48000000},
-    {kCpuControlAddress, 0x4C000000},
-    {kCpuControlAddress, 0xCC000000},
-    {kCpuControlAddress, 0x4C000000},
-    {kCpuControlAddress, 0x44000000},
-    {kCpuControlAddress, 0x40000000},
-    {kCpuControlAddress, 0x60000000},
-    {kCpuControlAddress, 0x40000000},
-    {kCpuControlAddress, 0x00000000},
+    {program::kStartControlAddress, 0x00010000},
+    {program::kCpuControlAddress, 0x20000000},
+    {program::kCpuControlAddress, 0x00000000},
+    {program::kCpuControlAddress, 0x40000000},
+    {program::kCpuControlAddress, 0x48000000},
+    {program::kCpuControlAddress, 0x4C000000},
+    {program::kCpuControlAddress, 0xCC000000},
+    {program::kCpuControlAddress, 0x4C000000},
+    {program::kCpuControlAddress, 0x44000000},
+    {program::kCpuControlAddress, 0x40000000},
+    {program::kCpuControlAddress, 0x60000000},
+    {program::kCpuControlAddress, 0x40000000},
+    {program::kCpuControlAddress, 0x00000000},
 }};
 
 // Between two memory commands the link is quiet: the one place a stop may end connect. Before
@@ -197,17 +202,18 @@ Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*arg
 
   debuglink::DebugLink& link = state.link;
   // A stop that was not acknowledged may still have stopped the CPU: the read-back decides.
-  if (link.PokeWord(kCpuControlAddress, kCpuControlHalt)) ui.AppendLog(kLogStopCpu);
+  if (link.PokeWord(program::kCpuControlAddress, program::kCpuControlHalt))
+    ui.AppendLog(kLogStopCpu);
   Outcome why;
   if (StopAsked(ui, StopPoint::kQuiet, why)) return EndEarly(state, why);
   std::uint32_t control = 0;
-  if (!link.PeekWord(kCpuControlAddress, control)) {
+  if (!link.PeekWord(program::kCpuControlAddress, control)) {
     ui.AppendLog(kLogCpuMissing);
     Outcome why = Failed(Failure::kConnectNoCpu);
     why.value = idcode;
     return EndEarly(state, why);
   }
-  if (control != kCpuControlHalt) {
+  if (control != program::kCpuControlHalt) {
     ui.AppendLog(kLogHaltNotConfirmed);
     why = Failed(Failure::kHaltNotConfirmed);
     why.value = control;
@@ -240,16 +246,18 @@ Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*arg
   ui.AppendLog(kLogLoadEmi);
   if (StopAsked(ui, StopPoint::kCpuRestarting, why)) return why;
   // The buttons are one radio group: exactly one of the two writes is made.
-  if (ui.Capacity1MbChecked()) PokeWordLogged(state, ui, kEmiConfigAddress, kEmiConfigValue);
-  if (ui.Capacity2MbChecked()) PokeWordLogged(state, ui, kEmiConfigAddress, kEmiConfigValue);
+  if (ui.Capacity1MbChecked())
+    PokeWordLogged(state, ui, program::kEmiConfigAddress, program::kEmiConfigValue);
+  if (ui.Capacity2MbChecked())
+    PokeWordLogged(state, ui, program::kEmiConfigAddress, program::kEmiConfigValue);
 
   if (StopAsked(ui, StopPoint::kCpuRestarting, why)) return why;
   Outcome result;
   std::uint32_t jtiptr = 0;
-  if (!link.PeekWord(kJtiptrAddress, jtiptr)) {
+  if (!link.PeekWord(program::kJtiptrAddress, jtiptr)) {
     ui.AppendLog(kLogJtiptrUnreadable);
     result = Failed(Failure::kJtiptrUnreadable);
-  } else if (jtiptr > kJtiptrAbove && jtiptr < kJtiptrBelow) {
+  } else if (jtiptr > program::kJtiptrAbove && jtiptr < program::kJtiptrBelow) {
     ui.AppendLog(kLogInitOk);
   } else {
     ui.AppendLog("Init Fail JTiptr : " + Hex8(jtiptr));

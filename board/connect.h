@@ -12,16 +12,6 @@
 
 namespace board {
 
-constexpr std::uint32_t kCpuControlAddress = 0x3004;    // CPU control word
-constexpr std::uint32_t kCpuControlHalt = 0x80000000;   // stops the CPU, and reads back so
-constexpr std::uint32_t kStartControlAddress = 0x308C;  // written at the head of the start
-constexpr std::uint32_t kEmiConfigAddress = 0x2030;     // external memory interface setting
-constexpr std::uint32_t kEmiConfigValue = 0x16D1;       // the timing the flash needs
-constexpr std::uint32_t kJtiptrAddress = 0x3080;        // the trap's instruction pointer
-// A trap that runs has JTiptr strictly between these two.
-constexpr std::uint32_t kJtiptrAbove = 0x80000100;
-constexpr std::uint32_t kJtiptrBelow = 0x80000300;
-
 inline constexpr const char* kLogInitOk = "Init OK :)";
 
 // Button5Click's work: the preamble, a fresh log, the JTAG start, the CPU's name, then the

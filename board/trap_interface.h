@@ -36,9 +36,6 @@ constexpr std::uint32_t kTrapBufferSize = 4096;
 constexpr std::uint32_t TrapCmdProgram = 0x100;  // program Length bytes from Source at Dest
 constexpr std::uint32_t TrapCmdErase = 0x400;    // erase the flash at Base
 constexpr std::uint32_t kTrapDoneBit = 0x1;      // set by the trap in the command word
-// Reads of the command word, back to back, that a command is given to complete: the window's
-// fixed number, and the command line's default.
-constexpr int kDefaultTrapPollLimit = 1000;
 
 // The workspace pointer connect gives a trap image of `length` bytes at `load`: just past the
 // image rounded down to whole words, plus the gap.

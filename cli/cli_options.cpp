@@ -57,7 +57,7 @@ std::string WithNumbers(std::string_view text) {
       {"{window1m}", window(program::kFlashBase1Mb, program::kFlashSize1Mb)},
       {"{window2m}", window(program::kFlashBase2Mb, program::kFlashSize2Mb)},
       {"{piece}", std::to_string(board::kTrapBufferSize)},
-      {"{polls}", std::to_string(board::kDefaultTrapPollLimit)},
+      {"{polls}", std::to_string(program::kDefaultTrapPollLimit)},
       {"{blocks}", blocks},
       {"{block}", std::to_string(kSimDefaultBlock)},
   };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "program/board_facts.h"
 
 namespace cli {
 
@@ -22,7 +23,7 @@ constexpr std::size_t kHelpWidth = 80;  // columns of the usage text
 
 // The window's two radio groups, with the window's defaults.
 enum class PortChoice { kLpt1, kLpt2 };
-enum class CapacityChoice { k1Mb, k2Mb };
+using CapacityChoice = program::Capacity;
 
 // What the simulated board does wrong, for tests and demonstrations.
 enum class SimFault {
@@ -61,10 +62,10 @@ struct CliOptions {
   bool verbose = false;                  // the trap image and the way to the port on stderr
   bool quiet = false;                    // nothing on success; reasons stay on stderr
   bool progress = true;                  // the progress line, when stderr is a terminal
-  int poll_limit = board::kDefaultTrapPollLimit;  // status reads a trap completion is given
-  bool exact = false;                             // the window's link: full drains, single reads
-  SimOptions sim;                                 // only with simulate
-  std::vector<CommandCall> commands;              // never empty in a kRun result
+  int poll_limit = program::kDefaultTrapPollLimit;  // status reads a trap completion is given
+  bool exact = false;                               // the window's link: full drains, single reads
+  SimOptions sim;                                   // only with simulate
+  std::vector<CommandCall> commands;                // never empty in a kRun result
 };
 
 struct ParsedLine {

@@ -8,6 +8,7 @@
 #include "jtag/hex8.h"
 #include "jtag/jtag_tap.h"
 #include "port/failure_reason.h"
+#include "program/board_facts.h"
 #include "program/choices.h"
 
 namespace cli {
@@ -192,7 +193,7 @@ constexpr std::array kReasons = {
     ReasonEntry{Failure::kHaltNotConfirmed,
                 [](const Outcome& o, const ReasonContext&) {
                   return "the CPU did not confirm the halt (control word " + Hex8(o.value) +
-                         ", not " + Hex8(board::kCpuControlHalt) + "): " + kPowerCycle;
+                         ", not " + Hex8(program::kCpuControlHalt) + "): " + kPowerCycle;
                 }},
     ReasonEntry{Failure::kTrapAreaWrite,
                 [](const Outcome& o, const ReasonContext&) {
@@ -222,8 +223,8 @@ constexpr std::array kReasons = {
     ReasonEntry{Failure::kTrapNotStarted,
                 [](const Outcome& o, const ReasonContext&) {
                   return "the trap handler did not start (JTiptr " + Hex8(o.value) +
-                         ", not between " + Hex8(board::kJtiptrAbove + 1) + " and " +
-                         Hex8(board::kJtiptrBelow - 1) + "): " + kPowerCycle;
+                         ", not between " + Hex8(program::kJtiptrAbove + 1) + " and " +
+                         Hex8(program::kJtiptrBelow - 1) + "): " + kPowerCycle;
                 }},
     ReasonEntry{Failure::kNoCpu,
                 [](const Outcome&, const ReasonContext& c) {

@@ -90,7 +90,7 @@ bool CheckDump(const CommandEntry& command, std::size_t index, const std::string
 
 // The trap image, found and read whole: connect would otherwise halt the CPU and clear its RAM
 // before it even looked for the file.
-bool CheckTrapImage(const CommandEntry& command, board::TrapImageSource& source,
+bool CheckTrapImage(const CommandEntry& command, files::TrapImageSource& source,
                     PreparedInputs& prepared, std::string& refusal) {
   const std::string path = source.locate(source.name);
   // Bytes the source holds already (the simulation's stand-in) are not looked for anywhere.
@@ -98,9 +98,9 @@ bool CheckTrapImage(const CommandEntry& command, board::TrapImageSource& source,
     prepared.trap_path = path;
     return true;
   }
-  board::TrapImageRead read = board::ReadTrapImage(path);
+  files::TrapImageRead read = files::ReadTrapImage(path);
   if (!read.ok) {
-    refusal = Refuse(command, board::TrapImageProblem(source, source.name, path, read.error));
+    refusal = Refuse(command, files::TrapImageProblem(source, source.name, path, read.error));
     return false;
   }
   if (read.bytes.empty()) {
@@ -115,7 +115,7 @@ bool CheckTrapImage(const CommandEntry& command, board::TrapImageSource& source,
 }  // namespace
 
 bool CheckInputs(const CliOptions& options, const StandardStreams& streams,
-                 board::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal) {
+                 files::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal) {
   bool trap_checked = false;
   for (std::size_t index = 0; index < options.commands.size(); ++index) {
     const CommandCall& call = options.commands[index];
@@ -157,7 +157,7 @@ void PreparedInputs::CloseDumpStream(std::size_t index) {
 }
 
 std::uint32_t WindowSize(const CliOptions& options) {
-  return options.capacity == CapacityChoice::k2Mb ? program::kFlashSize2Mb : program::kFlashSize1Mb;
+  return program::WindowOf(options.capacity).FlashSize;
 }
 
 }  // namespace cli

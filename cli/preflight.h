@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "board/trap_image.h"
 #include "cli/cli_options.h"
 #include "cli/standard_streams.h"
 #include "files/image_input.h"
+#include "files/trap_image.h"
 
 namespace cli {
 
@@ -53,6 +53,6 @@ std::uint32_t WindowSize(const CliOptions& options);
 // read whole into `trap`'s preloaded bytes; not empty). Nothing is written or created.
 // False with the one reason line in `refusal` ("COMMAND: ..."), naming the file.
 bool CheckInputs(const CliOptions& options, const StandardStreams& streams,
-                 board::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal);
+                 files::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal);
 
 }  // namespace cli

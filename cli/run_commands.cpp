@@ -68,14 +68,8 @@ ReasonContext ContextFor(const CommandCall& call, const CliOptions& options,
   return context;
 }
 
-program::FlashWindow WindowOf(const CliOptions& options) {
-  if (options.capacity == CapacityChoice::k2Mb)
-    return {program::kFlashBase2Mb, program::kFlashSize2Mb};
-  return {program::kFlashBase1Mb, program::kFlashSize1Mb};
-}
-
 // What the trap image is, in the words of -v and of connect's result line.
-std::string TrapImageLabel(const board::TrapImageSource& trap, const std::string& path) {
+std::string TrapImageLabel(const files::TrapImageSource& trap, const std::string& path) {
   return trap.description.empty() ? path : trap.description;
 }
 
@@ -90,14 +84,14 @@ ResultContext ResultFor(const CommandCall& call, const CliOptions& options, bool
   context.seconds = seconds;
   context.trap_image = trap_image;
   context.trap_length = state.trap.TrapLength;
-  context.window = WindowOf(options);
+  context.window = program::WindowOf(options.capacity);
   return context;
 }
 
 }  // namespace
 
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
-                jtag::TickSource& ticks, CliUserInterface& ui, board::TrapImageSource trap,
+                jtag::TickSource& ticks, CliUserInterface& ui, files::TrapImageSource trap,
                 const StandardStreams& streams) {
   // Every file first: nothing may be halted or erased for a run that cannot finish.
   PreparedInputs prepared;
@@ -205,8 +199,8 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
   return status;
 }
 
-board::TrapImageSource TrapImageFor(const CliOptions& options) {
-  return options.trap_path ? board::TrapImageAt(*options.trap_path) : board::SearchedTrapImage();
+files::TrapImageSource TrapImageFor(const CliOptions& options) {
+  return options.trap_path ? files::TrapImageAt(*options.trap_path) : files::SearchedTrapImage();
 }
 
 int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
@@ -261,7 +255,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   return status;
 }
 
-board::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc) {
+files::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc) {
   return options.trap_path ? pc.TrapImageAt(*options.trap_path) : pc.StandInTrapImage();
 }
 

@@ -16,8 +16,6 @@ set(allowed_flash flash board program files link jtag port)
 set(allowed_cli cli flash board program files link jtag port sim)
 set(allowed_app app flash board program files link jtag port)
 set(allowed_sim sim)
-# Until the trap's image source moves below the program state.
-set(allowed_program/program_state program files link jtag port board)
 # The glue between the board and the host programs, by folder and file name.
 set(allowed_sim/sim_port_driver sim port)
 set(allowed_sim/simulated_pc sim port board)

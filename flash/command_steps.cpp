@@ -19,7 +19,7 @@ bool BeginFlashCommand(program::ProgramState& state, program::UserInterface& ui,
   state.tap.JtagInit(ui);
   state.tap.EnterDebugDR();
   std::uint32_t ignored = 0;
-  if (!state.link.PeekWord(kCpuCheckAddress, ignored)) {
+  if (!state.link.PeekWord(program::kCpuCheckAddress, ignored)) {
     ui.AppendLog(kLogCpuMissing);
     result = EndWith(ui, Failed(Failure::kNoCpu));
     return false;

@@ -18,7 +18,6 @@ namespace flash {
 
 inline constexpr const char* kLogCpuOk = "CPU OK";
 inline constexpr const char* kLogCpuMissing = "CPU Yok ";
-constexpr std::uint32_t kCpuCheckAddress = 0x3000;  // any answer proves a live debug link
 
 // The preamble, the JTAG start, the debug register and the CPU check with its line ("CPU OK",
 // or "CPU Yok " and the separator). False when the command must end; `result` then says how.

@@ -4,8 +4,8 @@ namespace program {
 
 FlashWindow ReadCapacityChoice(UserInterface& ui) {
   FlashWindow window;
-  if (ui.Capacity1MbChecked()) window = {kFlashBase1Mb, kFlashSize1Mb};
-  if (ui.Capacity2MbChecked()) window = {kFlashBase2Mb, kFlashSize2Mb};
+  if (ui.Capacity1MbChecked()) window = WindowOf(Capacity::k1Mb);
+  if (ui.Capacity2MbChecked()) window = WindowOf(Capacity::k2Mb);
   return window;
 }
 

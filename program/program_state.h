@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <utility>
 
-#include "board/trap_image.h"
-#include "board/trap_interface.h"
+#include "files/trap_image.h"
 #include "jtag/jtag_tap.h"
 #include "link/debug_link.h"
 #include "port/lpt_port.h"
+#include "program/board_facts.h"
 
 namespace program {
 
@@ -19,7 +19,7 @@ struct TrapState {
   std::uint32_t TrapIptr = 0;
   std::uint32_t TrapLength = 0;
   // Status reads a trap command is given; the window keeps the default.
-  int TrapPollLimit = board::kDefaultTrapPollLimit;
+  int TrapPollLimit = kDefaultTrapPollLimit;
 };
 
 class ProgramState {
@@ -32,7 +32,7 @@ class ProgramState {
   debuglink::DebugLink link;
   TrapState trap;
   // Where connect finds the trap handler's image; the simulation and --trap replace it.
-  board::TrapImageSource trap_image = board::SearchedTrapImage();
+  files::TrapImageSource trap_image = files::SearchedTrapImage();
 };
 
 }  // namespace program

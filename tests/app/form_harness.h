@@ -40,7 +40,7 @@ inline QStringList LogLines(const app::TForm1& form) {
 
 struct FormHarness {
   explicit FormHarness(port::LptPort::DriverFactory drivers,
-                       board::TrapImageSource trap = board::SearchedTrapImage())
+                       files::TrapImageSource trap = files::SearchedTrapImage())
       : form(std::move(drivers), ticks, dialogs, std::move(trap)) {}
   testing_support::FakeTicks ticks;
   FakeDialogs dialogs;

@@ -14,7 +14,7 @@ TEST_F(ConnectTest, ATrapPathThatIsNoRegularFileCannotBeOpenedAndNeverBlocks) {
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);  // would wait for a writer
   for (const char* name : {"fifo", "."}) {
     SCOPED_TRACE(name);
-    rig.state.trap_image = board::TrapImageAt(dir.Path(name));
+    rig.state.trap_image = files::TrapImageAt(dir.Path(name));
     EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
     EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path(name) + "  fail");
     EXPECT_TRUE(ImageWrites().empty());

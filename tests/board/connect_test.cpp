@@ -293,13 +293,13 @@ TEST_F(ConnectTest, ATrapImageLargerThanAMebibyteIsAFailedLoadNotACrash) {
   const std::string huge = dir.Path("huge.bin");
   { std::ofstream(huge, std::ios::binary).put('\0'); }
   // Sparse: the size is what counts, not what the disk holds.
-  std::filesystem::resize_file(huge, board::kTrapImageLimit + 1);
-  rig.state.trap_image = board::TrapImageAt(huge);
+  std::filesystem::resize_file(huge, files::kTrapImageLimit + 1);
+  rig.state.trap_image = files::TrapImageAt(huge);
   const program::Outcome outcome = board::Connect(rig.state, rig.ui);
   EXPECT_EQ(outcome.failure, program::Failure::kTrapImageUnreadable);
   EXPECT_EQ(Lines(rig.ui.log.end() - 3, rig.ui.log.end()),
             (Lines{"Load Trap -> Ram : Bekleyiniz!...", "Load Trap : LEN Fail", "Trap :("}));
-  EXPECT_EQ(rig.state.trap.TrapLength, board::kTrapImageLimit + 1);
+  EXPECT_EQ(rig.state.trap.TrapLength, files::kTrapImageLimit + 1);
   ASSERT_EQ(rig.ui.system_errors.size(), 1u);
   EXPECT_NE(rig.ui.system_errors[0].find("larger than 1 MiB"), std::string::npos);
   EXPECT_TRUE(ImageWrites().empty());
@@ -346,13 +346,13 @@ TEST_F(ConnectTest, ASearchThatFindsNoImageNamesEveryPlaceItLookedAt) {
 }
 
 TEST_F(ConnectTest, ATrapFileGivenByPathIsNamedByThatPath) {
-  rig.state.trap_image = board::TrapImageAt(dir.Path("missing/trap.img"));
+  rig.state.trap_image = files::TrapImageAt(dir.Path("missing/trap.img"));
   board::Connect(rig.state, rig.ui);
   EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path("missing/trap.img") + "  fail");
 }
 
 TEST_F(ConnectTest, AShortReadOfTheTrapFileSendsNothingAndEndsEarly) {
-  rig.state.trap_image = board::TrapImageAt(kShortReadFile);
+  rig.state.trap_image = files::TrapImageAt(kShortReadFile);
   std::ifstream probe(kShortReadFile);
   if (!probe) GTEST_SKIP() << kShortReadFile << " is not there to read short";
   EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);

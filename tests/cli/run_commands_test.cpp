@@ -502,7 +502,7 @@ TEST_P(RunCommandsNeedsATrapImage, BeforeTheBoardIsTouchedAndSaysEveryPlaceSearc
     std::filesystem::resize_file(found, c.size);
   }
   const std::vector<std::string> places = {Path("a/trap.bin"), found};
-  board::TrapImageSource search;
+  files::TrapImageSource search;
   search.locate = [&](const std::string&) {
     return c.directory || c.size > 0 ? found : places.front();
   };

@@ -18,7 +18,7 @@ struct SimRig {
     program::StartUp(state, ui);
   }
   // The simulation's stand-in trap image, which the board then expects.
-  board::TrapImageSource StandInTrapImage() { return pc.StandInTrapImage(); }
+  files::TrapImageSource StandInTrapImage() { return pc.StandInTrapImage(); }
   sim::Board& board() { return boards.lpt1; }
   int BlockReads() const {
     int n = 0;

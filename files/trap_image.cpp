@@ -1,4 +1,4 @@
-#include "board/trap_image.h"
+#include "files/trap_image.h"
 
 #include <cstdlib>
 #include <new>
@@ -6,15 +6,7 @@
 #include "files/executable_directory.h"
 #include "files/image_input.h"
 
-namespace board {
-using files::ExecutableDirectory;
-using files::ImageInput;
-using files::PathKind;
-using files::PathStatus;
-using files::PathStyle;
-using files::SystemFileCalls;
-using files::SystemPathStyle;
-
+namespace files {
 namespace {
 
 inline constexpr const char* kDataHomeVariable = "XDG_DATA_HOME";
@@ -173,4 +165,4 @@ TrapImageSource TrapImageAs(const std::string& name, const std::string& path) {
   return source;
 }
 
-}  // namespace board
+}  // namespace files

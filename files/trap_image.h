@@ -13,7 +13,7 @@
 
 #include "files/file_calls.h"
 
-namespace board {
+namespace files {
 
 inline constexpr const char* kTrapFileName = "trap.bin";
 inline constexpr const char* kDataSubdirectory = "zelvok-jtag/";
@@ -60,7 +60,7 @@ struct TrapSearchEnvironment {
   std::string executable_directory;  // with its trailing separator
   std::function<std::optional<std::string>(const char* variable)> getenv;
   std::function<bool(const std::string& path)> is_file;  // a regular file, links followed
-  files::PathStyle style = files::PathStyle::kPosix;     // which directories are searched
+  PathStyle style = PathStyle::kPosix;                   // which directories are searched
 };
 
 // The places `name` is looked for, in order: beside the executable; then for kPosix
@@ -87,4 +87,4 @@ TrapImageSource TrapImageAt(const std::string& path);
 // Exactly the file at `path`, shown in the log as `name`: the simulation's stand-in.
 TrapImageSource TrapImageAs(const std::string& name, const std::string& path);
 
-}  // namespace board
+}  // namespace files

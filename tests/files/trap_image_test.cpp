@@ -1,6 +1,6 @@
 // Where connect looks for trap.bin: beside the executable, then the user's and the system's
 // data directories (on Windows the user's local application data and the machine's program
-// data, under "Zelvok Jtag\"), the first that has it; and what the trap interface relies on.
+// data, under "Zelvok Jtag\"), the first that has it.
 // The rules are data, so both systems' are checked on every system.
 #include <gtest/gtest.h>
 
@@ -9,8 +9,7 @@
 #include <map>
 #include <set>
 
-#include "board/trap_image.h"
-#include "board/trap_interface.h"
+#include "files/trap_image.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -34,7 +33,7 @@ class TrapSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(TrapSearch, TakesTheFirstPlaceThatHasIt) {
   const SearchCase& c = GetParam();
-  board::TrapSearchEnvironment env;
+  files::TrapSearchEnvironment env;
   env.style = c.style;
   env.executable_directory = c.executable_directory;
   env.getenv = [&c](const char* variable) -> std::optional<std::string> {
@@ -43,8 +42,8 @@ TEST_P(TrapSearch, TakesTheFirstPlaceThatHasIt) {
     return it->second;
   };
   env.is_file = [&c](const std::string& path) { return c.files.count(path) > 0; };
-  EXPECT_EQ(board::TrapImageCandidates("trap.bin", env), c.candidates);
-  EXPECT_EQ(board::FindTrapImage("trap.bin", env), c.found);
+  EXPECT_EQ(files::TrapImageCandidates("trap.bin", env), c.candidates);
+  EXPECT_EQ(files::FindTrapImage("trap.bin", env), c.found);
 }
 
 const std::map<std::string, std::string> kUsual = {{"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"},
@@ -148,19 +147,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrapImageProblem, NamesThePathAndForASearchEveryPlaceInOrder) {
-  board::TrapImageSource searched;
+  files::TrapImageSource searched;
   searched.locate = [](const std::string&) { return std::string("/opt/zj/bin/trap.bin"); };
   searched.places = [](const std::string&) {
     return Paths{"/opt/zj/bin/trap.bin", "/home/u/.local/share/zelvok-jtag/trap.bin",
                  "/usr/share/zelvok-jtag/trap.bin"};
   };
-  EXPECT_EQ(board::TrapImageProblem(searched, "trap.bin", "/opt/zj/bin/trap.bin",
+  EXPECT_EQ(files::TrapImageProblem(searched, "trap.bin", "/opt/zj/bin/trap.bin",
                                     "No such file or directory"),
             "cannot read /opt/zj/bin/trap.bin: No such file or directory; searched, in order: "
             "/opt/zj/bin/trap.bin, /home/u/.local/share/zelvok-jtag/trap.bin, "
             "/usr/share/zelvok-jtag/trap.bin");
   EXPECT_EQ(
-      board::TrapImageProblem(board::TrapImageAt("x.img"), "x.img", "x.img", "Permission denied"),
+      files::TrapImageProblem(files::TrapImageAt("x.img"), "x.img", "x.img", "Permission denied"),
       "cannot read x.img: Permission denied");
 }
 
@@ -168,59 +167,38 @@ TEST(ReadTrapImage, TakesTheWholeFileAndRefusesWhatNoTrapHandlerIs) {
   testing_support::ScratchDir dir("zelvok-trap-read");
   ASSERT_TRUE(dir.ok());
   std::ofstream(dir.Path("trap.bin"), std::ios::binary) << "ST20";
-  const board::TrapImageRead good = board::ReadTrapImage(dir.Path("trap.bin"));
+  const files::TrapImageRead good = files::ReadTrapImage(dir.Path("trap.bin"));
   EXPECT_TRUE(good.ok);
   EXPECT_EQ(good.bytes, (std::vector<std::uint8_t>{'S', 'T', '2', '0'}));
 
   // The limit itself is still a trap image; one byte more is not.
-  for (const std::uint64_t size : {board::kTrapImageLimit, board::kTrapImageLimit + 1}) {
+  for (const std::uint64_t size : {files::kTrapImageLimit, files::kTrapImageLimit + 1}) {
     SCOPED_TRACE(size);
     std::ofstream(dir.Path("edge.bin")).put('x');
     std::filesystem::resize_file(dir.Path("edge.bin"), size);
-    const board::TrapImageRead edge = board::ReadTrapImage(dir.Path("edge.bin"));
-    EXPECT_EQ(edge.ok, size == board::kTrapImageLimit);
+    const files::TrapImageRead edge = files::ReadTrapImage(dir.Path("edge.bin"));
+    EXPECT_EQ(edge.ok, size == files::kTrapImageLimit);
     EXPECT_EQ(edge.bytes.size(), edge.ok ? size : 0u);
   }
 
   std::ofstream(dir.Path("huge.bin")).put('x');
   std::filesystem::resize_file(dir.Path("huge.bin"), 1 << 30);  // sparse: 1 GiB
-  const board::TrapImageRead huge = board::ReadTrapImage(dir.Path("huge.bin"));
+  const files::TrapImageRead huge = files::ReadTrapImage(dir.Path("huge.bin"));
   EXPECT_TRUE(huge.opened);
   EXPECT_FALSE(huge.ok);
   EXPECT_EQ(huge.length, 1u << 30);
   EXPECT_TRUE(huge.bytes.empty());
   EXPECT_EQ(huge.error, "larger than 1 MiB, which no trap handler is");
 
-  const board::TrapImageRead missing = board::ReadTrapImage(dir.Path("missing.bin"));
+  const files::TrapImageRead missing = files::ReadTrapImage(dir.Path("missing.bin"));
   EXPECT_FALSE(missing.opened);
   EXPECT_EQ(missing.error, "No such file or directory");
 }
 
 TEST(TrapImageAt, NamesAndOpensExactlyThatPath) {
-  const board::TrapImageSource source = board::TrapImageAt("../boards/x.img");
+  const files::TrapImageSource source = files::TrapImageAt("../boards/x.img");
   EXPECT_EQ(source.name, "../boards/x.img");
   EXPECT_EQ(source.locate(source.name), "../boards/x.img");
 }
-
-struct WptrCase {
-  const char* name;
-  std::uint32_t wptr;
-  bool plausible;
-};
-
-class TrapWorkspace : public ::testing::TestWithParam<WptrCase> {};
-
-TEST_P(TrapWorkspace, IsPlausibleOnlyWhereAConnectCanHavePutIt) {
-  EXPECT_EQ(board::TrapWptrPlausible(GetParam().wptr), GetParam().plausible);
-}
-
-INSTANTIATE_TEST_SUITE_P(Pointers, TrapWorkspace,
-                         ::testing::Values(WptrCase{"EmptyImage", 0x80000148, true},
-                                           WptrCase{"BelowAnyImage", 0x80000144, false},
-                                           WptrCase{"NotAWord", 0x8000014A, false},
-                                           WptrCase{"Zero", 0, false},
-                                           WptrCase{"BufferEndsAtTheTop", 0xFFFFEFE4, true},
-                                           WptrCase{"BufferPastTheTop", 0xFFFFEFE8, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

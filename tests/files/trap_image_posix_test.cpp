@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "board/trap_image.h"
+#include "files/trap_image.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -22,7 +22,7 @@ TEST(SystemTrapSearch, TakesOnlyRegularFilesFollowingLinks) {
   ASSERT_EQ(::mkdir(dir.Path("dir.bin").c_str(), 0700), 0);
   ASSERT_EQ(::symlink(dir.Path("file.bin").c_str(), dir.Path("link.bin").c_str()), 0);
   ASSERT_EQ(::symlink(dir.Path("gone.bin").c_str(), dir.Path("dangling.bin").c_str()), 0);
-  const board::TrapSearchEnvironment env = board::SystemTrapSearchEnvironment();
+  const files::TrapSearchEnvironment env = files::SystemTrapSearchEnvironment();
   const std::map<std::string, bool> expected = {{"file.bin", true},
                                                 {"dir.bin", false},
                                                 {"link.bin", true},

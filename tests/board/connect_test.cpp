@@ -236,6 +236,16 @@ INSTANTIATE_TEST_SUITE_P(
              "Load Trap : LEN Ok", "Init Trap : Bekleyiniz!...", "Trap_Wptr 80000000",
              "Trap_Iptr 80000000", "Fail Trap adr set Trap_Iptr:80000000"},
             program::Failure::kTrapPointers},
+        // The last read-back, of the workspace pointer: the instruction pointer already holds
+        // the load address, so the line must show that one, not the workspace pointer.
+        EarlyEndCase{
+            "PointerReadBackFails",
+            "Init Trap : Bekleyiniz!...",
+            3 * kWordReadBytes + 2 * kWordWriteBytes,
+            {"Stop CPU", "Clear Trap : Bekleyiniz!...", "Load Trap -> Ram : Bekleyiniz!...",
+             "Load Trap : LEN Ok", "Init Trap : Bekleyiniz!...", "Trap_Wptr 00000000",
+             "Trap_Iptr 80000140", "Fail Trap adr set Trap_Iptr:80000140"},
+            program::Failure::kTrapPointers},
         // The first pointer read: it leaves 0 in TrapWptr; TrapIptr is not read yet.
         EarlyEndCase{
             "PointerReadFails",

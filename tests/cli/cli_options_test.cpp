@@ -292,6 +292,13 @@ TEST_P(Flags, SetWhatTheyNameAndNothingElseChangesTheDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, Flags,
     ::testing::Values(
+        // The documented maximum: every sample wrong.
+        FlagCase{"TdoErrorsOfAMillion",
+                 {"--simulate", "--sim-tdo-errors", "1000000", "erase"},
+                 [](const cli::CliOptions& o) {
+                   return o.sim.tdo_errors_per_million == 1000000 &&
+                          o.sim.tdo_error_seed == cli::kSimDefaultErrorSeed;
+                 }},
         FlagCase{"NoVerify",
                  {"--no-verify", "erase"},
                  [](const cli::CliOptions& o) { return !o.read_back && o.skip_erased_pieces; }},

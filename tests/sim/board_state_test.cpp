@@ -87,6 +87,30 @@ INSTANTIATE_TEST_SUITE_P(Sim, BoardStateRefuses,
                                                               good.begin(), good.end() - 1);
                                                         },
                                                         "it ends too early"},
+                                           // The magic is 16 bytes, the version 4; then the
+                                           // flash base (4), a yes-or-no (1), the flash's length.
+                                           BadStateCase{"OfAnotherVersion",
+                                                        [](const std::vector<std::uint8_t>& good) {
+                                                          std::vector<std::uint8_t> other = good;
+                                                          other[16] = 2;
+                                                          return other;
+                                                        },
+                                                        "it is of another version (2)"},
+                                           BadStateCase{"AYesOrNoAboveOne",
+                                                        [](const std::vector<std::uint8_t>& good) {
+                                                          std::vector<std::uint8_t> other = good;
+                                                          other[24] = 2;
+                                                          return other;
+                                                        },
+                                                        "a yes-or-no field holds 2"},
+                                           BadStateCase{"AFieldOfTheWrongLength",
+                                                        [](const std::vector<std::uint8_t>& good) {
+                                                          std::vector<std::uint8_t> other = good;
+                                                          other[25] ^= 1;
+                                                          return other;
+                                                        },
+                                                        "a field of 2097153 bytes where 2097152 "
+                                                        "belong"},
                                            BadStateCase{"WithMoreBehind",
                                                         [](const std::vector<std::uint8_t>& good) {
                                                           std::vector<std::uint8_t> longer = good;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/trap_interface.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
 #include "cli/stop_signals.h"
@@ -436,6 +437,12 @@ Bytes HalfErased() {
   return image;
 }
 
+Bytes OneErased() {
+  Bytes image = Image(3 * 4096);
+  std::fill(image.begin() + 4096, image.begin() + 2 * 4096, 0xFF);
+  return image;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Images, RunCommandsSkips,
     ::testing::Values(
@@ -456,6 +463,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Bytes(3 * 4096, 0xFF),
                     0,
                     "12288 bytes written (3 of 3 pieces all 0xFF, not sent) and "
+                    "verified in"},
+        // Exactly one: the note says so too.
+        SkipRunCase{"OneErased",
+                    {},
+                    OneErased(),
+                    2,
+                    "12288 bytes written (1 of 3 pieces all 0xFF, not sent) and "
                     "verified in"},
         SkipRunCase{"NothingErased", {}, Image(4096), 1, "4096 bytes written and verified in"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -590,6 +604,40 @@ TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsT
   EXPECT_TRUE(std::none_of(
       boards.lpt1.Violations().begin(), boards.lpt1.Violations().end(),
       [](const sim::Violation& v) { return v.kind != sim::ViolationKind::kProgramNotErased; }));
+}
+
+// Asked once the second piece is done: the write stops before the third, and names the last
+// byte it wrote, not the first it did not.
+TEST_F(RunCommandsTest, AWriteStoppedBetweenPiecesNamesTheLastByteWritten) {
+  const std::string file = File("img.bin", Image(5 * 4096));
+  stop.signal = [this] {
+    const std::uint32_t command = boards.lpt1.ReadTargetWord(boards.lpt1.LatchedTrapWptr());
+    return ProgramCommands(boards.lpt1) == 2 && (command & board::kTrapDoneBit) != 0 ? SIGTERM : 0;
+  };
+  EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", file}), 128 + SIGTERM);
+  EXPECT_EQ(ProgramCommands(boards.lpt1), 2u);
+  EXPECT_EQ(ErrLinesFrom("write"),
+            Lines{"zelvok-jtag-cli: write: stopped by " + cli::SignalName(SIGTERM) +
+                  " after 7FF01FFF (8192 bytes written): the flash holds part of the image: "
+                  "erase and write again"});
+}
+
+// A stop that comes as connect logs its last line: connect has done its work, and the erase
+// after it must not start (it would send its command before its own first look).
+TEST_F(RunCommandsTest, AStopBetweenTwoCommandsLetsTheNextOneNotStart) {
+  stop.signal = [this] { return out.Text().find("Init OK :)") != std::string::npos ? SIGINT : 0; };
+  EXPECT_EQ(Run({"--simulate", "connect", "erase", "blank-check"}), 128 + SIGINT);
+  EXPECT_TRUE(boards.lpt1.TrapCommands().empty());
+  EXPECT_EQ(ErrLinesFrom("erase"),
+            Lines{"zelvok-jtag-cli: erase: stopped by " + cli::SignalName(SIGINT) +
+                  " before it started; it and the commands after it did not run"});
+}
+
+// The note speaks of the image connect loads: without a connect there is nothing to say.
+TEST_F(RunCommandsTest, TheSimulationsTrapNoteOnlyWhenACommandLoadsTheTrap) {
+  const std::string own = File("own.img", Image(600));
+  EXPECT_EQ(Run({"--simulate", "--trap", own, "detect"}), cli::kExitDone);
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: detect: IDCODE 10C01041, STi5512"});
 }
 
 TEST_F(RunCommandsTest, DetectNamesTheCpuLetsItGoAndExits0) {

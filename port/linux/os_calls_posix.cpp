@@ -13,7 +13,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
+#include "port/linux/claim_wait.h"
 #include "port/linux/in_out_registers.h"
 #include "port/linux/port_io.h"
 #include "port/lpt_port.h"
@@ -42,11 +44,13 @@ timespec TimespecOf(std::chrono::milliseconds limit) {
   return {static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
 }
 
+}  // namespace
+
 // PPCLAIM sleeps in the kernel, interruptibly, for as long as another device holds the port,
 // and ppdev answers an interruption with EINTR instead of restarting the call: a signal to
 // this thread after `limit` ends the wait. Without SA_RESTART for the timer, so that nothing
 // restarts it either.
-int ClaimWithin(int fd, std::chrono::milliseconds limit) {
+int CallWithin(std::chrono::milliseconds limit, const std::function<int()>& call) {
   struct sigaction timer_action {};
   struct sigaction old_action {};
   timer_action.sa_handler = OnClaimTimer;
@@ -70,12 +74,14 @@ int ClaimWithin(int fd, std::chrono::milliseconds limit) {
     once.it_value = TimespecOf(limit);
     ::timer_settime(timer, 0, &once, nullptr);
   }
-  const int error = ErrnoOf(::ioctl(fd, PPCLAIM));
+  const int error = ErrnoOf(call());
   if (armed) ::timer_delete(timer);  // a signal it sent is delivered before this returns
   ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   ::sigaction(kClaimTimerSignal, &old_action, nullptr);
   return error == EINTR && g_claim_timer_ran != 0 ? ETIMEDOUT : error;
 }
+
+namespace {
 
 class SystemCalls final : public OsCalls {
  public:
@@ -87,7 +93,9 @@ class SystemCalls final : public OsCalls {
     return 0;
   }
   int LockExclusive(int fd) override { return ErrnoOf(::flock(fd, LOCK_EX | LOCK_NB)); }
-  int ClaimPort(int fd, std::chrono::milliseconds limit) override { return ClaimWithin(fd, limit); }
+  int ClaimPort(int fd, std::chrono::milliseconds limit) override {
+    return CallWithin(limit, [fd] { return ::ioctl(fd, PPCLAIM); });
+  }
   int ReleasePort(int fd) override { return ErrnoOf(::ioctl(fd, PPRELEASE)); }
   int CloseFd(int fd) override { return ErrnoOf(::close(fd)); }
   int Exists(const std::string& path) override {

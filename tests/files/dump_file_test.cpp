@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,18 +40,29 @@ class WatchedCalls final : public files::FileCalls {
   std::vector<std::string> calls;
   std::optional<std::size_t> disk_room;  // bytes the disk takes before ENOSPC
   bool no_unnamed_files = false;         // O_TMPFILE answers EOPNOTSUPP, as on some file systems
+  int unnamed_error = 0;                 // what O_TMPFILE answers instead, when set
+  std::vector<int> create_errors;        // what the next creates answer, before the real ones
+  std::vector<int> name_errors;          // what the next links of the unnamed file answer
+  int replace_error = 0;
+  int sync_error = 0;              // what syncing the directory answers, when set
+  std::vector<std::string> paths;  // every directory and temporary name asked for
 
   int CreateUnnamed(const std::string& directory, files::FileHandle& handle) override {
     calls.push_back("create unnamed");
+    paths.push_back(directory);
     if (no_unnamed_files) return EOPNOTSUPP;
+    if (unnamed_error != 0) return unnamed_error;
     return FileCalls::CreateUnnamed(directory, handle);
   }
   int CreateNew(const std::string& path, files::FileHandle& handle) override {
     calls.push_back("create " + Leaf(path));
+    paths.push_back(path);
+    if (const int error = Next(create_errors)) return error;
     return FileCalls::CreateNew(path, handle);
   }
   int NameUnnamed(files::FileHandle handle, const std::string& name) override {
     calls.push_back("name " + Leaf(name));
+    if (const int error = Next(name_errors)) return error;
     return FileCalls::NameUnnamed(handle, name);
   }
   int Write(files::FileHandle handle, const void* data, std::size_t size,
@@ -78,10 +92,12 @@ class WatchedCalls final : public files::FileCalls {
   }
   int Replace(const std::string& from, const std::string& to, bool existing) override {
     calls.push_back("replace " + Leaf(to));
+    if (replace_error != 0) return replace_error;
     return FileCalls::Replace(from, to, existing);
   }
   int SyncDirectory(const std::string& directory) override {
     calls.push_back("sync directory");
+    if (sync_error != 0) return sync_error;
     return FileCalls::SyncDirectory(directory);
   }
   int Remove(const std::string& path) override {
@@ -90,6 +106,12 @@ class WatchedCalls final : public files::FileCalls {
   }
 
  private:
+  static int Next(std::vector<int>& errors) {
+    if (errors.empty()) return 0;
+    const int error = errors.front();
+    errors.erase(errors.begin());
+    return error;
+  }
   static std::string Leaf(const std::string& path) {
     const std::string leaf = fs::path(path).filename().string();
     return leaf.rfind(files::kTemporaryPrefix, 0) == 0 ? "temporary" : leaf;
@@ -336,6 +358,131 @@ TEST_F(DumpFileTest, AReadOnlyDirectoryIsFoundBeforeAnyData) {
     ::chmod(dir.path().c_str(), 0700);
   }
   EXPECT_TRUE(Names().empty());
+}
+
+// The ways a kernel or file system says it has no unnamed files: the named temporary serves.
+class NoUnnamedFiles : public DumpFileTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NoUnnamedFiles, TheNamedTemporaryServes) {
+  WatchedCalls calls;
+  calls.unnamed_error = GetParam();
+  files::DumpFile dump(calls);
+  ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin"))) << dump.Error();
+  ASSERT_TRUE(dump.Commit(image.data(), image.size())) << dump.Error();
+  EXPECT_EQ(ReadFile(dir.Path("dump.bin")), image);
+  EXPECT_EQ(Names(), std::vector<std::string>{"dump.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, NoUnnamedFiles, ::testing::Values(EOPNOTSUPP, EISDIR, EINVAL),
+                         [](const auto& info) { return std::string(strerrorname_np(info.param)); });
+
+// Random names taken by another run are skipped: one clash does not end the dump.
+class ANameTaken : public DumpFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ANameTaken, IsSkippedForTheNext) {
+  WatchedCalls calls;
+  calls.no_unnamed_files = !GetParam();
+  calls.create_errors = {EEXIST};
+  calls.name_errors = {EEXIST};
+  files::DumpFile dump(calls);
+  ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin"))) << dump.Error();
+  ASSERT_TRUE(dump.Commit(image.data(), image.size())) << dump.Error();
+  EXPECT_EQ(ReadFile(dir.Path("dump.bin")), image);
+  EXPECT_EQ(Names(), std::vector<std::string>{"dump.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ANameTaken, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+
+TEST_F(DumpFileTest, AFailedRenameLeavesNoTemporaryAndTheOldFile) {
+  WriteFile(dir.Path("dump.bin"), kOld);
+  for (const bool unnamed : {true, false}) {
+    WatchedCalls calls;
+    calls.no_unnamed_files = !unnamed;
+    calls.replace_error = EXDEV;
+    files::DumpFile dump(calls);
+    ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
+    EXPECT_FALSE(dump.Commit(image.data(), image.size()));
+    EXPECT_EQ(dump.Error(), "Invalid cross-device link");
+    EXPECT_EQ(Names(), std::vector<std::string>{"dump.bin"});  // before the dump object goes
+    EXPECT_EQ(ReadFile(dir.Path("dump.bin")), kOld);
+  }
+}
+
+// A file system that cannot sync a directory (EINVAL) keeps the rename as durable as it makes
+// it; any other error is one: the dump is not known to be on the disk.
+struct SyncCase {
+  const char* name;
+  int error;
+  bool committed;
+  const char* why;
+};
+
+class DirectorySync : public DumpFileTest, public ::testing::WithParamInterface<SyncCase> {};
+
+TEST_P(DirectorySync, FailsTheDumpOnlyForARealError) {
+  WatchedCalls calls;
+  calls.sync_error = GetParam().error;
+  files::DumpFile dump(calls);
+  ASSERT_TRUE(dump.Prepare(dir.Path("dump.bin")));
+  EXPECT_EQ(dump.Commit(image.data(), image.size()), GetParam().committed);
+  EXPECT_EQ(dump.Error(), GetParam().why);
+  EXPECT_EQ(ReadFile(dir.Path("dump.bin")), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, DirectorySync,
+                         ::testing::Values(SyncCase{"CannotSyncADirectory", EINVAL, true, ""},
+                                           SyncCase{"InputOutputError", EIO, false,
+                                                    "Input/output error"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The root directory keeps its separator: the temporary goes to "/", named "/.zj-...".
+TEST(DumpFileInTheRoot, AsksForTheRootDirectory) {
+  WatchedCalls calls;
+  calls.unnamed_error = EINVAL;    // then the named temporary
+  calls.create_errors = {EACCES};  // and nothing is created
+  files::DumpFile dump(calls);
+  EXPECT_FALSE(dump.Prepare("/zelvok-no-such-dump.bin"));
+  ASSERT_EQ(calls.paths.size(), 2u);
+  EXPECT_EQ(calls.paths[0], "/");
+  EXPECT_EQ(calls.paths[1].rfind(std::string("/") + files::kTemporaryPrefix, 0), 0u)
+      << calls.paths[1];
+}
+
+// A user who may not give the file away still keeps its shared group: the replaced dump stays
+// the group's, not the user's own group.
+TEST_F(DumpFileTest, AReplacedFileKeepsItsSharedGroupForAUserWhoIsNotRoot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may set up a second user and group";
+  constexpr gid_t kSharedGroup = 4242;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  WriteFile(dir.Path("dump.bin"), kOld);
+  ASSERT_EQ(::chown(dir.Path("dump.bin").c_str(), 0, kSharedGroup), 0);
+  ASSERT_EQ(::chmod(dir.Path("dump.bin").c_str(), 0664), 0);
+  const int status = InChild([&] {
+    const gid_t groups[] = {kNogroup, kSharedGroup};
+    if (::setgroups(2, groups) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) return 2;
+    files::DumpFile dump;
+    if (!dump.Prepare(dir.Path("dump.bin"))) return 3;
+    return dump.Commit(image.data(), image.size()) ? 0 : 4;
+  });
+  ASSERT_EQ(status, 0);
+  struct stat seen {};
+  ASSERT_EQ(::stat(dir.Path("dump.bin").c_str(), &seen), 0);
+  EXPECT_EQ(seen.st_uid, kNobody);
+  EXPECT_EQ(seen.st_gid, kSharedGroup);
+}
+
+// The named temporary is made only where nothing is: never a file of the user's truncated,
+// never a link followed to one elsewhere.
+TEST_F(DumpFileTest, ANewFileIsNeverMadeOverWhatIsThere) {
+  WriteFile(dir.Path("there.bin"), kOld);
+  fs::create_symlink(dir.Path("elsewhere.bin"), dir.Path("link.bin"));
+  for (const char* name : {"there.bin", "link.bin"}) {
+    files::FileHandle handle = files::kNoFile;
+    EXPECT_EQ(files::SystemFileCalls().CreateNew(dir.Path(name), handle), EEXIST) << name;
+  }
+  EXPECT_EQ(ReadFile(dir.Path("there.bin")), kOld);
+  EXPECT_FALSE(fs::exists(dir.Path("elsewhere.bin")));
 }
 
 }  // namespace

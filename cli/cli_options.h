@@ -19,7 +19,6 @@ inline constexpr const char* kProgramName = "zelvok-jtag-cli";
 // The word for the standard stream: read's dump goes to stdout, write's and verify's image
 // comes from stdin.
 inline constexpr const char* kStandardStream = "-";
-constexpr std::size_t kHelpWidth = 80;  // columns of the usage text
 
 // The window's two radio groups, with the window's defaults.
 enum class PortChoice { kLpt1, kLpt2 };
@@ -89,12 +88,6 @@ ParsedLine ParseCommandLine(const std::vector<std::string>& args);
 
 // True when the log must leave stdout free: a command writes its dump there.
 bool DumpsToStdout(const CliOptions& options);
-
-// The usage text, within kHelpWidth columns, ending with a newline.
-std::string UsageText();
-
-// The man page's list of options, in roff: one .TP paragraph per row of the option table.
-std::string ManPageOptions();
 
 // "zelvok-jtag-cli " and the version, with a newline.
 std::string VersionText();

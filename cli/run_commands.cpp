@@ -6,6 +6,7 @@
 
 #include "board/trap_interface.h"
 #include "cli/failure_reasons.h"
+#include "cli/help_text.h"
 #include "cli/list_ports.h"
 #include "cli/preflight.h"
 #include "cli/result_lines.h"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/help_text.h"
 #include "sim/target_memory.h"
 #include "tests/cli/captured_stream.h"
 #include "tests/support/scratch_dir.h"

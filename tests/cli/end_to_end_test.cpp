@@ -20,6 +20,7 @@
 #include "cli/help_text.h"
 #include "sim/target_memory.h"
 #include "tests/cli/captured_stream.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 extern char** environ;
@@ -39,9 +40,9 @@ struct Outcome {
 };
 
 std::optional<std::string> ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const auto bytes = testing_support::FileBytes(path);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 class EndToEnd : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include "tests/cli/captured_stream.h"
 #include "tests/cli/fake_stop.h"
 #include "tests/support/fake_ui.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace cli_testing {
@@ -30,9 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr const char* kSeparator = "---------------------";
 
 inline std::optional<Bytes> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  return testing_support::FileBytes(path);
 }
 
 // The board's flash from `base` for `size` bytes, as a read of that window must give it.

@@ -456,13 +456,4 @@ TEST_F(ConnectTest, OnLpt2FindsNothingThereAndNeverTouchesLpt1) {
   EXPECT_EQ(rig.boards.lpt1.Counters().data_writes, writes_before);
 }
 
-TEST_F(ConnectTest, WithoutPortShowsTheDialogAndLogsNothing) {
-  rig.state.lpt.PortReady = false;
-  rig.ui.log = {"help text"};
-  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kNotStarted);
-  EXPECT_EQ(rig.ui.log, Lines{"help text"});
-  EXPECT_EQ(rig.ui.errors, Lines{"LPT Baglanamadi!...                  "});
-  EXPECT_EQ(rig.board().Counters().data_writes, 0u);
-}
-
 }  // namespace

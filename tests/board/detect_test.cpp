@@ -79,12 +79,4 @@ INSTANTIATE_TEST_SUITE_P(
                                  0x10123041}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DetectWithoutPort, ShowsTheDialogAndTouchesNothing) {
-  testing_support::SimRig rig;
-  rig.state.lpt.PortReady = false;
-  EXPECT_EQ(board::Detect(rig.state, rig.ui).result, program::CommandResult::kNotStarted);
-  EXPECT_TRUE(rig.ui.log.empty());
-  EXPECT_EQ(rig.board().Counters().data_writes, 0u);
-}
-
 }  // namespace

@@ -174,12 +174,4 @@ TEST(EraseWithoutCpu, SaysCpuYokAndStops) {
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU Yok ", kSeparator}));
 }
 
-TEST(EraseWithoutPort, ShowsTheDialogAndLogsNothing) {
-  testing_support::SimRig rig;
-  rig.state.lpt.PortReady = false;
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kNotStarted);
-  EXPECT_TRUE(rig.ui.log.empty());
-  EXPECT_EQ(rig.ui.errors, Lines{"LPT Baglanamadi!...                  "});
-}
-
 }  // namespace

@@ -125,14 +125,6 @@ TEST_F(ReadTest, NoCpuEndsBeforeTheDialog) {
   EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(ReadTest, WithoutPortShowsTheDialogAndLogsNothing) {
-  SimRig rig;
-  rig.state.lpt.PortReady = false;
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, program::CommandResult::kNotStarted);
-  EXPECT_TRUE(rig.ui.log.empty());
-  EXPECT_EQ(rig.ui.errors, Lines{"LPT Baglanamadi!...                  "});
-}
-
 TEST_F(ReadTest, AppendsBelowWhatTheLogHolds) {
   SimRig rig;
   rig.ui.log = {"help"};

@@ -3,6 +3,8 @@
 #include <array>
 #include <cerrno>
 
+#include "files/path_rules.h"
+
 namespace files {
 namespace {
 
@@ -10,30 +12,6 @@ constexpr int kTemporaryNameTries = 16;  // names taken by other runs are skippe
 inline constexpr const char* kNameChars =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kNameCharCount = 62;
-constexpr char kPosixSeparator = '/';
-constexpr char kWindowsSeparator = '\\';
-constexpr char kDriveColon = ':';  // "C:" names a Windows drive
-
-bool IsSeparator(char c) {
-  return c == kPosixSeparator ||
-         (SystemPathStyle() == PathStyle::kWindows && c == kWindowsSeparator);
-}
-
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.size();
-  while (slash > 0 && !IsSeparator(path[slash - 1])) --slash;
-  if (slash == 0) {
-    // "C:dump.bin" lies in the drive's current directory.
-    const bool drive =
-        SystemPathStyle() == PathStyle::kWindows && path.size() > 2 && path[1] == kDriveColon;
-    return drive ? path.substr(0, 2) : ".";
-  }
-  // The root keeps its separator ("/", "C:\\"); any other directory loses it.
-  const bool root = slash == 1 || (SystemPathStyle() == PathStyle::kWindows && slash == 3 &&
-                                   path[1] == kDriveColon);
-  return path.substr(0, root ? slash : slash - 1);
-}
-
 // A random name part; the exclusive create or the link decides whether it is free.
 std::string RandomPart(FileCalls& calls) {
   std::array<std::uint8_t, kTemporaryRandomChars> bytes{};
@@ -148,7 +126,7 @@ bool DumpFile::Inspect(const std::string& path, bool& stream) {
   } else if (exists != ENOENT) {
     return Fail(exists);
   }
-  directory_ = DirectoryOf(destination_);
+  directory_ = DirectoryOf(destination_, SystemPathStyle());
   return true;
 }
 
@@ -159,12 +137,6 @@ bool DumpFile::CheckDirectory() {
   if (seen.kind != PathKind::kDirectory) return Fail(ENOTDIR);
   if (const int error = calls_.MayAccess(directory_, Access::kCreateIn)) return Fail(error);
   return true;
-}
-
-std::string DumpFile::Separator() const {
-  if (!directory_.empty() && IsSeparator(directory_.back())) return {};
-  return SystemPathStyle() == PathStyle::kWindows ? std::string(1, kWindowsSeparator)
-                                                  : std::string(1, kPosixSeparator);
 }
 
 bool DumpFile::Check(const std::string& path) {
@@ -185,9 +157,9 @@ bool DumpFile::CreateUnnamed() {
 }
 
 bool DumpFile::CreateNamed() {
-  const std::string stem = directory_ + Separator();
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    const std::string name = stem + kTemporaryPrefix + RandomPart(calls_);
+    const std::string name =
+        InDirectory(directory_, kTemporaryPrefix + RandomPart(calls_), SystemPathStyle());
     const int error = calls_.CreateNew(name, fd_);
     if (error == 0) {
       NameTemporary(name);
@@ -217,9 +189,9 @@ bool DumpFile::Prepare(const std::string& path) {
 }
 
 bool DumpFile::LinkUnnamed() {
-  const std::string stem = directory_ + Separator();
   for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-    const std::string name = stem + kTemporaryPrefix + RandomPart(calls_);
+    const std::string name =
+        InDirectory(directory_, kTemporaryPrefix + RandomPart(calls_), SystemPathStyle());
     const int error = calls_.NameUnnamed(fd_, name);
     if (error == 0) {
       unnamed_ = false;

@@ -84,7 +84,6 @@ class DumpFile {
  private:
   bool Fail(int error);
   bool Fail(const char* reason);
-  std::string Separator() const;
   void RemoveTemporary();
   void NameTemporary(std::string name);
   // Resolves the destination as Prepare and Check take it; true for a stream (then nothing

@@ -5,6 +5,7 @@
 
 #include "files/executable_directory.h"
 #include "files/image_input.h"
+#include "files/path_rules.h"
 
 namespace files {
 namespace {
@@ -17,30 +18,6 @@ inline constexpr const char* kDefaultDataDirs = "/usr/local/share:/usr/share";
 constexpr char kListSeparator = ':';
 inline constexpr const char* kLocalAppDataVariable = "LOCALAPPDATA";  // the user's, not roaming
 inline constexpr const char* kProgramDataVariable = "PROGRAMDATA";    // every user's
-constexpr char kWindowsSeparator = '\\';
-constexpr char kDriveColon = ':';
-
-bool IsAbsolute(const std::string& path) {
-  return !path.empty() && path.front() == '/';
-}
-
-// "C:\\..." or "\\\\server\\share\\...": not relative to a drive's current directory.
-bool IsWindowsAbsolute(const std::string& path) {
-  const auto separator = [](char c) { return c == kWindowsSeparator || c == '/'; };
-  if (path.size() >= 3 && path[1] == kDriveColon && separator(path[2])) return true;
-  return path.size() >= 2 && separator(path[0]) && separator(path[1]);
-}
-
-std::string InDataDirectory(std::string directory, const std::string& name) {
-  if (directory.back() != '/') directory += '/';
-  return directory + kDataSubdirectory + name;
-}
-
-std::string InWindowsDataDirectory(std::string directory, const std::string& name) {
-  if (directory.back() != kWindowsSeparator && directory.back() != '/')
-    directory += kWindowsSeparator;
-  return directory + kWindowsDataSubdirectory + name;
-}
 
 std::optional<std::string> NonEmpty(const TrapSearchEnvironment& env, const char* variable) {
   std::optional<std::string> value = env.getenv(variable);
@@ -56,8 +33,9 @@ std::vector<std::string> TrapImageCandidates(const std::string& name,
   if (env.style == PathStyle::kWindows) {
     for (const char* variable : {kLocalAppDataVariable, kProgramDataVariable}) {
       const std::optional<std::string> directory = NonEmpty(env, variable);
-      if (directory && IsWindowsAbsolute(*directory))
-        candidates.push_back(InWindowsDataDirectory(*directory, name));
+      if (directory && IsAbsolute(*directory, PathStyle::kWindows))
+        candidates.push_back(
+            InDirectory(*directory, kWindowsDataSubdirectory + name, PathStyle::kWindows));
     }
     return candidates;
   }
@@ -67,7 +45,8 @@ std::vector<std::string> TrapImageCandidates(const std::string& name,
     if (const auto home = NonEmpty(env, kHomeVariable))
       data_home = *home + kDefaultDataHomeBelowHome;
   }
-  if (data_home && IsAbsolute(*data_home)) candidates.push_back(InDataDirectory(*data_home, name));
+  if (data_home && IsAbsolute(*data_home, PathStyle::kPosix))
+    candidates.push_back(InDirectory(*data_home, kDataSubdirectory + name, PathStyle::kPosix));
 
   const std::string dirs = NonEmpty(env, kDataDirsVariable).value_or(kDefaultDataDirs);
   std::size_t start = 0;
@@ -75,7 +54,8 @@ std::vector<std::string> TrapImageCandidates(const std::string& name,
     std::size_t end = dirs.find(kListSeparator, start);
     if (end == std::string::npos) end = dirs.size();
     const std::string directory = dirs.substr(start, end - start);
-    if (IsAbsolute(directory)) candidates.push_back(InDataDirectory(directory, name));
+    if (IsAbsolute(directory, PathStyle::kPosix))
+      candidates.push_back(InDirectory(directory, kDataSubdirectory + name, PathStyle::kPosix));
     start = end + 1;
   }
   return candidates;

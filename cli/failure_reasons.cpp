@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "board/connect.h"
 #include "cli/stop_signals.h"
@@ -86,6 +88,20 @@ std::string TdoStuck(std::uint32_t idcode, const ReasonContext& context) {
   return "no CPU on " + Port(context) + ": IDCODE " + Hex8(idcode) +
          " means TDO is stuck: the cable is not connected, the board is not powered, or this is "
          "the wrong port (--port)";
+}
+
+// The CPUs the table knows, in short: the STi range from its lowest to its highest number,
+// then the others.
+std::string KnownCpus() {
+  constexpr std::string_view kSti = "STi";
+  std::vector<std::string> sti;
+  std::vector<std::string> others;
+  for (const std::string& name : jtag::KnownCpuNames())
+    (name.rfind(kSti, 0) == 0 ? sti : others).push_back(name);
+  std::string text;
+  if (!sti.empty()) text = sti.front() + (sti.size() > 1 ? " to " + sti.back() : "");
+  for (const std::string& name : others) text += (text.empty() ? "" : ", ") + name;
+  return text;
 }
 
 // The IDCODE's CPU field, bits 12 to 21, as three hex digits.
@@ -185,9 +201,8 @@ constexpr std::array kReasons = {
     ReasonEntry{Failure::kUnknownCpu,
                 [](const Outcome& o, const ReasonContext& c) {
                   return "IDCODE " + Hex8(o.value) + " on " + Port(c) + " has CPU field " +
-                         CpuFieldText(o.value) +
-                         ", which names no CPU this tool knows (STi5500 to STi5518, ST20-TP2, "
-                         "ST20-TP4); nothing was changed on the board";
+                         CpuFieldText(o.value) + ", which names no CPU this tool knows (" +
+                         KnownCpus() + "); nothing was changed on the board";
                 }},
     ReasonEntry{Failure::kConnectNoCpu, &ConnectNoCpu},
     ReasonEntry{Failure::kHaltNotConfirmed,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/connect.h"
+#include "cli/result_lines.h"
 #include "cli/stop_signals.h"
 #include "jtag/hex8.h"
 #include "jtag/jtag_tap.h"
@@ -24,22 +25,22 @@ constexpr const char* kPowerCycle =
     "power-cycle the board, then connect again; check that trap.bin belongs to this board";
 constexpr const char* kLinkDropped = "the link dropped";
 
-using Reason = std::string (*)(const Outcome& outcome, const ReasonContext& context);
+using Reason = std::string (*)(const Outcome& outcome, const CommandContext& context);
 
 struct ReasonEntry {
   Failure failure;
   Reason reason;
 };
 
-std::string Command(const ReasonContext& context) {
+std::string Command(const CommandContext& context) {
   return context.command;
 }
 
-std::string Port(const ReasonContext& context) {
+std::string Port(const CommandContext& context) {
   return std::string(context.port) + " (" + port::PortHex(context.port_base) + ")";
 }
 
-bool IsCommand(const ReasonContext& context, CommandId id) {
+bool IsCommand(const CommandContext& context, CommandId id) {
   return context.id == id;
 }
 
@@ -48,14 +49,14 @@ std::string Hex2(std::uint8_t byte) {
   return Hex8(byte).substr(6);
 }
 
-std::string NoTrapHandler(const ReasonContext& context) {
+std::string NoTrapHandler(const CommandContext& context) {
   return "the trap handler is not running: put connect before " + Command(context) +
          " on the same command line (once per power cycle of the board)";
 }
 
 constexpr const char* kPartOfTheImage = "the flash holds part of the image: erase and write again";
 
-std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
+std::string Stopped(const Outcome& outcome, const CommandContext& context) {
   const std::string by = "stopped by " + SignalName(context.signal);
   if (IsCommand(context, CommandId::kConnect)) {
     if (outcome.stop_point == program::StopPoint::kCpuRestarting)
@@ -67,7 +68,7 @@ std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
     return by + " while the trap handler erased " + Hex8(outcome.address) +
            ": the erase was commanded and may still be running: wait, then connect and " +
            "blank-check";
-  if (IsCommand(context, CommandId::kWrite) && !context.after_write) {
+  if (IsCommand(context, CommandId::kWrite) && !context.read_back) {
     if (outcome.stop_point == program::StopPoint::kTrapBusy)
       return by + " while the trap handler programmed the piece at " + Hex8(outcome.address) +
              ": " + kPartOfTheImage;
@@ -79,12 +80,12 @@ std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
   const std::string where =
       " at " + Hex8(outcome.address) + " (" + std::to_string(outcome.count) + " bytes read)";
   if (IsCommand(context, CommandId::kRead)) return by + where + ": the dump file was not changed";
-  if (context.after_write)
+  if (context.read_back)
     return by + where + " while reading the image back: the write was not proved; verify again";
   return by + where + ": nothing was changed, the check is incomplete";
 }
 
-std::string TdoStuck(std::uint32_t idcode, const ReasonContext& context) {
+std::string TdoStuck(std::uint32_t idcode, const CommandContext& context) {
   return "no CPU on " + Port(context) + ": IDCODE " + Hex8(idcode) +
          " means TDO is stuck: the cable is not connected, the board is not powered, or this is "
          "the wrong port (--port)";
@@ -117,7 +118,7 @@ std::string Bits(std::uint32_t value, int bits) {
   return text;
 }
 
-std::string ConnectNoCpu(const Outcome& outcome, const ReasonContext& context) {
+std::string ConnectNoCpu(const Outcome& outcome, const CommandContext& context) {
   const std::uint32_t idcode = outcome.value;
   const std::string seen = "IDCODE " + Hex8(idcode);
   if (jtag::IdcodeFromStuckTdo(idcode)) return TdoStuck(idcode, context);
@@ -128,7 +129,7 @@ std::string ConnectNoCpu(const Outcome& outcome, const ReasonContext& context) {
          "broke off: " + kPowerCycle;
 }
 
-std::string TrapTimeout(const Outcome& outcome, const ReasonContext& context) {
+std::string TrapTimeout(const Outcome& outcome, const CommandContext& context) {
   const std::string limit = std::to_string(context.poll_limit);
   const std::string within =
       " within " + limit + " status reads (last status " + Hex8(outcome.value) + ")";
@@ -142,28 +143,28 @@ std::string TrapTimeout(const Outcome& outcome, const ReasonContext& context) {
          ": the flash holds part of the image; " + more + ", then erase and write again";
 }
 
-std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
+std::string ReadFailed(const Outcome& outcome, const CommandContext& context) {
   const std::string at = "the block read at " + Hex8(outcome.address) + " failed: " + kLinkDropped;
   if (IsCommand(context, CommandId::kRead)) return at + "; the dump file was not changed";
-  if (context.after_write) return at + " while reading the image back: the write was not proved";
+  if (context.read_back) return at + " while reading the image back: the write was not proved";
   return at + "; check the cable and run " + Command(context) + " again";
 }
 
-std::string Noisy(const Outcome& outcome, const ReasonContext& context) {
+std::string Noisy(const Outcome& outcome, const CommandContext& context) {
   const std::string at =
       "the link is noisy at " + Hex8(outcome.address) + ", check the cable and its length";
   if (IsCommand(context, CommandId::kRead)) return at + "; the dump file was not changed";
-  if (context.after_write) return at + "; the write was not proved: verify again";
+  if (context.read_back) return at + "; the write was not proved: verify again";
   return at + "; then run " + Command(context) + " again";
 }
 
-std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
+std::string Mismatch(const Outcome& outcome, const CommandContext& context) {
   // The first difference as cmp -l gives it: where, the flash's byte, the image's byte.
   const std::string differ = " from " + Hex8(outcome.address) + " on (" +
                              std::to_string(outcome.count) + " bytes differ; first at " +
                              Hex8(outcome.address) + ": flash " + Hex2(outcome.flash_byte) +
                              ", image " + Hex2(outcome.image_byte) + ")";
-  if (!context.after_write) return "the flash differs from the file" + differ;
+  if (!context.read_back) return "the flash differs from the file" + differ;
   std::string text = "the read-back differs from the image" + differ +
                      ": the flash was probably not erased; erase and write again";
   // Pieces of 0xFF that were never sent are where an unerased flash shows.
@@ -173,25 +174,25 @@ std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
 
 constexpr std::array kReasons = {
     ReasonEntry{Failure::kPortNotReady,
-                [](const Outcome&, const ReasonContext& c) {
+                [](const Outcome&, const CommandContext& c) {
                   return "no access to " + Port(c) + ": see the reason above";
                 }},
     ReasonEntry{
         Failure::kCancelled,
-        [](const Outcome&, const ReasonContext&) { return std::string("no file was given"); }},
+        [](const Outcome&, const CommandContext&) { return std::string("no file was given"); }},
     ReasonEntry{Failure::kStopped, &Stopped},
     ReasonEntry{Failure::kOutOfMemory,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "not enough memory (" + o.detail + "); the command stopped there";
                 }},
     ReasonEntry{Failure::kInternalError,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "internal error: " + o.detail + "; the command stopped there";
                 }},
     ReasonEntry{Failure::kTdoStuck,
-                [](const Outcome& o, const ReasonContext& c) { return TdoStuck(o.value, c); }},
+                [](const Outcome& o, const CommandContext& c) { return TdoStuck(o.value, c); }},
     ReasonEntry{Failure::kIrCaptureWrong,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   return "the instruction register on " + Port(c) + " captured " +
                          Bits(o.value, jtag::kIrLength) + ", not " +
                          Bits(jtag::kIrCaptureValue, jtag::kIrLength) +
@@ -199,79 +200,79 @@ constexpr std::array kReasons = {
                          "crossed; check the cable";
                 }},
     ReasonEntry{Failure::kUnknownCpu,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   return "IDCODE " + Hex8(o.value) + " on " + Port(c) + " has CPU field " +
                          CpuFieldText(o.value) + ", which names no CPU this tool knows (" +
                          KnownCpus() + "); nothing was changed on the board";
                 }},
     ReasonEntry{Failure::kConnectNoCpu, &ConnectNoCpu},
     ReasonEntry{Failure::kHaltNotConfirmed,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "the CPU did not confirm the halt (control word " + Hex8(o.value) +
                          ", not " + Hex8(program::kCpuControlHalt) + "): " + kPowerCycle;
                 }},
     ReasonEntry{Failure::kTrapAreaWrite,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "clearing target RAM failed at " + Hex8(o.address) + ": " + kLinkDropped +
                          "; " + kPowerCycle;
                 }},
     ReasonEntry{Failure::kTrapImageUnreadable,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "cannot read the trap image " + o.file + ": " + o.detail +
                          "; the CPU was let go";
                 }},
     ReasonEntry{Failure::kTrapImageLoad,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "loading the trap image failed at " + Hex8(o.address) + ": " +
                          kLinkDropped + "; " + kPowerCycle;
                 }},
     ReasonEntry{Failure::kTrapPointers,
-                [](const Outcome&, const ReasonContext&) {
+                [](const Outcome&, const CommandContext&) {
                   return std::string("setting the trap pointers failed: ") + kLinkDropped + "; " +
                          kPowerCycle;
                 }},
     ReasonEntry{Failure::kJtiptrUnreadable,
-                [](const Outcome&, const ReasonContext&) {
+                [](const Outcome&, const CommandContext&) {
                   return std::string("JTiptr could not be read after the trap start: ") +
                          kPowerCycle;
                 }},
     ReasonEntry{Failure::kTrapNotStarted,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "the trap handler did not start (JTiptr " + Hex8(o.value) +
                          ", not between " + Hex8(program::kJtiptrAbove + 1) + " and " +
                          Hex8(program::kJtiptrBelow - 1) + "): " + kPowerCycle;
                 }},
     ReasonEntry{Failure::kNoCpu,
-                [](const Outcome&, const ReasonContext& c) {
+                [](const Outcome&, const CommandContext& c) {
                   return "no CPU answers on " + Port(c) +
                          ": check the cable, the board's power and --port; after an earlier "
                          "run broke off, power-cycle the board";
                 }},
     ReasonEntry{Failure::kTrapWptrUnreadable,
-                [](const Outcome&, const ReasonContext& c) {
+                [](const Outcome&, const CommandContext& c) {
                   return "Trap_Wptr could not be read: " + NoTrapHandler(c);
                 }},
     ReasonEntry{Failure::kTrapWptrImplausible,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   return "Trap_Wptr " + Hex8(o.value) +
                          " is no workspace a connect sets: " + NoTrapHandler(c);
                 }},
     ReasonEntry{Failure::kMailboxWrite,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   return "writing the trap's mailbox at " + Hex8(o.address) +
                          " failed: " + kLinkDropped + "; power-cycle the board, then connect and " +
                          Command(c) + " again";
                 }},
     ReasonEntry{Failure::kTrapTimeout, &TrapTimeout},
     ReasonEntry{Failure::kStagingFailed,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   // The piece that failed was never commanded; only those before it were.
                   return "staging the piece at " + Hex8(o.address) +
                          " in target RAM failed: " + kLinkDropped + "; " +
                          (o.pieces_sent > 0 ? kPartOfTheImage : "the flash was not changed");
                 }},
     ReasonEntry{Failure::kImageUnreadable,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   std::string text =
                       "cannot read " + (c.stream ? "standard input" : o.file) + ": " + o.detail;
                   if (IsCommand(c, CommandId::kWrite))
@@ -280,7 +281,7 @@ constexpr std::array kReasons = {
                   return text;
                 }},
     ReasonEntry{Failure::kImageTooLong,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   const std::string window = std::to_string(o.value) + "-byte flash window";
                   if (c.stream)
                     return "standard input holds more than the " + window +
@@ -289,7 +290,7 @@ constexpr std::array kReasons = {
                          window + " (--size); nothing was sent to the board";
                 }},
     ReasonEntry{Failure::kDumpUnwritable,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   if (c.stream) return "cannot write the dump to standard output: " + o.detail;
                   return "cannot write " + o.file + ": " + o.detail + "; it was not changed";
                 }},
@@ -297,13 +298,13 @@ constexpr std::array kReasons = {
     ReasonEntry{Failure::kLinkNoisy, &Noisy},
     ReasonEntry{Failure::kVerifyMismatch, &Mismatch},
     ReasonEntry{Failure::kNotErased,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "the flash at " + Hex8(o.address) + " is not erased (holds " +
                          Hex2(o.flash_byte) + " where the image has " + Hex2(o.image_byte) +
                          "): put erase before write";
                 }},
     ReasonEntry{Failure::kNotBlank,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "the flash is not erased: " + Hex8(o.address) +
                          " reads other than FF; erase it first";
                 }},
@@ -311,36 +312,7 @@ constexpr std::array kReasons = {
 
 }  // namespace
 
-std::string MirroredHalvesNote(const Outcome& outcome) {
-  if (!outcome.mirrored_halves) return {};
-  return "warning: the two halves of the 2 MB window are the same bytes: a 1 MB chip shows up "
-         "twice (its address line A20 is not decoded); use --size 1M (the dump was written all "
-         "the same)";
-}
-
-std::string LooksLike2MbNote(const char* command) {
-  return std::string(
-             "warning: below the 1 MB window the flash answers with bytes of its own: "
-             "the chip looks like 2 MB; use --size 2M (this ") +
-         command + " covered " + Hex8(program::kFlashBase1Mb) + ".." +
-         Hex8(program::kFlashBase1Mb + program::kFlashSize1Mb - 1) + " only)";
-}
-
-std::string SkippedPiecesNote(const Outcome& outcome) {
-  if (outcome.pieces_skipped == 0) return {};
-  return std::to_string(outcome.pieces_skipped) + " of " + std::to_string(outcome.pieces) +
-         " pieces were all 0xFF and not sent (--no-skip sends them)";
-}
-
-std::string ReadAgainNote(const Outcome& outcome) {
-  if (outcome.blocks_read == 0) return {};
-  const std::string count = std::to_string(outcome.blocks_read_again) + " of " +
-                            std::to_string(outcome.blocks_read) + " blocks read again";
-  if (outcome.blocks_read_again == 0) return count;
-  return count + " (a read failed or was not confirmed)";
-}
-
-std::string FailureReason(const Outcome& outcome, const ReasonContext& context) {
+std::string FailureReason(const Outcome& outcome, const CommandContext& context) {
   for (const ReasonEntry& entry : kReasons)
     if (entry.failure == outcome.failure) return entry.reason(outcome, context);
   return {};

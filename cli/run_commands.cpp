@@ -54,34 +54,27 @@ RunArgs ArgsFor(const CommandCall& call, std::size_t index, const CliOptions& op
   return run;
 }
 
-ReasonContext ContextFor(const CommandCall& call, const CliOptions& options,
-                         const port::LptPort& lpt, bool read_back, int signal) {
-  ReasonContext context;
-  context.command = call.command->name;
-  context.id = call.command->id;
-  context.port = ChosenPort(options).name;
-  // The registers really driven: a PCI card, or a kernel that numbered the ports otherwise.
-  context.port_base = lpt.RealBase() != 0 ? lpt.RealBase() : ChosenPort(options).usual_base;
-  context.poll_limit = options.poll_limit;
-  context.after_write = read_back;
-  context.stream = OnStream(call);
-  context.signal = signal;
-  return context;
-}
-
 // What the trap image is, in the words of -v and of connect's result line.
 std::string TrapImageLabel(const files::TrapImageSource& trap, const std::string& path) {
   return trap.description.empty() ? path : trap.description;
 }
 
-ResultContext ResultFor(const CommandCall& call, const CliOptions& options, bool read_back,
-                        double seconds, const program::ProgramState& state,
-                        const std::string& trap_image) {
-  ResultContext context;
+// What the command's result line, reason and notes may name.
+CommandContext ContextFor(const CommandCall& call, const CliOptions& options,
+                          const program::ProgramState& state, bool read_back,
+                          const std::string& trap_image, double seconds, int signal) {
+  CommandContext context;
+  context.command = call.command->name;
   context.id = call.command->id;
   if (!call.arguments.empty()) context.file = call.arguments.front();
   context.stream = OnStream(call);
-  context.verified = read_back;
+  context.port = ChosenPort(options).name;
+  // The registers really driven: a PCI card, or a kernel that numbered the ports otherwise.
+  context.port_base =
+      state.lpt.RealBase() != 0 ? state.lpt.RealBase() : ChosenPort(options).usual_base;
+  context.poll_limit = options.poll_limit;
+  context.read_back = read_back;
+  context.signal = signal;
   context.seconds = seconds;
   context.trap_image = trap_image;
   context.trap_length = state.trap.TrapLength;
@@ -163,8 +156,8 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
       ui.PrintReason(name + ": " + note);
     if (outcome.Done()) {
       ui.PrintNote(name + ": " +
-                   ResultLine(outcome, ResultFor(call, options, ran.read_back, ui.Now() - started,
-                                                 state, trap_label)));
+                   ResultLine(outcome, ContextFor(call, options, state, ran.read_back, trap_label,
+                                                  ui.Now() - started, 0)));
       if (const std::string note = MirroredHalvesNote(outcome); !note.empty())
         ui.PrintNote(name + ": " + note);
       if (call.command->id == CommandId::kErase) erased = true;
@@ -178,9 +171,9 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
       continue;
     }
     const int signal = ui.StopSignal();
-    ui.PrintReason(
-        name + ": " +
-        FailureReason(outcome, ContextFor(call, options, state.lpt, ran.read_back, signal)));
+    ui.PrintReason(name + ": " +
+                   FailureReason(outcome, ContextFor(call, options, state, ran.read_back,
+                                                     trap_label, ui.Now() - started, signal)));
     status = outcome.result == program::CommandResult::kStopped && signal != 0
                  ? kSignalExitBase + signal
                  : kExitFailed;

@@ -11,7 +11,7 @@ namespace {
 TEST(UnknownCpuReason, NamesEveryCpuTheTableKnows) {
   program::Outcome outcome = program::Failed(program::Failure::kUnknownCpu);
   outcome.value = 0x10123041;
-  cli::ReasonContext context;
+  cli::CommandContext context;
   context.id = cli::CommandId::kDetect;
   context.port = "LPT1";
   context.port_base = 0x378;

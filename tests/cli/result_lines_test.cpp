@@ -14,7 +14,7 @@ struct ResultCase {
   const char* name;
   CommandId id;
   program::Outcome outcome;
-  cli::ResultContext context;
+  cli::CommandContext context;
   const char* line;
 };
 
@@ -32,13 +32,13 @@ program::Outcome Counted(std::uint64_t bytes) {
   return outcome;
 }
 
-cli::ResultContext Context(CommandId id, std::string file = "", bool stream = false,
-                           bool verified = false, double seconds = 0) {
-  cli::ResultContext context;
+cli::CommandContext Context(CommandId id, std::string file = "", bool stream = false,
+                            bool verified = false, double seconds = 0) {
+  cli::CommandContext context;
   context.id = id;
   context.file = std::move(file);
   context.stream = stream;
-  context.verified = verified;
+  context.read_back = verified;
   context.seconds = seconds;
   return context;
 }
@@ -47,7 +47,7 @@ class ResultLines : public ::testing::TestWithParam<ResultCase> {};
 
 TEST_P(ResultLines, SayWhatTheCommandDidInOneLine) {
   const ResultCase& c = GetParam();
-  cli::ResultContext context = c.context;
+  cli::CommandContext context = c.context;
   context.id = c.id;
   EXPECT_EQ(cli::ResultLine(c.outcome, context), c.line);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "board/trap_interface.h"
@@ -82,6 +83,18 @@ CommandContext ContextFor(const CommandCall& call, const CliOptions& options,
   return context;
 }
 
+// The one rule for a stop between two steps of the run, where the board and the files are at
+// rest: when a stop was asked and nothing has failed, the run ends there, with 128 + the
+// signal and one line (`line` of the signal's name) that says where it ended.
+bool StopsHere(CliUserInterface& ui, int& status,
+               const std::function<std::string(const std::string& signal)>& line) {
+  const int signal = ui.StopSignal();
+  if (signal == 0 || status != kExitDone) return false;
+  ui.PrintReason(line(SignalName(signal)));
+  status = kSignalExitBase + signal;
+  return true;
+}
+
 }  // namespace
 
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
@@ -100,10 +113,11 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
   // Said once the image is had, so that a failure keeps its one line.
   if (!prepared.trap_path.empty() && options.simulate && options.trap_path)
     ui.PrintNote("--trap with --simulate: the simulated board takes any image and runs no code");
-  if (const int signal = ui.StopSignal()) {
-    ui.PrintReason("stopped by " + SignalName(signal) + " before the board was touched");
-    return kSignalExitBase + signal;
-  }
+  int status = kExitDone;
+  if (StopsHere(ui, status, [](const std::string& signal) {
+        return "stopped by " + signal + " before the board was touched";
+      }))
+    return status;
 
   program::ProgramState state(std::move(drivers), ticks);
   state.trap_image = std::move(trap);
@@ -125,19 +139,17 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
   if (options.verbose)
     ui.PrintReason(std::string(ChosenPort(options).name) + ": " + state.lpt.AccessDescription());
 
-  int status = kExitDone;
   bool erased = false;           // an erase succeeded on this line
   bool capacity_looked = false;  // below the 1 MB window, once per run
   std::string last;              // the command that ran last
   for (std::size_t index = 0; index < options.commands.size(); ++index) {
     const CommandCall& call = options.commands[index];
     const std::string name = call.command->name;
-    if (const int signal = ui.StopSignal()) {
-      ui.PrintReason(name + ": stopped by " + SignalName(signal) +
-                     " before it started; it and the commands after it did not run");
-      status = kSignalExitBase + signal;
+    if (StopsHere(ui, status, [&name](const std::string& signal) {
+          return name + ": stopped by " + signal +
+                 " before it started; it and the commands after it did not run";
+        }))
       break;
-    }
     const RunArgs run = ArgsFor(call, index, options, streams, prepared, erased);
     Ran ran;
     const double started = ui.Now();
@@ -180,16 +192,13 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     break;
   }
   // A stop that came as the last command finished still stops the run: never exit 0 after one.
-  if (const int signal = ui.StopSignal(); status == kExitDone && signal != 0) {
-    ui.PrintReason(last + ": " + SignalName(signal) +
-                   " came as it finished: it ran to its end, and the run stopped there");
-    status = kSignalExitBase + signal;
-  }
+  StopsHere(ui, status, [&last](const std::string& signal) {
+    return last + ": " + signal +
+           " came as it finished: it ran to its end, and the run stopped there";
+  });
   program::ShutDown(state, [&ui] { ui.HoldPortLines(nullptr, 0); });
-  if (const int signal = ui.StopSignal(); status == kExitDone && signal != 0) {
-    ui.PrintReason("stopped by " + SignalName(signal) + " as the run ended");
-    status = kSignalExitBase + signal;
-  }
+  StopsHere(ui, status,
+            [](const std::string& signal) { return "stopped by " + signal + " as the run ended"; });
   return status;
 }
 

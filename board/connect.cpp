@@ -8,7 +8,6 @@
 
 #include "board/trap_interface.h"
 #include "files/image_input.h"
-#include "jtag/hex8.h"
 #include "program/board_facts.h"
 #include "program/choices.h"
 #include "program/log_lines.h"
@@ -24,32 +23,34 @@ using program::CommandResult;
 using program::Failed;
 using program::Failure;
 using program::FileFailLine;
+using program::JtiptrOutOfRangeLine;
+using program::kLogClearTrap;
+using program::kLogConnectNoCpu;
+using program::kLogHaltNotConfirmed;
+using program::kLogInitOk;
+using program::kLogInitTrap;
+using program::kLogJtiptrUnreadable;
+using program::kLogLoadEmi;
+using program::kLogLoadFailed;
+using program::kLogLoadOk;
+using program::kLogLoadTrap;
 using program::kLogSeparator;
+using program::kLogStartTrap;
+using program::kLogStopCpu;
+using program::kLogTrapFailed;
 using program::NotStarted;
 using program::Outcome;
 using program::ProgramState;
 using program::StopPoint;
+using program::TrapAreaWriteFailLine;
+using program::TrapIptrLine;
+using program::TrapPointersFailLine;
 using program::TrapState;
+using program::TrapWptrLine;
 using program::UserInterface;
 using program::WriteFailLine;
 
 namespace {
-
-using jtag::Hex8;
-
-inline constexpr const char* kLogStopCpu = "Stop CPU";
-inline constexpr const char* kLogCpuMissing = "CPU Yok , Cihazi yeniden acin            ";
-inline constexpr const char* kLogHaltNotConfirmed =
-    "Yok  CPU Kontrol, Cihazi yeniden acin            ";
-inline constexpr const char* kLogClearTrap = "Clear Trap : Bekleyiniz!...";
-inline constexpr const char* kLogLoadTrap = "Load Trap -> Ram : Bekleyiniz!...";
-inline constexpr const char* kLogTrapFailed = "Trap :(";
-inline constexpr const char* kLogLoadOk = "Load Trap : LEN Ok";
-inline constexpr const char* kLogLoadFailed = "Load Trap : LEN Fail";
-inline constexpr const char* kLogInitTrap = "Init Trap : Bekleyiniz!...";
-inline constexpr const char* kLogStartTrap = "Start Trap  : Bekleyiniz!...";
-inline constexpr const char* kLogLoadEmi = "Load EMI : Bekleyiniz!...";
-inline constexpr const char* kLogJtiptrUnreadable = "Init Fail (fail read JTiptr)";
 
 struct RegisterWrite {
   std::uint32_t address;
@@ -97,7 +98,7 @@ bool ClearTrapArea(ProgramState& state, UserInterface& ui, Outcome& why) {
     const std::uint32_t address = kTrapAreaBase + kWordBytes * k;
     if (StopAsked(ui, StopPoint::kQuiet, why)) return false;
     if (!state.link.PokeWord(address, kTrapAreaFill)) {
-      ui.AppendLog("ADR Yazilamadi[" + Hex8(address) + "]=" + Hex8(kTrapAreaFill));
+      ui.AppendLog(TrapAreaWriteFailLine(address, kTrapAreaFill));
       why = Failed(Failure::kTrapAreaWrite);
       why.address = address;
       return false;
@@ -181,8 +182,8 @@ bool SetTrapPointers(ProgramState& state, UserInterface& ui, std::uint32_t addre
   }
   if (!ok && WasStopped(why)) return false;
   if (!ok) why = Failed(Failure::kTrapPointers);
-  ui.AppendLog("Trap_Wptr " + Hex8(trap.TrapWptr));
-  ui.AppendLog("Trap_Iptr " + Hex8(trap.TrapIptr));
+  ui.AppendLog(TrapWptrLine(trap.TrapWptr));
+  ui.AppendLog(TrapIptrLine(trap.TrapIptr));
   return ok;
 }
 
@@ -208,7 +209,7 @@ Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*arg
   if (StopAsked(ui, StopPoint::kQuiet, why)) return EndEarly(state, why);
   std::uint32_t control = 0;
   if (!link.PeekWord(program::kCpuControlAddress, control)) {
-    ui.AppendLog(kLogCpuMissing);
+    ui.AppendLog(kLogConnectNoCpu);
     Outcome why = Failed(Failure::kConnectNoCpu);
     why.value = idcode;
     return EndEarly(state, why);
@@ -230,7 +231,7 @@ Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*arg
 
   ui.AppendLog(kLogInitTrap);
   if (!SetTrapPointers(state, ui, TrapLoadAddress, why)) {
-    if (!WasStopped(why)) ui.AppendLog("Fail Trap adr set Trap_Iptr:" + Hex8(state.trap.TrapIptr));
+    if (!WasStopped(why)) ui.AppendLog(TrapPointersFailLine(state.trap.TrapIptr));
     return EndEarly(state, why);
   }
 
@@ -260,7 +261,7 @@ Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*arg
   } else if (jtiptr > program::kJtiptrAbove && jtiptr < program::kJtiptrBelow) {
     ui.AppendLog(kLogInitOk);
   } else {
-    ui.AppendLog("Init Fail JTiptr : " + Hex8(jtiptr));
+    ui.AppendLog(JtiptrOutOfRangeLine(jtiptr));
     result = Failed(Failure::kTrapNotStarted);
     result.value = jtiptr;
   }

@@ -12,8 +12,6 @@
 
 namespace board {
 
-inline constexpr const char* kLogInitOk = "Init OK :)";
-
 // Button5Click's work: the preamble, a fresh log, the JTAG start, the CPU's name, then the
 // bring-up. kDone only when the trap was seen running ("Init OK :)"); kFailed for every early
 // end and both "Init Fail" lines, with the failure that ended it. The early ends release the

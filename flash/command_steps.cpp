@@ -6,6 +6,8 @@
 #include "program/shell.h"
 
 namespace flash {
+using program::kLogCpuMissing;
+using program::kLogCpuOk;
 
 using program::Failed;
 using program::Failure;

@@ -16,9 +16,6 @@
 
 namespace flash {
 
-inline constexpr const char* kLogCpuOk = "CPU OK";
-inline constexpr const char* kLogCpuMissing = "CPU Yok ";
-
 // The preamble, the JTAG start, the debug register and the CPU check with its line ("CPU OK",
 // or "CPU Yok " and the separator). False when the command must end; `result` then says how.
 bool BeginFlashCommand(program::ProgramState& state, program::UserInterface& ui,

@@ -3,10 +3,13 @@
 #include "board/trap_interface.h"
 #include "flash/command_steps.h"
 #include "flash/trap_workspace.h"
-#include "jtag/hex8.h"
 #include "program/choices.h"
+#include "program/log_lines.h"
 
 namespace flash {
+using program::kLogEraseDone;
+using program::kLogTrapNoAnswer;
+
 namespace {
 
 using board::TrapMailbox;
@@ -61,7 +64,7 @@ Outcome EraseFlash(program::ProgramState& state, program::UserInterface& ui,
     return EndWith(ui, result);
   }
   const std::uint32_t address = program::ReadCapacityChoice(ui).FlashBase;
-  ui.AppendLog("ADRyi Sil[" + jtag::Hex8(address) + "] : Bekleyiniz!...");
+  ui.AppendLog(program::EraseStartLine(address));
   const bool done = TrapErase(state, ui, address, result);
   // A stop is the user's, not the trap's failure: no "Yok " for it.
   if (result.result != program::CommandResult::kStopped)

@@ -9,9 +9,6 @@
 
 namespace flash {
 
-inline constexpr const char* kLogEraseDone = "Silme Tamam   !!!";
-inline constexpr const char* kLogTrapNoAnswer = "Yok ";
-
 // Button6Click's work: the CPU check, the workspace, "ADRyi Sil[...]", the erase command and
 // its outcome. It lets no events in, does not clear the log and leaves TRST high. kDone only
 // when the trap signalled completion. Stops between two status reads when the user asks (the

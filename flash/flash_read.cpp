@@ -6,15 +6,15 @@
 #include "files/dump_file.h"
 #include "flash/block_reader.h"
 #include "flash/command_steps.h"
-#include "jtag/hex8.h"
 #include "program/choices.h"
+#include "program/log_lines.h"
 
 namespace flash {
 using files::DumpFile;
+using program::kLogReadDone;
 
 namespace {
 
-using jtag::Hex8;
 using program::Failure;
 using program::Outcome;
 
@@ -47,7 +47,7 @@ Outcome ReadFlash(program::ProgramState& state, program::UserInterface& ui,
                                                            : dump.Prepare(*file);
   if (!prepared) return EndWith(ui, DumpFailed(ui, *file, dump));
   std::vector<std::uint8_t> image(std::size_t{window.FlashSize} + kImageSpare, 0);
-  ui.AppendLog("ADR Oku [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(window.FlashSize) + "]");
+  ui.AppendLog(program::ReadStartLine(window.FlashBase, window.FlashSize));
   ui.ProcessPendingEvents();
 
   std::uint32_t offset = 0;

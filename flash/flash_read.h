@@ -7,8 +7,6 @@
 
 namespace flash {
 
-inline constexpr const char* kLogReadDone = "ADR Okundu";
-
 // Button8Click's work. The destination is checked before the board is read (a 2 MB read takes
 // minutes on a real port), and the file is written only when every block was read, and only
 // whole: an image with a zero-filled tail, written back to a board later, would brick it.

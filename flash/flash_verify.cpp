@@ -6,12 +6,13 @@
 
 #include "flash/block_reader.h"
 #include "flash/command_steps.h"
-#include "jtag/hex8.h"
 #include "program/choices.h"
+#include "program/log_lines.h"
 
 namespace flash {
+using program::kLogBlankOk;
+using program::kLogVerifyOk;
 
-using jtag::Hex8;
 using program::Failed;
 using program::Failure;
 using program::Outcome;
@@ -30,7 +31,7 @@ Outcome VerifyFlash(program::ProgramState& state, program::UserInterface& ui,
   std::vector<std::uint8_t> expected(length);
   if (!input.ReadNext(expected.data(), length))
     return EndWith(ui, ReportUnreadable(ui, file, input));
-  ui.AppendLog("Verify [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(length) + "]");
+  ui.AppendLog(program::VerifyStartLine(window.FlashBase, length));
   ui.ProcessPendingEvents();
 
   std::vector<std::uint8_t> flash(std::size_t{length} + kImageSpare, 0);
@@ -55,8 +56,7 @@ Outcome VerifyFlash(program::ProgramState& state, program::UserInterface& ui,
   std::size_t differing = 0;
   for (std::uint32_t i = 0; i < length; ++i) differing += expected[i] != flash[i] ? 1 : 0;
   const auto first_offset = static_cast<std::uint32_t>(first - expected.begin());
-  ui.AppendLog("Verify Fail [" + Hex8(window.FlashBase + first_offset) + "] " +
-               std::to_string(differing) + " bytes differ");
+  ui.AppendLog(program::VerifyFailLine(window.FlashBase + first_offset, differing));
   result = Failed(Failure::kVerifyMismatch);
   result.address = window.FlashBase + first_offset;
   result.count = differing;
@@ -72,7 +72,7 @@ Outcome BlankCheckFlash(program::ProgramState& state, program::UserInterface& ui
   if (!BeginFlashCommand(state, ui, result)) return result;
 
   const program::FlashWindow window = program::ReadCapacityChoice(ui);
-  ui.AppendLog("Blank [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(window.FlashSize) + "]");
+  ui.AppendLog(program::BlankStartLine(window.FlashBase, window.FlashSize));
   ui.ProcessPendingEvents();
 
   std::vector<std::uint8_t> flash(std::size_t{window.FlashSize} + kImageSpare, 0);
@@ -100,7 +100,7 @@ Outcome BlankCheckFlash(program::ProgramState& state, program::UserInterface& ui
     return EndWith(ui, *ended);
   result.first_block = FirstBlock(flash.data(), offset);
   if (not_blank) {
-    ui.AppendLog("Blank Fail [" + Hex8(window.FlashBase + *not_blank) + "]");
+    ui.AppendLog(program::BlankFailLine(window.FlashBase + *not_blank));
     result = Failed(Failure::kNotBlank);
     result.address = window.FlashBase + *not_blank;
     Tally(result, tally);

@@ -8,8 +8,6 @@
 
 namespace flash {
 
-inline constexpr const char* kLogVerifyOk = "Verify OK";
-inline constexpr const char* kLogBlankOk = "Blank OK";
 constexpr std::uint8_t kErasedByte = 0xFF;  // what an erased NOR flash cell reads
 
 // Reads back the chosen file's length from FlashBase, in whole blocks as the read does, and

@@ -13,6 +13,9 @@
 #include "program/log_lines.h"
 
 namespace flash {
+using program::kLogStagingFailed;
+using program::kLogWriteDone;
+
 namespace {
 
 using board::TrapMailbox;
@@ -89,7 +92,7 @@ bool WritePiece(program::ProgramState& state, program::UserInterface& ui, const 
     case board::TrapWait::kFailed:
       break;
   }
-  ui.AppendLog("Flash Adres Yazma Hatasi       " + Hex8(dest) + " ACK = " + Hex8(status));
+  ui.AppendLog(program::PieceFailLine(dest, status));
   why = Failed(Failure::kTrapTimeout);
   why.address = dest;
   why.value = status;
@@ -150,7 +153,7 @@ bool FlashTakesImage(program::ProgramState& state, program::UserInterface& ui,
     }
     if (const auto bad = FirstUnprogrammable(flash.data(), image.data(), n)) {
       const std::uint32_t address = flash_base + offset + *bad;
-      ui.AppendLog(kLogNotErasedPrefix + Hex8(address) + "]");
+      ui.AppendLog(program::NotErasedLine(address));
       why = Failed(Failure::kNotErased);
       why.address = address;
       why.flash_byte = flash[*bad];
@@ -174,8 +177,7 @@ Outcome WriteFlash(program::ProgramState& state, program::UserInterface& ui,
   files::ImageInput input;
   if (!OpenCommandImage(ui, args, file, window, input, result)) return result;
   const auto length = static_cast<std::uint32_t>(input.Length());
-  ui.AppendLog("ADR Flasha Yaz [" + Hex8(window.FlashBase) + "] LEN[" + Hex8(length) +
-               "] : Bekleyiniz!...");
+  ui.AppendLog(program::WriteStartLine(window.FlashBase, length));
   ui.ProcessPendingEvents();
   if (args.check_erased && !FlashTakesImage(state, ui, input, file, length, window.FlashBase,
                                             args.skip_erased_pieces, result))

@@ -11,11 +11,6 @@
 
 namespace flash {
 
-inline constexpr const char* kLogWriteDone = "Flash Yazildi  ";
-inline constexpr const char* kLogStagingFailed = "RAM Yukleme Basarisiz";
-// + hex8(address) + "]": the flash holds a cleared bit there where the image needs it set.
-inline constexpr const char* kLogNotErasedPrefix = "Flash Silinmemis [";
-
 // Button7Click's work. The file is read one piece at a time into one buffer, never whole.
 // Each piece is staged, its Dest shown, the mailbox filled and the completion awaited; the
 // first failure ends the write with its line. "Flash Yazildi  " only when every piece sent was

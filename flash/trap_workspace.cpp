@@ -1,9 +1,11 @@
 #include "flash/trap_workspace.h"
 
 #include "board/trap_interface.h"
-#include "jtag/hex8.h"
+#include "program/log_lines.h"
 
 namespace flash {
+using program::kLogWptrImplausible;
+using program::kLogWptrUnreadable;
 
 bool ReadTrapWorkspace(program::ProgramState& state, program::UserInterface& ui,
                        program::Outcome& why) {
@@ -13,7 +15,7 @@ bool ReadTrapWorkspace(program::ProgramState& state, program::UserInterface& ui,
     why = program::Failed(program::Failure::kTrapWptrUnreadable);
     return false;
   }
-  ui.AppendLog("Trap_Wptr : " + jtag::Hex8(wptr));
+  ui.AppendLog(program::WorkspaceLine(wptr));
   if (!board::TrapWptrPlausible(wptr)) {
     ui.AppendLog(kLogWptrImplausible);
     why = program::Failed(program::Failure::kTrapWptrImplausible);

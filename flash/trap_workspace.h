@@ -8,9 +8,6 @@
 
 namespace flash {
 
-inline constexpr const char* kLogWptrUnreadable = "Trap_Wptr Okunamadi";
-inline constexpr const char* kLogWptrImplausible = "Trap_Wptr Gecersiz";
-
 // Reads TrapWptr from 0x80000048 and logs "Trap_Wptr : " + hex8. False, and nothing may be
 // sent to the mailbox, when the read failed ("Trap_Wptr Okunamadi" in place of that line) or
 // when no connect can have set the value ("Trap_Wptr Gecersiz" after it): the mailbox writes

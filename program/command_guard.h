@@ -10,9 +10,6 @@
 
 namespace program {
 
-inline constexpr const char* kLogOutOfMemory = "Bellek Yetersiz";
-inline constexpr const char* kLogInternalErrorPrefix = "Hata: ";
-
 // Runs `command` and returns its outcome. When it throws instead, logs kLogOutOfMemory for an
 // allocation failure, or kLogInternalErrorPrefix and the exception's text for any other, then
 // the separator, and returns kOutOfMemory or kInternalError. What the command held (a dump's

@@ -1,8 +1,5 @@
 #include "port/linux/claimed_port_ppdev.h"
 
-#include <linux/ppdev.h>
-#include <sys/ioctl.h>
-
 #include <cerrno>
 
 #include "port/failure_reason.h"
@@ -70,11 +67,13 @@ bool PpdevClaim::Open(std::uint16_t first, std::string& why) {
   }
   fd_ = fd;
   claimed_ = lpt;
+  data_ = os_.MakePpdevRegisters(fd);
   return true;
 }
 
 bool PpdevClaim::Close() {
   if (fd_ == kNoFd) return true;
+  data_.reset();  // no access may follow the release
   const bool released = os_.ReleasePort(fd_) == 0;
   const bool closed = os_.CloseFd(fd_) == 0;
   fd_ = kNoFd;
@@ -87,15 +86,12 @@ std::string PpdevClaim::Describe() const {
   return std::string(claimed_->device) + " claimed, data through ppdev ioctls";
 }
 
-void PpdevClaim::Out(std::uint16_t /*port*/, std::uint8_t value) {
-  unsigned char byte = value;
-  ::ioctl(fd_, PPWDATA, &byte);
+void PpdevClaim::Out(std::uint16_t port, std::uint8_t value) {
+  if (data_) data_->Out(port, value);
 }
 
-std::uint8_t PpdevClaim::In(std::uint16_t /*port*/) {
-  unsigned char byte = 0;
-  ::ioctl(fd_, PPRSTATUS, &byte);
-  return byte;
+std::uint8_t PpdevClaim::In(std::uint16_t port) {
+  return data_ ? data_->In(port) : 0;
 }
 
 }  // namespace port

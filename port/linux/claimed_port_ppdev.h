@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "port/lpt_table.h"
@@ -56,8 +57,9 @@ class PpdevClaim final : public PortRegisters {
   std::string ClaimRefusal(const LptEntry& lpt, int error);
 
   OsCalls& os_;
-  int fd_ = -1;                        // the claimed device, or -1
-  const LptEntry* claimed_ = nullptr;  // its port, while claimed
+  int fd_ = -1;                          // the claimed device, or -1
+  std::unique_ptr<PortRegisters> data_;  // its data path, while claimed
+  const LptEntry* claimed_ = nullptr;    // its port, while claimed
   bool in_use_elsewhere_ = false;
 };
 

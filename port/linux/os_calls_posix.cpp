@@ -83,6 +83,24 @@ int CallWithin(std::chrono::milliseconds limit, const std::function<int()>& call
 
 namespace {
 
+// One ioctl per access on the claimed descriptor: the kernel's parport driver does the rest.
+class PpdevRegisters final : public PortRegisters {
+ public:
+  explicit PpdevRegisters(int fd) : fd_(fd) {}
+  void Out(std::uint16_t /*port*/, std::uint8_t value) override {
+    unsigned char byte = value;
+    ::ioctl(fd_, PPWDATA, &byte);
+  }
+  std::uint8_t In(std::uint16_t /*port*/) override {
+    unsigned char byte = 0;
+    ::ioctl(fd_, PPRSTATUS, &byte);
+    return byte;
+  }
+
+ private:
+  int fd_;
+};
+
 class SystemCalls final : public OsCalls {
  public:
   int OpenReadWrite(const std::string& path, int& fd) override {
@@ -97,6 +115,9 @@ class SystemCalls final : public OsCalls {
     return CallWithin(limit, [fd] { return ::ioctl(fd, PPCLAIM); });
   }
   int ReleasePort(int fd) override { return ErrnoOf(::ioctl(fd, PPRELEASE)); }
+  std::unique_ptr<PortRegisters> MakePpdevRegisters(int fd) override {
+    return std::make_unique<PpdevRegisters>(fd);
+  }
   int CloseFd(int fd) override { return ErrnoOf(::close(fd)); }
   int Exists(const std::string& path) override {
     struct stat status {};

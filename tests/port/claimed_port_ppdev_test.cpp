@@ -202,6 +202,21 @@ TEST_P(PpdevAccess, CloseReleasesTheClaimThenClosesTheDeviceOnce) {
   EXPECT_THAT(os.open_fds, IsEmpty());
 }
 
+// Every access of a claimed port is one ioctl on its descriptor, through the system calls;
+// none before the claim or after the release.
+TEST_P(PpdevAccess, EachAccessIsOneIoctlOnTheClaimedDeviceOnlyWhileClaimed) {
+  PpdevClaim driver(os);
+  std::string why;
+  driver.Out(GetParam().base, 1);
+  ASSERT_TRUE(driver.Open(GetParam().base, why));
+  driver.Out(GetParam().base, 5);
+  EXPECT_EQ(driver.In(static_cast<std::uint16_t>(GetParam().base + 1)), os.status_register);
+  driver.Close();
+  driver.Out(GetParam().base, 7);
+  EXPECT_EQ(driver.In(static_cast<std::uint16_t>(GetParam().base + 1)), 0);
+  EXPECT_THAT(os.instructions, ElementsAre("PPWDATA 100=5", "PPRSTATUS 100"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     , PpdevAccess,
     testing::Values(DeviceCase{"Lpt1IsParport0", port::kLpt1Base, "/dev/parport0"},

@@ -7,14 +7,10 @@
 namespace cli {
 namespace {
 
-// Every block size the board can answer with; each one's value is its length in bytes.
-constexpr sim::ReplyBlock kReplyBlocks[] = {sim::ReplyBlock::k256, sim::ReplyBlock::k252,
-                                            sim::ReplyBlock::k64, sim::ReplyBlock::k4};
-
+// The board's reply lengths are its ReplyBlock values; the parser lets only kSimBlockSizes
+// through, and the tests run each of them.
 sim::ReplyBlock ReplyBlockOf(int size) {
-  for (sim::ReplyBlock block : kReplyBlocks)
-    if (static_cast<int>(block) == size) return block;
-  return sim::ReplyBlock::k256;  // the parser lets no other size through
+  return static_cast<sim::ReplyBlock>(size);
 }
 
 sim::TdoFault TdoFaultOf(SimFault fault) {

@@ -1,39 +1,39 @@
 #include "app/form_commands.h"
 
 #include "flash/run_command.h"
-#include "target/shell.h"
+#include "program/shell.h"
 
 namespace app {
 namespace {
 
-target::CommandKind KindOf(FormCommand command) {
+program::CommandKind KindOf(FormCommand command) {
   switch (command) {
     case FormCommand::kConnect:
-      return target::CommandKind::kConnect;
+      return program::CommandKind::kConnect;
     case FormCommand::kErase:
-      return target::CommandKind::kErase;
+      return program::CommandKind::kErase;
     case FormCommand::kWrite:
-      return target::CommandKind::kWrite;
+      return program::CommandKind::kWrite;
     case FormCommand::kRead:
     case FormCommand::kNone:
       break;
   }
-  return target::CommandKind::kRead;
+  return program::CommandKind::kRead;
 }
 
 }  // namespace
 
 FormCommands::FormCommands(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks,
-                           target::TrapImageSource trap_image, target::StepSettings steps)
+                           files::TrapImageSource trap_image, program::StepSettings steps)
     : state_(std::move(drivers), ticks), plan_(steps) {
   state_.trap_image = std::move(trap_image);
 }
 
-bool FormCommands::FormCreate(target::UserInterface& ui) {
-  return target::StartUp(state_, ui);
+bool FormCommands::FormCreate(program::UserInterface& ui) {
+  return program::StartUp(state_, ui);
 }
 
-void FormCommands::Click(FormCommand command, target::UserInterface& ui) {
+void FormCommands::Click(FormCommand command, program::UserInterface& ui) {
   if (command == FormCommand::kNone) return;
   // Read and write let events in while they run; a second command would share their link.
   if (command_running_ || shut_down_) return;
@@ -62,7 +62,7 @@ bool FormCommands::CloseOwed() {
 void FormCommands::FormClose() {
   if (shut_down_) return;
   shut_down_ = true;
-  target::ShutDown(state_);
+  program::ShutDown(state_);
 }
 
 }  // namespace app

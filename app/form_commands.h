@@ -5,12 +5,12 @@
 #pragma once
 
 #include "app/form_table.h"
+#include "files/trap_image.h"
 #include "jtag/tick_source.h"
 #include "port/lpt_port.h"
-#include "target/program_state.h"
-#include "target/step_plan.h"
-#include "target/trap_image.h"
-#include "target/user_interface.h"
+#include "program/program_state.h"
+#include "program/step_plan.h"
+#include "program/user_interface.h"
 
 namespace app {
 
@@ -20,15 +20,15 @@ class FormCommands {
   // commands run with the steps of `steps`: the command line's defaults, or the reference link
   // and commands alone (ZELVOK_LINK=exact).
   FormCommands(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks,
-               target::TrapImageSource trap_image, target::StepSettings steps = {});
+               files::TrapImageSource trap_image, program::StepSettings steps = {});
 
   // FormCreate: start values and port access. False when the port could not be had: the
   // error dialog has been shown through `ui`, and the toolkit disables kCommandButtons.
-  bool FormCreate(target::UserInterface& ui);
+  bool FormCreate(program::UserInterface& ui);
 
   // The click handler of `command` (kNone: nothing). Ignored while another command runs or
   // after FormClose. A failure inside the command is its log lines; nothing is thrown.
-  void Click(FormCommand command, target::UserInterface& ui);
+  void Click(FormCommand command, program::UserInterface& ui);
 
   // The window was asked to close: true when it may close now (FormClose has run). False while
   // a command runs; the close is then owed, and CloseOwed says so once that command has ended.
@@ -41,8 +41,8 @@ class FormCommands {
   void FormClose();
 
  private:
-  target::ProgramState state_;
-  target::StepPlan plan_;
+  program::ProgramState state_;
+  program::StepPlan plan_;
   bool command_running_ = false;
   bool close_owed_ = false;  // a close came while a command ran
   bool shut_down_ = false;   // FormClose has run

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "files/trap_image.h"
 #include "port/lpt_port.h"
-#include "target/trap_image.h"
 
 namespace app {
 
@@ -20,6 +20,6 @@ inline constexpr const char* kApplicationTitle = "Zelvok Jtag";
 // closed. Returns the loop's exit code.
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
                port::LptPort::DriverFactory drivers,
-               target::TrapImageSource trap_image = target::SearchedTrapImage());
+               files::TrapImageSource trap_image = files::SearchedTrapImage());
 
 }  // namespace app

@@ -32,9 +32,9 @@
 #include <string>
 #include <vector>
 
-#include "port/claimed_port_driver.h"
-#include "port/claimed_port_ppdev.h"
-#include "port/direct_io_driver.h"
+#include "port/linux/claimed_port_driver.h"
+#include "port/linux/claimed_port_ppdev.h"
+#include "port/linux/direct_io_driver.h"
 #include "port/lpt_port.h"
 #include "port/os_calls.h"
 

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "board/trap_interface.h"
 #include "cli/cli_options.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
 #include "jtag/cable.h"
 #include "sim/sim_port_driver.h"
 #include "sim/simulated_pc.h"
-#include "target/trap_interface.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ constexpr std::size_t kChunk = 65536;
 constexpr double kRealPortAccessSeconds = 1e-6;  // one in/out on an ISA-speed parallel port
 constexpr double kPercent = 100.0;
 constexpr double kKib = 1024.0;
-constexpr std::uint32_t kWptr = target::TrapStartWptr(1000);  // past the stand-in image
+constexpr std::uint32_t kWptr = board::TrapStartWptr(1000);  // past the stand-in image
 
 // Milliseconds that pass one per read and at once in a sleep: the JtagInit waits cost nothing,
 // so the runs compare the transfer alone. zelvok-jtag-cli itself waits them out
@@ -209,7 +209,7 @@ class CommandCosts {
   } quiet_;
   sim::SimBoards boards_;
   QuickTicks ticks_;
-  target::ProgramState state_;
+  program::ProgramState state_;
   std::uint64_t init_ = 0;
   std::uint64_t read_ = 0;
   std::uint32_t scratch_ = 0;
@@ -224,7 +224,7 @@ bool WriteImage(std::uint32_t bytes, bool half_erased) {
   for (std::uint32_t done = 0; done < bytes; done += kChunk) {
     for (std::size_t i = 0; i < kChunk; ++i) {
       const std::uint32_t at = done + static_cast<std::uint32_t>(i);
-      const bool erased = half_erased && (at / target::kTrapBufferSize) % 2 == 1;
+      const bool erased = half_erased && (at / board::kTrapBufferSize) % 2 == 1;
       chunk[i] = erased ? 0xFF : static_cast<std::uint8_t>(at * 37 + (at >> 12));
     }
     std::fwrite(chunk.data(), 1, chunk.size(), image);
@@ -292,10 +292,10 @@ int main(int argc, char** argv) {
   CommandCosts costs;
   std::uint64_t mailbox = 0, polls = 0;
   std::size_t staging_blocks = 0, status_reads = 0;
-  const std::uint32_t buffer = kWptr + target::TrapMailbox::Buffer;
+  const std::uint32_t buffer = kWptr + board::TrapMailbox::Buffer;
   for (const sim::DecodedCommand& c : timed_board.boards.lpt1.Commands()) {
     if (c.kind == sim::CommandKind::kBlockWrite && c.address >= buffer &&
-        c.address < buffer + target::kTrapBufferSize) {
+        c.address < buffer + board::kTrapBufferSize) {
       ++staging_blocks;
     } else if (c.kind == sim::CommandKind::kBlockRead && c.address == kWptr) {
       polls += costs.WordRead();
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const sim::TrapCommandRecord& t : timed_board.boards.lpt1.TrapCommands()) {
-    using Box = target::TrapMailbox;
+    using Box = board::TrapMailbox;
     mailbox += costs.WordWrite(kWptr + Box::Dest, t.dest) +
                costs.WordWrite(kWptr + Box::Source, t.source) +
                costs.WordWrite(kWptr + Box::Length, t.length) +
@@ -352,7 +352,7 @@ int main(int argc, char** argv) {
       std::printf(
           "%-12s %-8s %4zu/%-3u %12llu %8.2f %12llu %8.2f %8.1f%%\n",
           half_erased ? "half 0xFF" : "random", skip ? "skipped" : "all sent", run.sent,
-          bytes / target::kTrapBufferSize, static_cast<unsigned long long>(run.write_accesses),
+          bytes / board::kTrapBufferSize, static_cast<unsigned long long>(run.write_accesses),
           run.write_seconds, static_cast<unsigned long long>(run.read_back_accesses),
           run.read_back_seconds,
           kPercent * static_cast<double>(run.read_back_accesses) / static_cast<double>(all));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "program/board_facts.h"
 
 namespace cli {
 
@@ -18,11 +19,10 @@ inline constexpr const char* kProgramName = "zelvok-jtag-cli";
 // The word for the standard stream: read's dump goes to stdout, write's and verify's image
 // comes from stdin.
 inline constexpr const char* kStandardStream = "-";
-constexpr std::size_t kHelpWidth = 80;  // columns of the usage text
 
 // The window's two radio groups, with the window's defaults.
 enum class PortChoice { kLpt1, kLpt2 };
-enum class CapacityChoice { k1Mb, k2Mb };
+using CapacityChoice = program::Capacity;
 
 // What the simulated board does wrong, for tests and demonstrations.
 enum class SimFault {
@@ -63,10 +63,10 @@ struct CliOptions {
   bool verbose = false;                  // the trap image and the way to the port on stderr
   bool quiet = false;                    // nothing on success; reasons stay on stderr
   bool progress = true;                  // the progress line, when stderr is a terminal
-  int poll_limit = target::kDefaultTrapPollLimit;  // status reads a trap completion is given
-  bool exact = false;                              // the reference link: full drains, single reads
-  SimOptions sim;                                  // only with simulate
-  std::vector<CommandCall> commands;               // never empty in a kRun result
+  int poll_limit = program::kDefaultTrapPollLimit;  // status reads a trap completion is given
+  bool exact = false;                               // the reference link: full drains, single reads
+  SimOptions sim;                                   // only with simulate
+  std::vector<CommandCall> commands;                // never empty in a kRun result
   // --offset, --length: read, verify and blank-check cover only that part of the window.
   std::optional<std::uint32_t> region_offset;
   std::optional<std::uint32_t> region_length;
@@ -93,12 +93,6 @@ ParsedLine ParseCommandLine(const std::vector<std::string>& args);
 
 // True when the log must leave stdout free: a command writes its dump there.
 bool DumpsToStdout(const CliOptions& options);
-
-// The usage text, within kHelpWidth columns, ending with a newline.
-std::string UsageText();
-
-// The man page's list of options, in roff: one .TP paragraph per row of the option table.
-std::string ManPageOptions();
 
 // "zelvok-jtag-cli " and the version, with a newline.
 std::string VersionText();

@@ -11,11 +11,11 @@
 #include "cli/cli_options.h"
 #include "cli/progress_line.h"
 #include "cli/stop_source.h"
-#include "target/user_interface.h"
+#include "program/user_interface.h"
 
 namespace cli {
 
-class CliUserInterface final : public target::UserInterface {
+class CliUserInterface final : public program::UserInterface {
  public:
   // Seconds of a steady clock, for the progress line's rate.
   using Clock = std::function<double()>;
@@ -50,10 +50,10 @@ class CliUserInterface final : public target::UserInterface {
   void SetAddressDisplay(const std::string&) override {}
   void ProcessPendingEvents() override {}
   // The command line has no dialogs: every command gets its file as an argument.
-  std::optional<std::string> ChooseSaveFile(const target::FileDialogDescription&) override {
+  std::optional<std::string> ChooseSaveFile(const program::FileDialogDescription&) override {
     return std::nullopt;
   }
-  std::optional<std::string> ChooseOpenFile(const target::FileDialogDescription&) override {
+  std::optional<std::string> ChooseOpenFile(const program::FileDialogDescription&) override {
     return std::nullopt;
   }
   // "zelvok-jtag-cli: " and the dialog's text on a line of its own on `err`; the details were

@@ -3,6 +3,12 @@
 #include <array>
 #include <cstring>
 
+#include "board/connect.h"
+#include "board/detect.h"
+#include "flash/flash_erase.h"
+#include "flash/flash_read.h"
+#include "flash/flash_verify.h"
+#include "flash/flash_write.h"
 namespace cli {
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include <span>
 
-#include "target/step_plan.h"
+#include "program/step_plan.h"
 
 namespace cli {
 
 // The commands as the program core tells them apart: the one place that chooses their steps.
-using CommandId = target::CommandKind;
+using CommandId = program::CommandKind;
 
 // What the command's one argument is.
 enum class FileRole : std::uint8_t {

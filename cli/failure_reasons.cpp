@@ -2,43 +2,47 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
+#include "board/connect.h"
 #include "cli/range_lines.h"
+#include "cli/result_lines.h"
 #include "cli/stop_signals.h"
 #include "flash/flash_verify.h"
 #include "jtag/hex8.h"
 #include "jtag/jtag_tap.h"
 #include "port/failure_reason.h"
-#include "target/choices.h"
-#include "target/connect.h"
+#include "program/board_facts.h"
+#include "program/choices.h"
 
 namespace cli {
 namespace {
 
 using jtag::Hex8;
-using target::Failure;
-using target::Outcome;
+using program::Failure;
+using program::Outcome;
 
 constexpr const char* kPowerCycle =
     "power-cycle the board, then connect again; check that trap.bin belongs to this board";
 constexpr const char* kLinkDropped = "the link dropped";
 
-using Reason = std::string (*)(const Outcome& outcome, const ReasonContext& context);
+using Reason = std::string (*)(const Outcome& outcome, const CommandContext& context);
 
 struct ReasonEntry {
   Failure failure;
   Reason reason;
 };
 
-std::string Command(const ReasonContext& context) {
+std::string Command(const CommandContext& context) {
   return context.command;
 }
 
-std::string Port(const ReasonContext& context) {
+std::string Port(const CommandContext& context) {
   return std::string(context.port) + " (" + port::PortHex(context.port_base) + ")";
 }
 
-bool IsCommand(const ReasonContext& context, CommandId id) {
+bool IsCommand(const CommandContext& context, CommandId id) {
   return context.id == id;
 }
 
@@ -47,7 +51,7 @@ std::string Hex2(std::uint8_t byte) {
   return Hex8(byte).substr(6);
 }
 
-std::string NoTrapHandler(const ReasonContext& context) {
+std::string NoTrapHandler(const CommandContext& context) {
   return "the trap handler is not running: put connect before " + Command(context) +
          " on the same command line (once per power cycle of the board)";
 }
@@ -55,23 +59,23 @@ std::string NoTrapHandler(const ReasonContext& context) {
 constexpr const char* kPartOfTheImage = "the flash holds part of the image: erase and write again";
 
 // Where a read's dump goes, in a reason.
-std::string DumpPlace(const Outcome& outcome, const ReasonContext& context) {
+std::string DumpPlace(const Outcome& outcome, const CommandContext& context) {
   return context.stream ? std::string("standard output") : outcome.file;
 }
 
 // What a read that did not get to its end left where its dump goes: a file is as it was; a
 // stream took every block proved before the end.
-std::string DumpLeft(const Outcome& outcome, const ReasonContext& context) {
+std::string DumpLeft(const Outcome& outcome, const CommandContext& context) {
   if (!outcome.dump_streamed) return "the dump file was not changed";
   if (outcome.streamed == 0) return "nothing was written to " + DumpPlace(outcome, context);
   return DumpPlace(outcome, context) + " received a partial dump (its first " +
          std::to_string(outcome.streamed) + " bytes): do not use it";
 }
 
-std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
+std::string Stopped(const Outcome& outcome, const CommandContext& context) {
   const std::string by = "stopped by " + SignalName(context.signal);
   if (IsCommand(context, CommandId::kConnect)) {
-    if (outcome.stop_point == target::StopPoint::kCpuRestarting)
+    if (outcome.stop_point == program::StopPoint::kCpuRestarting)
       return by + " while connect restarted the CPU into the trap handler: power-cycle the " +
              "board, then connect again";
     return by + " before the trap handler was started: the CPU was let go; run connect again";
@@ -80,8 +84,8 @@ std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
     return by + " while the trap handler erased " + Hex8(outcome.address) +
            ": the erase was commanded and may still be running: wait, then connect and " +
            "blank-check";
-  if (IsCommand(context, CommandId::kWrite) && !context.after_write) {
-    if (outcome.stop_point == target::StopPoint::kTrapBusy)
+  if (IsCommand(context, CommandId::kWrite) && !context.read_back) {
+    if (outcome.stop_point == program::StopPoint::kTrapBusy)
       return by + " while the trap handler programmed the piece at " + Hex8(outcome.address) +
              ": " + kPartOfTheImage;
     if (outcome.pieces_sent == 0)
@@ -92,15 +96,29 @@ std::string Stopped(const Outcome& outcome, const ReasonContext& context) {
   const std::string where =
       " at " + Hex8(outcome.address) + " (" + std::to_string(outcome.count) + " bytes read)";
   if (IsCommand(context, CommandId::kRead)) return by + where + ": " + DumpLeft(outcome, context);
-  if (context.after_write)
+  if (context.read_back)
     return by + where + " while reading the image back: the write was not proved; verify again";
   return by + where + ": nothing was changed, the check is incomplete";
 }
 
-std::string TdoStuck(std::uint32_t idcode, const ReasonContext& context) {
+std::string TdoStuck(std::uint32_t idcode, const CommandContext& context) {
   return "no CPU on " + Port(context) + ": IDCODE " + Hex8(idcode) +
          " means TDO is stuck: the cable is not connected, the board is not powered, or this is "
          "the wrong port (--port)";
+}
+
+// The CPUs the table knows, in short: the STi range from its lowest to its highest number,
+// then the others.
+std::string KnownCpus() {
+  constexpr std::string_view kSti = "STi";
+  std::vector<std::string> sti;
+  std::vector<std::string> others;
+  for (const std::string& name : jtag::KnownCpuNames())
+    (name.rfind(kSti, 0) == 0 ? sti : others).push_back(name);
+  std::string text;
+  if (!sti.empty()) text = sti.front() + (sti.size() > 1 ? " to " + sti.back() : "");
+  for (const std::string& name : others) text += (text.empty() ? "" : ", ") + name;
+  return text;
 }
 
 // The IDCODE's CPU field, bits 12 to 21, as three hex digits.
@@ -116,7 +134,7 @@ std::string Bits(std::uint32_t value, int bits) {
   return text;
 }
 
-std::string ConnectNoCpu(const Outcome& outcome, const ReasonContext& context) {
+std::string ConnectNoCpu(const Outcome& outcome, const CommandContext& context) {
   const std::uint32_t idcode = outcome.value;
   const std::string seen = "IDCODE " + Hex8(idcode);
   if (jtag::IdcodeFromStuckTdo(idcode)) return TdoStuck(idcode, context);
@@ -127,7 +145,7 @@ std::string ConnectNoCpu(const Outcome& outcome, const ReasonContext& context) {
          "broke off: " + kPowerCycle;
 }
 
-std::string TrapTimeout(const Outcome& outcome, const ReasonContext& context) {
+std::string TrapTimeout(const Outcome& outcome, const CommandContext& context) {
   const std::string limit = std::to_string(context.poll_limit);
   const std::string within =
       " within " + limit + " status reads (last status " + Hex8(outcome.value) + ")";
@@ -141,7 +159,7 @@ std::string TrapTimeout(const Outcome& outcome, const ReasonContext& context) {
          ": the flash holds part of the image; " + more + ", then erase and write again";
 }
 
-std::string TrapLinkDropped(const Outcome& outcome, const ReasonContext& context) {
+std::string TrapLinkDropped(const Outcome& outcome, const CommandContext& context) {
   const std::string dropped = std::string(kLinkDropped) + " while waiting for the trap handler";
   if (IsCommand(context, CommandId::kErase))
     return dropped + " to erase " + Hex8(outcome.address) +
@@ -149,7 +167,7 @@ std::string TrapLinkDropped(const Outcome& outcome, const ReasonContext& context
   return dropped + " to program the piece at " + Hex8(outcome.address) + ": " + kPartOfTheImage;
 }
 
-std::string CommandUnsure(const Outcome& outcome, const ReasonContext& context) {
+std::string CommandUnsure(const Outcome& outcome, const CommandContext& context) {
   const bool erase = IsCommand(context, CommandId::kErase);
   const std::string what = erase ? "the erase command for " + Hex8(outcome.address)
                                  : "the program command for the piece at " + Hex8(outcome.address);
@@ -164,31 +182,31 @@ std::string CommandUnsure(const Outcome& outcome, const ReasonContext& context) 
                   "erase and write again");
 }
 
-std::string ReadFailed(const Outcome& outcome, const ReasonContext& context) {
+std::string ReadFailed(const Outcome& outcome, const CommandContext& context) {
   const std::string at = "the block read at " + Hex8(outcome.address) + " failed: " + kLinkDropped;
   if (IsCommand(context, CommandId::kRead)) return at + "; " + DumpLeft(outcome, context);
-  if (context.after_write) return at + " while reading the image back: the write was not proved";
+  if (context.read_back) return at + " while reading the image back: the write was not proved";
   return at + "; check the cable and run " + Command(context) + " again";
 }
 
-std::string Noisy(const Outcome& outcome, const ReasonContext& context) {
+std::string Noisy(const Outcome& outcome, const CommandContext& context) {
   const std::string at =
       "the link is noisy at " + Hex8(outcome.address) + ", check the cable and its length";
   if (IsCommand(context, CommandId::kRead)) return at + "; " + DumpLeft(outcome, context);
-  if (context.after_write) return at + "; the write was not proved: verify again";
+  if (context.read_back) return at + "; the write was not proved: verify again";
   return at + "; then run " + Command(context) + " again";
 }
 
 // A 1 MB dump of the 1 MB window compared with the 2 MB window's lower half differs almost
 // everywhere: the likely mistake is --size, not the flash. Known from the counts alone.
-bool OtherHalfLikely(const Outcome& outcome, const ReasonContext& context) {
+bool OtherHalfLikely(const Outcome& outcome, const CommandContext& context) {
   constexpr std::uint64_t kAlmostAllOf4 = 3;  // three quarters of the bytes or more differ
-  return !context.after_write && context.window.FlashSize == target::kFlashSize2Mb &&
-         context.region_offset == 0 && outcome.value == target::kFlashSize1Mb &&
+  return !context.read_back && context.window.FlashSize == program::kFlashSize2Mb &&
+         context.region_offset == 0 && outcome.value == program::kFlashSize1Mb &&
          outcome.count * 4 >= kAlmostAllOf4 * outcome.value;
 }
 
-std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
+std::string Mismatch(const Outcome& outcome, const CommandContext& context) {
   // The first difference as cmp -l gives it: where, the flash's byte, the image's byte.
   const std::string differ = " from " + Hex8(outcome.address) + " on (" +
                              std::to_string(outcome.count) + " bytes differ" + RangeCount(outcome) +
@@ -196,20 +214,20 @@ std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
                              Hex2(outcome.flash_byte) + ", image " + Hex2(outcome.image_byte) + ")";
   if (OtherHalfLikely(outcome, context))
     return "the flash differs from the file" + differ +
-           ": the file may be a dump of the other 1 MB half, " + Hex8(target::kFlashBase1Mb) +
-           ".." + Hex8(target::kFlashBase1Mb + target::kFlashSize1Mb - 1) +
+           ": the file may be a dump of the other 1 MB half, " + Hex8(program::kFlashBase1Mb) +
+           ".." + Hex8(program::kFlashBase1Mb + program::kFlashSize1Mb - 1) +
            " (verify it with --size 1M)";
-  if (!context.after_write) return "the flash differs from the file" + differ;
+  if (!context.read_back) return "the flash differs from the file" + differ;
   const std::string text_start = "the read-back differs from the image" + differ;
   // A byte that reads FF can take any image byte: not erased is no explanation for it. Below
   // 0x7FF00000 a 1 MB chip is not there, and the bus floats to FF: the whole lower half of a
   // 2 MB image then differs, far more than a piece or two that a command left unprogrammed.
   constexpr std::uint64_t kMissingHalfBytes = 0x10000;
   if (outcome.flash_byte == flash::kErasedByte) {
-    if (outcome.address >= target::kFlashBase2Mb && outcome.address < target::kFlashBase1Mb &&
+    if (outcome.address >= program::kFlashBase2Mb && outcome.address < program::kFlashBase1Mb &&
         outcome.count >= kMissingHalfBytes)
       return text_start + ": the chip looks smaller than the 2 MB window: below " +
-             Hex8(target::kFlashBase1Mb) +
+             Hex8(program::kFlashBase1Mb) +
              " it reads FF as where no chip answers; for a 1 MB chip use --size 1M and an image "
              "of at most 1 MB";
     return text_start +
@@ -224,25 +242,25 @@ std::string Mismatch(const Outcome& outcome, const ReasonContext& context) {
 
 constexpr std::array kReasons = {
     ReasonEntry{Failure::kPortNotReady,
-                [](const Outcome&, const ReasonContext& c) {
+                [](const Outcome&, const CommandContext& c) {
                   return "no access to " + Port(c) + ": see the reason above";
                 }},
     ReasonEntry{
         Failure::kCancelled,
-        [](const Outcome&, const ReasonContext&) { return std::string("no file was given"); }},
+        [](const Outcome&, const CommandContext&) { return std::string("no file was given"); }},
     ReasonEntry{Failure::kStopped, &Stopped},
     ReasonEntry{Failure::kOutOfMemory,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "not enough memory (" + o.detail + "); the command stopped there";
                 }},
     ReasonEntry{Failure::kInternalError,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "internal error: " + o.detail + "; the command stopped there";
                 }},
     ReasonEntry{Failure::kTdoStuck,
-                [](const Outcome& o, const ReasonContext& c) { return TdoStuck(o.value, c); }},
+                [](const Outcome& o, const CommandContext& c) { return TdoStuck(o.value, c); }},
     ReasonEntry{Failure::kIrCaptureWrong,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   return "the instruction register on " + Port(c) + " captured " +
                          Bits(o.value, jtag::kIrLength) + ", not " +
                          Bits(jtag::kIrCaptureValue, jtag::kIrLength) +
@@ -250,73 +268,72 @@ constexpr std::array kReasons = {
                          "crossed; check the cable";
                 }},
     ReasonEntry{Failure::kIdcodeUnsteady,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   return "the IDCODE on " + Port(c) + " read differently each time (last " +
                          Hex8(o.value) + "): the cable is noisy, check it and its length";
                 }},
     ReasonEntry{Failure::kUnknownCpu,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   return "IDCODE " + Hex8(o.value) + " on " + Port(c) + " has CPU field " +
-                         CpuFieldText(o.value) +
-                         ", which names no CPU this tool knows (STi5500 to STi5518, ST20-TP2, "
-                         "ST20-TP4); nothing was changed on the board";
+                         CpuFieldText(o.value) + ", which names no CPU this tool knows (" +
+                         KnownCpus() + "); nothing was changed on the board";
                 }},
     ReasonEntry{Failure::kConnectNoCpu, &ConnectNoCpu},
     ReasonEntry{Failure::kHaltNotConfirmed,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "the CPU did not confirm the halt (control word " + Hex8(o.value) +
-                         ", not " + Hex8(target::kCpuControlHalt) + "): " + kPowerCycle;
+                         ", not " + Hex8(program::kCpuControlHalt) + "): " + kPowerCycle;
                 }},
     ReasonEntry{Failure::kTrapAreaWrite,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "clearing target RAM failed at " + Hex8(o.address) + ": " + kLinkDropped +
                          "; " + kPowerCycle;
                 }},
     ReasonEntry{Failure::kTrapImageUnreadable,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "cannot read the trap image " + o.file + ": " + o.detail +
                          "; the CPU was let go";
                 }},
     ReasonEntry{Failure::kTrapImageLoad,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "loading the trap image failed at " + Hex8(o.address) + ": " +
                          kLinkDropped + "; " + kPowerCycle;
                 }},
     ReasonEntry{Failure::kTrapPointers,
-                [](const Outcome&, const ReasonContext&) {
+                [](const Outcome&, const CommandContext&) {
                   return std::string("setting the trap pointers failed: ") + kLinkDropped + "; " +
                          kPowerCycle;
                 }},
     ReasonEntry{Failure::kJtiptrUnreadable,
-                [](const Outcome&, const ReasonContext&) {
+                [](const Outcome&, const CommandContext&) {
                   return std::string("JTiptr could not be read after the trap start: ") +
                          kPowerCycle;
                 }},
     ReasonEntry{Failure::kTrapNotStarted,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "the trap handler did not start (JTiptr " + Hex8(o.value) +
-                         ", not between " + Hex8(target::kJtiptrAbove + 1) + " and " +
-                         Hex8(target::kJtiptrBelow - 1) + "): " + kPowerCycle;
+                         ", not between " + Hex8(program::kJtiptrAbove + 1) + " and " +
+                         Hex8(program::kJtiptrBelow - 1) + "): " + kPowerCycle;
                 }},
     ReasonEntry{Failure::kNoCpu,
-                [](const Outcome&, const ReasonContext& c) {
+                [](const Outcome&, const CommandContext& c) {
                   return "no CPU answers on " + Port(c) +
                          ": check the cable, the board's power and --port; after an earlier "
                          "run broke off, power-cycle the board";
                 }},
     ReasonEntry{Failure::kTrapWptrUnreadable,
-                [](const Outcome&, const ReasonContext& c) {
+                [](const Outcome&, const CommandContext& c) {
                   // RAM answers with or without a trap handler: this is the link's failure.
                   return "Trap_Wptr could not be read: " + std::string(kLinkDropped) +
                          "; check the cable and run " + Command(c) + " again";
                 }},
     ReasonEntry{Failure::kTrapWptrImplausible,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   return "Trap_Wptr " + Hex8(o.value) +
                          " is no workspace a connect sets: " + NoTrapHandler(c);
                 }},
     ReasonEntry{Failure::kMailboxWrite,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   return "writing the trap's mailbox at " + Hex8(o.address) +
                          " failed: " + kLinkDropped + "; power-cycle the board, then connect and " +
                          Command(c) + " again";
@@ -325,14 +342,14 @@ constexpr std::array kReasons = {
     ReasonEntry{Failure::kTrapLinkDropped, &TrapLinkDropped},
     ReasonEntry{Failure::kTrapCommandUnsure, &CommandUnsure},
     ReasonEntry{Failure::kStagingFailed,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   // The piece that failed was never commanded; only those before it were.
                   return "staging the piece at " + Hex8(o.address) +
                          " in target RAM failed: " + kLinkDropped + "; " +
                          (o.pieces_sent > 0 ? kPartOfTheImage : "the flash was not changed");
                 }},
     ReasonEntry{Failure::kImageUnreadable,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   std::string text =
                       "cannot read " + (c.stream ? "standard input" : o.file) + ": " + o.detail;
                   if (IsCommand(c, CommandId::kWrite))
@@ -341,7 +358,7 @@ constexpr std::array kReasons = {
                   return text;
                 }},
     ReasonEntry{Failure::kImageTooLong,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   const std::string window = std::to_string(o.value) + "-byte flash window";
                   if (c.stream)
                     return "standard input holds more than the " + window +
@@ -350,7 +367,7 @@ constexpr std::array kReasons = {
                          window + " (--size); nothing was sent to the board";
                 }},
     ReasonEntry{Failure::kDumpUnwritable,
-                [](const Outcome& o, const ReasonContext& c) {
+                [](const Outcome& o, const CommandContext& c) {
                   if (!o.dump_streamed && !c.stream)
                     return "cannot write " + o.file + ": " + o.detail + "; it was not changed";
                   // The read stopped at the first block the stream did not take.
@@ -363,13 +380,13 @@ constexpr std::array kReasons = {
     ReasonEntry{Failure::kLinkNoisy, &Noisy},
     ReasonEntry{Failure::kVerifyMismatch, &Mismatch},
     ReasonEntry{Failure::kNotErased,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "the flash at " + Hex8(o.address) + " is not erased (holds " +
                          Hex2(o.flash_byte) + " where the image has " + Hex2(o.image_byte) +
                          "): put erase before write";
                 }},
     ReasonEntry{Failure::kNotBlank,
-                [](const Outcome& o, const ReasonContext&) {
+                [](const Outcome& o, const CommandContext&) {
                   return "the flash is not erased: " + std::to_string(o.count) + " bytes" +
                          RangeCount(o) + " read other than FF, the first at " + Hex8(o.address) +
                          "; erase it first";
@@ -378,36 +395,7 @@ constexpr std::array kReasons = {
 
 }  // namespace
 
-std::string MirroredHalvesNote(const Outcome& outcome) {
-  if (!outcome.mirrored_halves) return {};
-  return "warning: the two halves of the 2 MB window are the same bytes: a 1 MB chip shows up "
-         "twice (its address line A20 is not decoded); use --size 1M (the dump was written all "
-         "the same)";
-}
-
-std::string LooksLike2MbNote(const char* command) {
-  return std::string(
-             "warning: below the 1 MB window the flash answers with bytes of its own: "
-             "the chip looks like 2 MB; use --size 2M (this ") +
-         command + " covered " + Hex8(target::kFlashBase1Mb) + ".." +
-         Hex8(target::kFlashBase1Mb + target::kFlashSize1Mb - 1) + " only)";
-}
-
-std::string SkippedPiecesNote(const Outcome& outcome) {
-  if (outcome.pieces_skipped == 0) return {};
-  return std::to_string(outcome.pieces_skipped) + " of " + std::to_string(outcome.pieces) +
-         " pieces were all 0xFF and not sent (--no-skip sends them)";
-}
-
-std::string ReadAgainNote(const Outcome& outcome) {
-  if (outcome.blocks_read == 0) return {};
-  const std::string count = std::to_string(outcome.blocks_read_again) + " of " +
-                            std::to_string(outcome.blocks_read) + " blocks read again";
-  if (outcome.blocks_read_again == 0) return count;
-  return count + " (a read failed or was not confirmed)";
-}
-
-std::string FailureReason(const Outcome& outcome, const ReasonContext& context) {
+std::string FailureReason(const Outcome& outcome, const CommandContext& context) {
   for (const ReasonEntry& entry : kReasons)
     if (entry.failure == outcome.failure) return entry.reason(outcome, context);
   return {};

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "cli/run_commands.h"
-#include "target/file_calls.h"
+#include "files/file_calls.h"
 
 int main(int argc, char** argv) {
   // Before anything else is opened: a closed stdout must never become the port or the dump.
   const cli::StandardStreams streams = cli::TakeStandardStreams();
-  return cli::Main(target::ProgramArguments(argc, argv), stdout, stderr, streams);
+  return cli::Main(files::ProgramArguments(argc, argv), stdout, stderr, streams);
 }

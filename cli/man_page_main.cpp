@@ -6,11 +6,13 @@
 #include <sstream>
 #include <string>
 
-#include "cli/cli_options.h"
+#include "cli/help_text.h"
 
 namespace {
 
 constexpr const char* kMarker = "==options-from-the-table==";
+constexpr const char* kPlacesMarker = "==trap-places-from-the-search==";
+constexpr const char* kEnvironmentMarker = "==trap-environment-from-the-search==";
 constexpr int kUsage = 2;
 
 }  // namespace
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
     if (line.find(kMarker) != std::string::npos) {
       page << cli::ManPageOptions();
       replaced = true;
+    } else if (line.find(kPlacesMarker) != std::string::npos) {
+      page << cli::ManPageTrapPlaces();
+    } else if (line.find(kEnvironmentMarker) != std::string::npos) {
+      page << cli::ManPageTrapEnvironment();
     } else {
       page << line << '\n';
     }

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "cli/region.h"
-#include "flash/image_file.h"
-#include "target/choices.h"
+#include "files/dump_file.h"
+#include "program/choices.h"
 
 namespace cli {
 namespace {
@@ -35,7 +35,7 @@ bool CheckImage(const CommandEntry& command, const std::string& name, const CliO
   // A read before it on the line replaces this file with a dump of the window: whatever is on
   // the disk now (nothing, or a longer file) is not what the command will find. The command
   // opens and checks it when it runs, after the read.
-  if (name != kStandardStream && dumped.count(flash::DumpDestination(name)) > 0) return true;
+  if (name != kStandardStream && dumped.count(files::DumpDestination(name)) > 0) return true;
   if (name == kStandardStream) {
     if (streams.input_closed) {
       refusal = Refuse(command, "standard input is closed");
@@ -43,7 +43,7 @@ bool CheckImage(const CommandEntry& command, const std::string& name, const CliO
     }
     // Read once: `write - verify -` compares the flash with the very bytes it wrote.
     if (!prepared.standard_input) prepared.standard_input = ReadImageStream(streams.input, window);
-    const target::ImageBytes& image = *prepared.standard_input;
+    const files::ImageBytes& image = *prepared.standard_input;
     if (!image.error.empty()) {
       refusal = Refuse(command, "cannot read standard input: " + image.error);
     } else if (image.bytes.empty()) {
@@ -54,7 +54,7 @@ bool CheckImage(const CommandEntry& command, const std::string& name, const CliO
     }
     return refusal.empty();
   }
-  target::ImageInput input;
+  files::ImageInput input;
   if (!input.Open(name) || !input.LockAgainstWriters()) {
     refusal = Refuse(command, "cannot read " + name + ": " + input.Error());
   } else if (input.Length() == 0) {
@@ -71,26 +71,26 @@ bool CheckDump(const CommandEntry& command, std::size_t index, const std::string
   if (name == kStandardStream) {
     if (streams.output_closed) {
       refusal = Refuse(command, "standard output is closed");
-    } else if (target::SystemFileCalls().IsTerminal(streams.output)) {
+    } else if (files::SystemFileCalls().IsTerminal(streams.output)) {
       refusal = Refuse(command, "standard output is a terminal: redirect it to a file or a pipe");
     }
     return refusal.empty();
   }
   // What the path is comes first: a pipe or a device among the kernel's own files is refused
   // like any file there.
-  flash::DumpFile dump;
+  files::DumpFile dump;
   if (!dump.Check(name)) {
     refusal = Refuse(command, "cannot write " + name + ": " + dump.Error());
     return false;
   }
-  if (flash::IsDumpStream(name)) {
+  if (files::IsDumpStream(name)) {
     std::string why;
-    target::FileCalls& calls = target::SystemFileCalls();
-    const target::FileHandle stream = flash::OpenDumpStream(name, why);
-    if (stream != target::kNoFile && calls.IsTerminal(stream)) {
+    files::FileCalls& calls = files::SystemFileCalls();
+    const files::FileHandle stream = files::OpenDumpStream(name, why);
+    if (stream != files::kNoFile && calls.IsTerminal(stream)) {
       calls.Close(stream);
       why = "it is a terminal: redirect it to a file or a pipe";
-    } else if (stream != target::kNoFile) {
+    } else if (stream != files::kNoFile) {
       prepared.KeepDumpStream(index, stream);
       return true;
     }
@@ -98,13 +98,13 @@ bool CheckDump(const CommandEntry& command, std::size_t index, const std::string
     return false;
   }
   // A file, replaced whole by the dump: what a later command of the line may read.
-  dumped.insert(flash::DumpDestination(name));
+  dumped.insert(files::DumpDestination(name));
   return true;
 }
 
 // The trap image, found and read whole: connect would otherwise halt the CPU and clear its RAM
 // before it even looked for the file.
-bool CheckTrapImage(const CommandEntry& command, target::TrapImageSource& source,
+bool CheckTrapImage(const CommandEntry& command, files::TrapImageSource& source,
                     PreparedInputs& prepared, std::string& refusal) {
   const std::string path = source.locate(source.name);
   // Bytes the source holds already (the simulation's stand-in) are not looked for anywhere.
@@ -112,9 +112,9 @@ bool CheckTrapImage(const CommandEntry& command, target::TrapImageSource& source
     prepared.trap_path = path;
     return true;
   }
-  target::TrapImageRead read = target::ReadTrapImage(path);
+  files::TrapImageRead read = files::ReadTrapImage(path);
   if (!read.ok) {
-    refusal = Refuse(command, target::TrapImageProblem(source, source.name, path, read.error));
+    refusal = Refuse(command, files::TrapImageProblem(source, source.name, path, read.error));
     return false;
   }
   if (read.bytes.empty()) {
@@ -129,7 +129,7 @@ bool CheckTrapImage(const CommandEntry& command, target::TrapImageSource& source
 }  // namespace
 
 bool CheckInputs(const CliOptions& options, const StandardStreams& streams,
-                 target::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal) {
+                 files::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal) {
   bool trap_checked = false;
   std::set<std::string> dumped;  // the files earlier reads of the line write
   for (std::size_t index = 0; index < options.commands.size(); ++index) {
@@ -157,23 +157,23 @@ bool CheckInputs(const CliOptions& options, const StandardStreams& streams,
 }
 
 PreparedInputs::~PreparedInputs() {
-  for (const auto& [index, stream] : dump_streams_) target::SystemFileCalls().Close(stream);
+  for (const auto& [index, stream] : dump_streams_) files::SystemFileCalls().Close(stream);
 }
 
-target::FileHandle PreparedInputs::DumpStream(std::size_t index) const {
+files::FileHandle PreparedInputs::DumpStream(std::size_t index) const {
   const auto found = dump_streams_.find(index);
-  return found == dump_streams_.end() ? target::kNoFile : found->second;
+  return found == dump_streams_.end() ? files::kNoFile : found->second;
 }
 
 void PreparedInputs::CloseDumpStream(std::size_t index) {
   const auto found = dump_streams_.find(index);
   if (found == dump_streams_.end()) return;
-  target::SystemFileCalls().Close(found->second);
+  files::SystemFileCalls().Close(found->second);
   dump_streams_.erase(found);
 }
 
 std::uint32_t WindowSize(const CliOptions& options) {
-  return options.capacity == CapacityChoice::k2Mb ? target::kFlashSize2Mb : target::kFlashSize1Mb;
+  return program::WindowOf(options.capacity).FlashSize;
 }
 
 }  // namespace cli

@@ -10,8 +10,8 @@
 
 #include "cli/cli_options.h"
 #include "cli/standard_streams.h"
-#include "target/image_input.h"
-#include "target/trap_image.h"
+#include "files/image_input.h"
+#include "files/trap_image.h"
 
 namespace cli {
 
@@ -24,22 +24,22 @@ class PreparedInputs {
   PreparedInputs& operator=(const PreparedInputs&) = delete;
 
   // The image on standard input, read whole once, when a command takes "-" for an image.
-  std::shared_ptr<const target::ImageBytes> standard_input;
+  std::shared_ptr<const files::ImageBytes> standard_input;
   // The trap image read, when a command loads one.
   std::string trap_path;
 
   // The character device or pipe that the dump of command `index` goes to, opened here: a
   // pipe is opened once, since opening and closing it would tell its reader the dump ended.
   // kNoFile for none.
-  target::FileHandle DumpStream(std::size_t index) const;
+  files::FileHandle DumpStream(std::size_t index) const;
   // Closes that stream, once its command is over: its reader then sees the end.
   void CloseDumpStream(std::size_t index);
-  void KeepDumpStream(std::size_t index, target::FileHandle stream) {
+  void KeepDumpStream(std::size_t index, files::FileHandle stream) {
     dump_streams_[index] = stream;
   }
 
  private:
-  std::map<std::size_t, target::FileHandle> dump_streams_;
+  std::map<std::size_t, files::FileHandle> dump_streams_;
 };
 
 // The flash window of the command line's --size.
@@ -56,6 +56,6 @@ std::uint32_t WindowSize(const CliOptions& options);
 // bytes; not empty; shorter than kTrapImageLimit). Nothing is written or created.
 // False with the one reason line in `refusal` ("COMMAND: ..."), naming the file.
 bool CheckInputs(const CliOptions& options, const StandardStreams& streams,
-                 target::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal);
+                 files::TrapImageSource& trap, PreparedInputs& prepared, std::string& refusal);
 
 }  // namespace cli

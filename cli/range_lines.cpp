@@ -8,11 +8,11 @@ namespace {
 using jtag::Hex8;
 
 // ".." after a byte that is the first of several.
-std::string Byte(std::uint8_t byte, const target::DifferingRange& range) {
+std::string Byte(std::uint8_t byte, const program::DifferingRange& range) {
   return Hex8(byte).substr(6) + (range.bytes > 1 ? ".." : "");
 }
 
-std::string Line(const target::DifferingRange& range, bool blank_check) {
+std::string Line(const program::DifferingRange& range, bool blank_check) {
   std::string text = Hex8(range.first);
   if (range.last != range.first) text += ".." + Hex8(range.last);
   text +=
@@ -25,16 +25,16 @@ std::string Line(const target::DifferingRange& range, bool blank_check) {
 
 }  // namespace
 
-std::vector<std::string> RangeLines(const target::Outcome& outcome) {
-  const bool blank_check = outcome.failure == target::Failure::kNotBlank;
-  if (!blank_check && outcome.failure != target::Failure::kVerifyMismatch) return {};
+std::vector<std::string> RangeLines(const program::Outcome& outcome) {
+  const bool blank_check = outcome.failure == program::Failure::kNotBlank;
+  if (!blank_check && outcome.failure != program::Failure::kVerifyMismatch) return {};
   std::vector<std::string> lines;
-  for (const target::DifferingRange& range : outcome.ranges)
+  for (const program::DifferingRange& range : outcome.ranges)
     lines.push_back(Line(range, blank_check));
   return lines;
 }
 
-std::string RangeCount(const target::Outcome& outcome) {
+std::string RangeCount(const program::Outcome& outcome) {
   const std::uint32_t count = outcome.range_count;
   std::string text = " in " + std::to_string(count) + (count == 1 ? " range" : " ranges");
   if (count > outcome.ranges.size())

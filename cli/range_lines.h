@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "target/command.h"
+#include "program/command.h"
 
 namespace cli {
 
@@ -13,9 +13,9 @@ namespace cli {
 // verify, "7FF00000..7FF0FFFF: 65536 bytes differ, flash holds 3A.. where 0xFF was expected"
 // for a blank-check: one per range the outcome lists, in address order. None for any other
 // outcome.
-std::vector<std::string> RangeLines(const target::Outcome& outcome);
+std::vector<std::string> RangeLines(const program::Outcome& outcome);
 
 // " in 3 ranges", or " in 12 ranges, the first 8 above": how the reason names the ranges.
-std::string RangeCount(const target::Outcome& outcome);
+std::string RangeCount(const program::Outcome& outcome);
 
 }  // namespace cli

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "jtag/hex8.h"
-#include "target/choices.h"
+#include "program/choices.h"
 
 namespace cli {
 namespace {
@@ -24,7 +24,7 @@ std::string HexCount(std::uint64_t value) {
 
 // "the window of --size 1M, 7FF00000..7FFFFFFF (0x100000 bytes)"
 std::string WindowText(const CliOptions& options) {
-  const target::FlashWindow window = WindowOf(options);
+  const program::FlashWindow window = WindowOf(options);
   return std::string("the window of --size ") +
          (options.capacity == CapacityChoice::k2Mb ? "2M" : "1M") + ", " + Bounds(window) + " (" +
          HexCount(window.FlashSize) + " bytes)";
@@ -54,18 +54,16 @@ std::optional<std::uint32_t> ParseByteCount(std::string_view text) {
   return static_cast<std::uint32_t>(count * unit);
 }
 
-target::FlashWindow WindowOf(const CliOptions& options) {
-  if (options.capacity == CapacityChoice::k2Mb)
-    return {target::kFlashBase2Mb, target::kFlashSize2Mb};
-  return {target::kFlashBase1Mb, target::kFlashSize1Mb};
+program::FlashWindow WindowOf(const CliOptions& options) {
+  return program::WindowOf(options.capacity);
 }
 
 bool HasRegion(const CliOptions& options) {
   return options.region_offset.has_value() || options.region_length.has_value();
 }
 
-target::FlashWindow RegionOf(const CliOptions& options) {
-  const target::FlashWindow window = WindowOf(options);
+program::FlashWindow RegionOf(const CliOptions& options) {
+  const program::FlashWindow window = WindowOf(options);
   const std::uint32_t offset = options.region_offset.value_or(0);
   return {window.FlashBase + offset, options.region_length.value_or(window.FlashSize - offset)};
 }
@@ -106,19 +104,19 @@ std::string RegionError(const CliOptions& options) {
   return {};
 }
 
-std::string Bounds(const target::FlashWindow& window) {
+std::string Bounds(const program::FlashWindow& window) {
   return jtag::Hex8(window.FlashBase) + ".." + jtag::Hex8(window.FlashBase + window.FlashSize - 1);
 }
 
 std::string ImageLimitName(const CliOptions& options) {
-  const target::FlashWindow region = RegionOf(options);
+  const program::FlashWindow region = RegionOf(options);
   const std::string bytes = std::to_string(region.FlashSize);
   if (!HasRegion(options)) return bytes + "-byte flash window (--size)";
   return bytes + "-byte region " + Bounds(region) + " (--offset, --length)";
 }
 
 std::string RegionNote(const CliOptions& options) {
-  const target::FlashWindow region = RegionOf(options);
+  const program::FlashWindow region = RegionOf(options);
   return "region " + Bounds(region) + ": " + std::to_string(region.FlashSize) +
          " bytes from offset " + HexCount(options.region_offset.value_or(0)) + " of the window " +
          Bounds(WindowOf(options));

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "cli/cli_options.h"
-#include "target/choices.h"
+#include "program/choices.h"
 
 namespace cli {
 
@@ -20,14 +20,14 @@ constexpr std::uint32_t kRegionAlign = 4;  // the debug link reads whole words
 std::optional<std::uint32_t> ParseByteCount(std::string_view text);
 
 // The flash window of the line's --size.
-target::FlashWindow WindowOf(const CliOptions& options);
+program::FlashWindow WindowOf(const CliOptions& options);
 
 // True when --offset or --length was given.
 bool HasRegion(const CliOptions& options);
 
 // The part of the window the commands that take a region cover: base + offset, and the length
 // (without --length: up to the window's end). The whole window without either option.
-target::FlashWindow RegionOf(const CliOptions& options);
+program::FlashWindow RegionOf(const CliOptions& options);
 
 // Whether `id` covers only the region: read, verify and blank-check do.
 bool TakesRegion(CommandId id);
@@ -38,7 +38,7 @@ bool TakesRegion(CommandId id);
 std::string RegionError(const CliOptions& options);
 
 // "7FF10000..7FF1FFFF": the first and the last address of `window`.
-std::string Bounds(const target::FlashWindow& window);
+std::string Bounds(const program::FlashWindow& window);
 
 // What an image on the line may not be longer than, for a refusal: "65536-byte flash window
 // (--size)", or "65536-byte region 7FF10000..7FF1FFFF (--offset, --length)".

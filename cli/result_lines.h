@@ -1,35 +1,33 @@
 // The one line in English on stderr that says what a command that succeeded did, for the
-// person at the bench and for the script that called us: the log keeps the window's words.
+// person at the bench and for the script that called us, and the notes an outcome may carry
+// beside its result or its reason: the log keeps the window's words.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "cli/commands.h"
-#include "target/choices.h"
-#include "target/command.h"
+#include "cli/command_context.h"
+#include "program/command.h"
 
 namespace cli {
 
-// What a result line may name besides the outcome itself.
-struct ResultContext {
-  CommandId id = CommandId::kDetect;
-  std::string file;               // the command's argument
-  bool stream = false;            // that argument is "-", a standard stream
-  bool verified = false;          // write: the read-back ran and matched
-  double seconds = 0;             // how long the command took
-  std::string trap_image;         // connect: what was loaded, as -v names it
-  std::uint32_t trap_length = 0;  // and its size
-  target::FlashWindow window;     // the --size window
-  // Read, verify, blank check: the part of the window they covered, when --offset or
-  // --length named one.
-  std::optional<target::FlashWindow> region;
-};
+// The notes a command's outcome may carry, beside its result or its reason:
+// "N of M pieces were all 0xFF and not sent (--no-skip sends them)" for a write that left
+// pieces out; empty when it left none out.
+std::string SkippedPiecesNote(const program::Outcome& outcome);
+// The warning for a 2 MB read whose halves are the same bytes; empty for any other outcome.
+std::string MirroredHalvesNote(const program::Outcome& outcome);
+// The warning for a command of the 1 MB window over a chip that answers below it.
+std::string LooksLike2MbNote(const char* command);
 
-// E.g. "1258291 bytes written (204 of 512 pieces all 0xFF, not sent) and verified in 3.1 s,
-// SHA-256 " and 64 hex digits, without the program's name and the command; read, write and
-// verify end with the SHA-256 of their bytes. Only for an outcome that is kDone.
-std::string ResultLine(const target::Outcome& outcome, const ResultContext& context);
+// "N of M blocks read again (...)" for a command whose read loop got to its verdict; empty for
+// one that read no flash blocks.
+std::string ReadAgainNote(const program::Outcome& outcome);
+
+// E.g. "write: 1258291 bytes written (204 of 512 pieces all 0xFF, not sent) and verified in
+// 3.1 s, SHA-256 " and 64 hex digits, without the program's name; read, write and verify end
+// with the SHA-256 of their bytes. Only for an outcome that is kDone.
+std::string ResultLine(const program::Outcome& outcome, const CommandContext& context);
 
 }  // namespace cli

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
+#include "board/trap_interface.h"
 #include "cli/failure_reasons.h"
+#include "cli/help_text.h"
 #include "cli/list_ports.h"
 #include "cli/preflight.h"
 #include "cli/range_lines.h"
@@ -16,12 +19,12 @@
 #include "flash/run_command.h"
 #include "port/hardware_drivers.h"
 #include "port/lpt_table.h"
+#include "program/choices.h"
+#include "program/command_guard.h"
+#include "program/program_state.h"
+#include "program/shell.h"
+#include "program/step_plan.h"
 #include "sim/simulated_pc.h"
-#include "target/choices.h"
-#include "target/program_state.h"
-#include "target/shell.h"
-#include "target/step_plan.h"
-#include "target/trap_interface.h"
 
 namespace cli {
 namespace {
@@ -40,9 +43,9 @@ bool OnStream(const CommandCall& call) {
 // What a command is given: its file, or for "-" the standard stream, whose image the checks
 // before the board read once for every "-" on the line (write - verify -). Its steps are the
 // plan's.
-target::CommandArgs ArgsFor(const CommandCall& call, std::size_t index, const CliOptions& options,
-                            const StandardStreams& streams, const PreparedInputs& prepared) {
-  target::CommandArgs args;
+program::CommandArgs ArgsFor(const CommandCall& call, std::size_t index, const CliOptions& options,
+                             const StandardStreams& streams, const PreparedInputs& prepared) {
+  program::CommandArgs args;
   if (!call.arguments.empty()) args.file = call.arguments.front();
   if (call.command->file == FileRole::kDump)
     args.dump_stream = OnStream(call) ? streams.output : prepared.DumpStream(index);
@@ -57,56 +60,62 @@ target::CommandArgs ArgsFor(const CommandCall& call, std::size_t index, const Cl
 
 // What the options set of the steps; --no-verify is the reference write alone, without the look
 // before it either.
-target::StepSettings StepsOf(const CliOptions& options) {
-  target::StepSettings steps;
+program::StepSettings StepsOf(const CliOptions& options) {
+  program::StepSettings steps;
   steps.link = options.exact ? debuglink::LinkMode::kExact : debuglink::LinkMode::kChecked;
   steps.read_back = options.read_back;
   steps.skip_erased_pieces = options.skip_erased_pieces;
   return steps;
 }
 
-ReasonContext ContextFor(const CommandCall& call, const CliOptions& options,
-                         const port::LptPort& lpt, bool read_back, int signal) {
-  ReasonContext context;
-  context.command = call.command->name;
-  context.id = call.command->id;
-  context.port = ChosenPort(options).name;
-  // The registers really driven: a PCI card, or a kernel that numbered the ports otherwise.
-  context.port_base = lpt.RealBase() != 0 ? lpt.RealBase() : ChosenPort(options).usual_base;
-  context.poll_limit = options.poll_limit;
-  context.after_write = read_back;
-  context.stream = OnStream(call);
-  context.signal = signal;
-  context.window = WindowOf(options);
-  if (TakesRegion(call.command->id)) context.region_offset = options.region_offset.value_or(0);
-  return context;
-}
-
 // What the trap image is, in the words of -v and of connect's result line.
-std::string TrapImageLabel(const target::TrapImageSource& trap, const std::string& path) {
+std::string TrapImageLabel(const files::TrapImageSource& trap, const std::string& path) {
   return trap.description.empty() ? path : trap.description;
 }
 
-ResultContext ResultFor(const CommandCall& call, const CliOptions& options, bool read_back,
-                        double seconds, const target::ProgramState& state,
-                        const std::string& trap_image) {
-  ResultContext context;
+// What the command's result line, reason and notes may name.
+CommandContext ContextFor(const CommandCall& call, const CliOptions& options,
+                          const program::ProgramState& state, bool read_back,
+                          const std::string& trap_image, double seconds, int signal) {
+  CommandContext context;
+  context.command = call.command->name;
   context.id = call.command->id;
   if (!call.arguments.empty()) context.file = call.arguments.front();
   context.stream = OnStream(call);
-  context.verified = read_back;
+  context.port = ChosenPort(options).name;
+  // The registers really driven: a PCI card, or a kernel that numbered the ports otherwise.
+  context.port_base =
+      state.lpt.RealBase() != 0 ? state.lpt.RealBase() : ChosenPort(options).usual_base;
+  context.poll_limit = options.poll_limit;
+  context.read_back = read_back;
+  context.signal = signal;
   context.seconds = seconds;
   context.trap_image = trap_image;
   context.trap_length = state.trap.TrapLength;
-  context.window = WindowOf(options);
-  if (TakesRegion(call.command->id) && HasRegion(options)) context.region = RegionOf(options);
+  context.window = program::WindowOf(options.capacity);
+  if (TakesRegion(call.command->id)) {
+    context.region_offset = options.region_offset.value_or(0);
+    if (HasRegion(options)) context.region = RegionOf(options);
+  }
   return context;
+}
+
+// The one rule for a stop between two steps of the run, where the board and the files are at
+// rest: when a stop was asked and nothing has failed, the run ends there, with 128 + the
+// signal and one line (`line` of the signal's name) that says where it ended.
+bool StopsHere(CliUserInterface& ui, int& status,
+               const std::function<std::string(const std::string& signal)>& line) {
+  const int signal = ui.StopSignal();
+  if (signal == 0 || status != kExitDone) return false;
+  ui.PrintReason(line(SignalName(signal)));
+  status = kSignalExitBase + signal;
+  return true;
 }
 
 }  // namespace
 
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
-                jtag::TickSource& ticks, CliUserInterface& ui, target::TrapImageSource trap,
+                jtag::TickSource& ticks, CliUserInterface& ui, files::TrapImageSource trap,
                 const StandardStreams& streams) {
   // Every file first: nothing may be halted or erased for a run that cannot finish.
   PreparedInputs prepared;
@@ -121,15 +130,16 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
   // Said once the image is had, so that a failure keeps its one line.
   if (!prepared.trap_path.empty() && options.simulate && options.trap_path)
     ui.PrintNote("--trap with --simulate: the simulated board takes any image and runs no code");
-  if (const int signal = ui.StopSignal()) {
-    ui.PrintReason("stopped by " + SignalName(signal) + " before the board was touched");
-    return kSignalExitBase + signal;
-  }
+  int status = kExitDone;
+  if (StopsHere(ui, status, [](const std::string& signal) {
+        return "stopped by " + signal + " before the board was touched";
+      }))
+    return status;
 
-  target::ProgramState state(std::move(drivers), ticks);
+  program::ProgramState state(std::move(drivers), ticks);
   state.trap_image = std::move(trap);
   state.trap.TrapPollLimit = options.poll_limit;
-  if (!target::StartUp(state, ui, ChosenPort(options).usual_base)) {
+  if (!program::StartUp(state, ui, ChosenPort(options).usual_base)) {
     // A stop asked while the port was awaited (another program holds it) breaks the wait off
     // and is a stop like any other.
     if (const int signal = ui.StopSignal()) return kSignalExitBase + signal;
@@ -145,19 +155,17 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
   if (options.verbose)
     ui.PrintReason(std::string(ChosenPort(options).name) + ": " + state.lpt.AccessDescription());
 
-  int status = kExitDone;
-  target::StepPlan plan(StepsOf(options));
+  program::StepPlan plan(StepsOf(options));
   bool capacity_looked = false;  // below the 1 MB window, once per run
   std::string last;              // the command that ran last
   for (std::size_t index = 0; index < options.commands.size(); ++index) {
     const CommandCall& call = options.commands[index];
     const std::string name = call.command->name;
-    if (const int signal = ui.StopSignal()) {
-      ui.PrintReason(name + ": stopped by " + SignalName(signal) +
-                     " before it started; it and the commands after it did not run");
-      status = kSignalExitBase + signal;
+    if (StopsHere(ui, status, [&name](const std::string& signal) {
+          return name + ": stopped by " + signal +
+                 " before it started; it and the commands after it did not run";
+        }))
       break;
-    }
     if (options.verbose && HasRegion(options) && TakesRegion(call.command->id))
       ui.PrintReason(name + ": " + RegionNote(options));
     const double started = ui.Now();
@@ -168,14 +176,14 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     // Its reader sees the end of the dump now, not at the end of the run.
     prepared.CloseDumpStream(index);
     last = name;
-    const target::Outcome& outcome = ran.outcome;
+    const program::Outcome& outcome = ran.outcome;
     if (const std::string note = ReadAgainNote(outcome);
         options.verbose && !options.exact && !note.empty())
       ui.PrintReason(name + ": " + note);
     if (outcome.Done()) {
       ui.PrintNote(name + ": " +
-                   ResultLine(outcome, ResultFor(call, options, ran.read_back, ui.Now() - started,
-                                                 state, trap_label)));
+                   ResultLine(outcome, ContextFor(call, options, state, ran.read_back, trap_label,
+                                                  ui.Now() - started, 0)));
       if (const std::string note = MirroredHalvesNote(outcome); !note.empty())
         ui.PrintNote(name + ": " + note);
       // After the command's own reads, so that they stay as they are.
@@ -189,30 +197,27 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     }
     for (const std::string& line : RangeLines(outcome)) ui.PrintNote(name + ": " + line);
     const int signal = ui.StopSignal();
-    ui.PrintReason(
-        name + ": " +
-        FailureReason(outcome, ContextFor(call, options, state.lpt, ran.read_back, signal)));
-    status = outcome.result == target::CommandResult::kStopped && signal != 0
+    ui.PrintReason(name + ": " +
+                   FailureReason(outcome, ContextFor(call, options, state, ran.read_back,
+                                                     trap_label, ui.Now() - started, signal)));
+    status = outcome.result == program::CommandResult::kStopped && signal != 0
                  ? kSignalExitBase + signal
                  : kExitFailed;
     break;
   }
   // A stop that came as the last command finished still stops the run: never exit 0 after one.
-  if (const int signal = ui.StopSignal(); status == kExitDone && signal != 0) {
-    ui.PrintReason(last + ": " + SignalName(signal) +
-                   " came as it finished: it ran to its end, and the run stopped there");
-    status = kSignalExitBase + signal;
-  }
-  target::ShutDown(state, [&ui] { ui.HoldPortLines(nullptr, 0); });
-  if (const int signal = ui.StopSignal(); status == kExitDone && signal != 0) {
-    ui.PrintReason("stopped by " + SignalName(signal) + " as the run ended");
-    status = kSignalExitBase + signal;
-  }
+  StopsHere(ui, status, [&last](const std::string& signal) {
+    return last + ": " + signal +
+           " came as it finished: it ran to its end, and the run stopped there";
+  });
+  program::ShutDown(state, [&ui] { ui.HoldPortLines(nullptr, 0); });
+  StopsHere(ui, status,
+            [](const std::string& signal) { return "stopped by " + signal + " as the run ended"; });
   return status;
 }
 
-target::TrapImageSource TrapImageFor(const CliOptions& options) {
-  return options.trap_path ? target::TrapImageAt(*options.trap_path) : target::SearchedTrapImage();
+files::TrapImageSource TrapImageFor(const CliOptions& options) {
+  return options.trap_path ? files::TrapImageAt(*options.trap_path) : files::SearchedTrapImage();
 }
 
 int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
@@ -240,7 +245,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   // A dump on stdout leaves the log only stderr.
   std::FILE* log = DumpsToStdout(options) ? err : out;
   const bool progress = options.progress && !options.quiet &&
-                        target::SystemFileCalls().IsTerminal(target::HandleOf(err));
+                        files::SystemFileCalls().IsTerminal(files::HandleOf(err));
   CliUserInterface ui(options, log, err, progress, CliUserInterface::SteadySeconds,
                       InstallStopSignals());
   jtag::SteadyTickSource ticks;
@@ -267,7 +272,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   return status;
 }
 
-target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc) {
+files::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc) {
   return options.trap_path ? pc.TrapImageAt(*options.trap_path) : pc.StandInTrapImage();
 }
 

@@ -9,9 +9,9 @@
 #include "cli/cli_options.h"
 #include "cli/cli_user_interface.h"
 #include "cli/standard_streams.h"
+#include "files/trap_image.h"
 #include "jtag/tick_source.h"
 #include "port/lpt_port.h"
-#include "target/trap_image.h"
 
 namespace sim {
 class SimulatedPc;
@@ -36,16 +36,16 @@ constexpr int kExitUsage = 2;   // the command line was wrong; nothing ran
 // and verify comes from its input (read once, at most the window and a byte).
 int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
                 jtag::TickSource& ticks, CliUserInterface& ui,
-                target::TrapImageSource trap = target::SearchedTrapImage(),
+                files::TrapImageSource trap = files::SearchedTrapImage(),
                 const StandardStreams& streams = {});
 
 // Where connect finds its image on real ports: the --trap file, else the search for trap.bin.
-target::TrapImageSource TrapImageFor(const CliOptions& options);
+files::TrapImageSource TrapImageFor(const CliOptions& options);
 
 // Where connect finds its image with --simulate: the --trap file when one is given (the board
 // then expects no image in particular), else the simulated PC's stand-in, which its board on
 // LPT1 expects exactly.
-target::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc);
+files::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc);
 
 // The whole program on the words after its name: --help (usage on `out`, kExitDone),
 // --version (on `out`, kExitDone), --list-ports (on `out`, kExitDone), a usage error (the

@@ -2,19 +2,15 @@
 
 #include <cerrno>
 
-#include "flash/image_file.h"
+#include "files/dump_file.h"
 
 namespace cli {
 namespace {
 
-// Every block size the board can answer with; each one's value is its length in bytes.
-constexpr sim::ReplyBlock kReplyBlocks[] = {sim::ReplyBlock::k256, sim::ReplyBlock::k252,
-                                            sim::ReplyBlock::k64, sim::ReplyBlock::k4};
-
+// The board's reply lengths are its ReplyBlock values; the parser lets only kSimBlockSizes
+// through, and the tests run each of them.
 sim::ReplyBlock ReplyBlockOf(int size) {
-  for (sim::ReplyBlock block : kReplyBlocks)
-    if (static_cast<int>(block) == size) return block;
-  return sim::ReplyBlock::k256;  // the parser lets no other size through
+  return static_cast<sim::ReplyBlock>(size);
 }
 
 sim::TdoFault TdoFaultOf(SimFault fault) {
@@ -38,8 +34,8 @@ std::string Unusable(const std::string& path, const std::string& reason) {
 
 // The whole file, or an errno.
 int ReadWhole(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  target::FileCalls& calls = target::SystemFileCalls();
-  target::FileHandle file = target::kNoFile;
+  files::FileCalls& calls = files::SystemFileCalls();
+  files::FileHandle file = files::kNoFile;
   if (const int error = calls.OpenForReading(path, true, file)) return error;
   std::uint8_t chunk[1 << 16];
   int error = 0;
@@ -64,12 +60,12 @@ bool LoadBoardState(const std::string& path, sim::Board& board, std::string& why
   std::vector<std::uint8_t> bytes;
   if (const int error = ReadWhole(path, bytes); error == ENOENT) {
     // A new board, and the place to save it must be there.
-    flash::DumpFile check;
+    files::DumpFile check;
     if (check.Check(path)) return true;
     why = Unusable(path, check.Error());
     return false;
   } else if (error != 0) {
-    why = Unusable(path, target::ErrorText(error));
+    why = Unusable(path, files::ErrorText(error));
     return false;
   }
   std::string reason;
@@ -80,7 +76,7 @@ bool LoadBoardState(const std::string& path, sim::Board& board, std::string& why
 
 bool SaveBoardState(const std::string& path, const sim::Board& board, std::string& why) {
   const std::vector<std::uint8_t> state = board.SaveState();
-  flash::DumpFile file;
+  files::DumpFile file;
   if (file.Prepare(path) && file.Commit(state.data(), state.size())) return true;
   why = "--sim-state: cannot save the board to " + path + ": " + file.Error();
   return false;

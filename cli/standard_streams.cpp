@@ -7,18 +7,17 @@ namespace cli {
 StandardStreams TakeStandardStreams() {
   StandardStreams streams;
   // In order: a closed stream's null device then takes exactly its place.
-  streams.input = target::TakeStandardStream(target::StandardStream::kInput, streams.input_closed);
-  streams.output =
-      target::TakeStandardStream(target::StandardStream::kOutput, streams.output_closed);
+  streams.input = files::TakeStandardStream(files::StandardStream::kInput, streams.input_closed);
+  streams.output = files::TakeStandardStream(files::StandardStream::kOutput, streams.output_closed);
   bool error_closed = false;
-  target::TakeStandardStream(target::StandardStream::kError, error_closed);
+  files::TakeStandardStream(files::StandardStream::kError, error_closed);
   return streams;
 }
 
-std::shared_ptr<const target::ImageBytes> ReadImageStream(target::FileHandle stream,
-                                                          std::uint32_t limit,
-                                                          target::FileCalls& calls) {
-  auto image = std::make_shared<target::ImageBytes>();
+std::shared_ptr<const files::ImageBytes> ReadImageStream(files::FileHandle stream,
+                                                         std::uint32_t limit,
+                                                         files::FileCalls& calls) {
+  auto image = std::make_shared<files::ImageBytes>();
   if (calls.IsTerminal(stream)) {
     image->error = "standard input is a terminal: give the image with '< FILE' or a pipe";
     return image;
@@ -31,7 +30,7 @@ std::shared_ptr<const target::ImageBytes> ReadImageStream(target::FileHandle str
     const int error = calls.Read(stream, image->bytes.data() + got, room - got, n);
     if (error == EINTR) continue;
     if (error != 0) {
-      image->error = target::ErrorText(error);
+      image->error = files::ErrorText(error);
       image->bytes.clear();
       return image;
     }

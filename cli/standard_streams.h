@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "target/file_calls.h"
-#include "target/image_input.h"
+#include "files/file_calls.h"
+#include "files/image_input.h"
 
 namespace cli {
 
 struct StandardStreams {
-  target::FileHandle input = target::StandardHandle(target::StandardStream::kInput);
-  target::FileHandle output = target::StandardHandle(target::StandardStream::kOutput);
+  files::FileHandle input = files::StandardHandle(files::StandardStream::kInput);
+  files::FileHandle output = files::StandardHandle(files::StandardStream::kOutput);
   // Closed when the program started (now open on /dev/null): "-" cannot stand for them.
   bool input_closed = false;
   bool output_closed = false;
@@ -27,8 +27,8 @@ StandardStreams TakeStandardStreams();
 // Reads `fd` to its end, but never more than `limit` + 1 bytes: an image longer than the flash
 // window is refused all the same, and an endless stream must not fill the memory. An error,
 // and a terminal (which would wait for typing), are given as the image's error.
-std::shared_ptr<const target::ImageBytes> ReadImageStream(
-    target::FileHandle stream, std::uint32_t limit,
-    target::FileCalls& calls = target::SystemFileCalls());
+std::shared_ptr<const files::ImageBytes> ReadImageStream(
+    files::FileHandle stream, std::uint32_t limit,
+    files::FileCalls& calls = files::SystemFileCalls());
 
 }  // namespace cli

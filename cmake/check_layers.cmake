@@ -1,34 +1,27 @@
-# Fails the build when a source file includes a header of a layer it may not reach. The layers,
-# bottom up: port, jtag, link, target, flash, then the front ends cli and app; each may include
-# its own headers and those of the layers below it, never one above or beside it. The simulated
-# board (sim/) includes only its own headers, but for the two files that put it behind the
-# port layer's driver interface and hand it to the programs; of the window, only the entry of
-# the simulated window reaches the board.
+# Fails the build when a source file, in its folder or any folder below it, includes a header
+# of a layer it may not reach (the layers are in layers.cmake): a host layer reaches itself and
+# the host layers below it, a front end every host layer, the simulated board only itself; the
+# few files that join the board to the programs reach a little more, by name.
 #   cmake -DROOT=<source dir> -DSTAMP=<file to touch> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
-set(allowed_port port)
-set(allowed_jtag jtag port)
-set(allowed_link link jtag port)
-set(allowed_target target link jtag port)
-set(allowed_flash flash target link jtag port)
-set(allowed_cli cli flash target link jtag port sim)
-set(allowed_app app flash target link jtag port)
-set(allowed_sim sim)
-# The glue between the board and the host programs, by folder and file name.
-set(allowed_sim/sim_port_driver sim port)
-set(allowed_sim/simulated_pc sim port target)
-set(allowed_app/jtag_up_sim app target port sim)
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
+set(below "")
+foreach(layer IN LISTS ZELVOK_HOST_LAYERS)
+  list(APPEND below ${layer})
+  set(allowed_${layer} ${below})
+endforeach()
+foreach(front_end IN LISTS ZELVOK_FRONT_ENDS)
+  set(allowed_${front_end} ${front_end} ${ZELVOK_HOST_LAYERS})
+endforeach()
+set(allowed_${ZELVOK_SIMULATION} ${ZELVOK_SIMULATION})
 
 set(problems "")
-foreach(layer port jtag link target flash cli app sim)
-  file(GLOB sources "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp")
+foreach(layer IN LISTS ZELVOK_SOURCE_FOLDERS)
+  file(GLOB_RECURSE sources "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.cpp")
   foreach(source IN LISTS sources)
     cmake_path(GET source STEM stem)
-    if(DEFINED allowed_${layer}/${stem})
-      set(allowed ${allowed_${layer}/${stem}})
-    else()
-      set(allowed ${allowed_${layer}})
-    endif()
+    set(allowed ${allowed_${layer}} ${ZELVOK_REACH_${layer}/${stem}})
     file(STRINGS "${source}" includes REGEX "^#include \"[a-z_]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" included "${line}")

@@ -129,7 +129,7 @@ BlockResult ReadBlock(Rule rule, debuglink::DebugLink& link, std::uint32_t addre
 
 }  // namespace
 
-ReadEnd ReadBlocks(target::ProgramState& state, target::UserInterface& ui, std::uint32_t base,
+ReadEnd ReadBlocks(program::ProgramState& state, program::UserInterface& ui, std::uint32_t base,
                    std::uint32_t length, std::uint8_t* buffer, std::uint32_t& offset,
                    const BlockCheck& check, const BlockExpected& expected, BlockTally* tally) {
   // Chosen once for the whole loop.

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace flash {
 
@@ -69,7 +69,7 @@ struct BlockTally {
 // (PeekBlockAgain), which frees a board left waiting for an acknowledge that a TDO error hid.
 // A block counts as read again when it took more reads than a clean link needs (two for a dump,
 // one for a comparison).
-ReadEnd ReadBlocks(target::ProgramState& state, target::UserInterface& ui, std::uint32_t base,
+ReadEnd ReadBlocks(program::ProgramState& state, program::UserInterface& ui, std::uint32_t base,
                    std::uint32_t length, std::uint8_t* buffer, std::uint32_t& offset,
                    const BlockCheck& check = {}, const BlockExpected& expected = {},
                    BlockTally* tally = nullptr);

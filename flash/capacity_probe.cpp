@@ -5,7 +5,7 @@
 
 #include "flash/flash_verify.h"
 #include "link/single_reads.h"
-#include "target/choices.h"
+#include "program/choices.h"
 
 namespace flash {
 
@@ -26,16 +26,16 @@ bool OwnBytes(const std::array<std::uint8_t, debuglink::kMaxBlock>& below, std::
 
 }  // namespace
 
-bool FlashBelowWindowAnswers(target::ProgramState& state,
+bool FlashBelowWindowAnswers(program::ProgramState& state,
                              const std::vector<std::uint8_t>& first_block) {
   if (first_block.empty()) return false;
   std::array<std::uint8_t, debuglink::kMaxBlock> below{};
   debuglink::DebugLink& link = state.link;
-  std::int32_t got = debuglink::ReadBlockAgainOnFailure(link, target::kFlashBase2Mb, below.data());
+  std::int32_t got = debuglink::ReadBlockAgainOnFailure(link, program::kFlashBase2Mb, below.data());
   if (got <= 0 || !OwnBytes(below, got, first_block)) return false;
   // One noisy read of a mirrored block looks like bytes of its own: the warning wants two reads
   // that agree.
-  got = debuglink::ConfirmBlock(link, target::kFlashBase2Mb, below.data(), got);
+  got = debuglink::ConfirmBlock(link, program::kFlashBase2Mb, below.data(), got);
   return got > 0 && OwnBytes(below, got, first_block);
 }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace flash {
 
@@ -16,7 +16,7 @@ namespace flash {
 // answers with bytes of its own: not the same bytes (a 1 MB chip whose A20 is not decoded shows
 // up twice) and not all 0xFF (a bus where nothing answers floats high). False when the read
 // fails or `first_block` is empty: no warning on a guess.
-bool FlashBelowWindowAnswers(target::ProgramState& state,
+bool FlashBelowWindowAnswers(program::ProgramState& state,
                              const std::vector<std::uint8_t>& first_block);
 
 }  // namespace flash

@@ -2,14 +2,14 @@
 // region the command's arguments name.
 #pragma once
 
-#include "target/choices.h"
-#include "target/command.h"
+#include "program/choices.h"
+#include "program/command.h"
 
 namespace flash {
 
 // The region of `window` that `args` name, as a window of its own: base + region_offset, and
 // region_length bytes (0: up to the window's end). The caller has kept it inside the window.
-target::FlashWindow CommandRegion(const target::FlashWindow& window,
-                                  const target::CommandArgs& args);
+program::FlashWindow CommandRegion(const program::FlashWindow& window,
+                                   const program::CommandArgs& args);
 
 }  // namespace flash

@@ -1,27 +1,29 @@
 #include "flash/command_steps.h"
 
+#include "files/executable_directory.h"
 #include "flash/command_region.h"
 #include "jtag/hex8.h"
 #include "link/single_reads.h"
-#include "target/executable_directory.h"
-#include "target/log_lines.h"
-#include "target/shell.h"
+#include "program/log_lines.h"
+#include "program/shell.h"
 
 namespace flash {
+using program::kLogCpuMissing;
+using program::kLogCpuOk;
 
-using target::Failed;
-using target::Failure;
-using target::Outcome;
+using program::Failed;
+using program::Failure;
+using program::Outcome;
 
-bool BeginFlashCommand(target::ProgramState& state, target::UserInterface& ui, Outcome& result) {
-  if (!target::CommonPreamble(state, ui)) {
-    result = target::NotStarted();
+bool BeginFlashCommand(program::ProgramState& state, program::UserInterface& ui, Outcome& result) {
+  if (!program::CommonPreamble(state, ui)) {
+    result = program::NotStarted();
     return false;
   }
   state.tap.JtagInit(ui);
   state.tap.EnterDebugDR();
   std::uint32_t ignored = 0;
-  if (!debuglink::ReadWordAgainOnFailure(state.link, kCpuCheckAddress, ignored)) {
+  if (!debuglink::ReadWordAgainOnFailure(state.link, program::kCpuCheckAddress, ignored)) {
     ui.AppendLog(kLogCpuMissing);
     result = EndWith(ui, Failed(Failure::kNoCpu));
     return false;
@@ -30,21 +32,21 @@ bool BeginFlashCommand(target::ProgramState& state, target::UserInterface& ui, O
   return true;
 }
 
-Outcome EndWith(target::UserInterface& ui, Outcome result) {
-  ui.AppendLog(target::kLogSeparator);
+Outcome EndWith(program::UserInterface& ui, Outcome result) {
+  ui.AppendLog(program::kLogSeparator);
   return result;
 }
 
-target::FileDialogDescription ImageFileDialog() {
-  target::FileDialogDescription dialog;
+program::FileDialogDescription ImageFileDialog() {
+  program::FileDialogDescription dialog;
   dialog.filters = {{"BIN files (*.bin)", "*.bin"}, {"All files (*.*)", "*.*"}};
-  dialog.initial_directory = target::ExecutableDirectory();
+  dialog.initial_directory = files::ExecutableDirectory();
   dialog.default_extension = "bin";
   return dialog;
 }
 
-std::optional<std::string> ChooseImageFile(target::UserInterface& ui,
-                                           const target::CommandArgs& args, FileUse use) {
+std::optional<std::string> ChooseImageFile(program::UserInterface& ui,
+                                           const program::CommandArgs& args, FileUse use) {
   if (args.file) return args.file;
   return use == FileUse::kSave ? ui.ChooseSaveFile(ImageFileDialog())
                                : ui.ChooseOpenFile(ImageFileDialog());
@@ -60,43 +62,44 @@ std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint
          "] > Flash LEN[" + jtag::Hex8(size) + "]";
 }
 
-Outcome ReportFileFailure(target::UserInterface& ui, Failure kind, const std::string& name,
+Outcome ReportFileFailure(program::UserInterface& ui, Failure kind, const std::string& name,
                           const std::string& error) {
   const char* verb = kind == Failure::kDumpUnwritable ? "cannot write " : "cannot read ";
   ui.ReportSystemError(verb + name + ": " + error);
-  ui.AppendLog(target::FileFailLine(name));
+  ui.AppendLog(program::FileFailLine(name));
   Outcome why = Failed(kind);
   why.file = name;
   why.detail = error;
   return why;
 }
 
-Outcome ReportUnreadable(target::UserInterface& ui, const std::string& name,
-                         const target::ImageInput& input) {
+Outcome ReportUnreadable(program::UserInterface& ui, const std::string& name,
+                         const files::ImageInput& input) {
   return ReportFileFailure(ui, Failure::kImageUnreadable, name, input.Error());
 }
 
-bool OpenCommandImage(target::UserInterface& ui, const target::CommandArgs& args, std::string& file,
-                      target::FlashWindow& window, target::ImageInput& input, Outcome& result) {
+bool OpenCommandImage(program::UserInterface& ui, const program::CommandArgs& args,
+                      std::string& file, program::FlashWindow& window, files::ImageInput& input,
+                      Outcome& result) {
   const auto chosen = ChooseImageFile(ui, args, FileUse::kOpen);
   if (!chosen) {
-    result = EndWith(ui, target::Cancelled());
+    result = EndWith(ui, program::Cancelled());
     return false;
   }
   file = *chosen;
-  window = CommandRegion(args.window ? *args.window : target::ReadCapacityChoice(ui), args);
+  window = CommandRegion(args.window ? *args.window : program::ReadCapacityChoice(ui), args);
   if (OpenImageWithin(ui, file, args, window.FlashSize, input, result)) return true;
   result = EndWith(ui, result);
   return false;
 }
 
-std::optional<Outcome> UnlessReadComplete(target::UserInterface& ui, ReadEnd end,
+std::optional<Outcome> UnlessReadComplete(program::UserInterface& ui, ReadEnd end,
                                           std::uint32_t base, std::uint32_t offset) {
   switch (end) {
     case ReadEnd::kComplete:
       return std::nullopt;
     case ReadEnd::kStopped:
-      return target::Stopped(base + offset, offset);
+      return program::Stopped(base + offset, offset);
     case ReadEnd::kNoisy: {
       // The log says what it says of any block that could not be read.
       Outcome why = ReportReadFailed(ui, base + offset);
@@ -114,16 +117,16 @@ void Tally(Outcome& outcome, const BlockTally& tally) {
   outcome.blocks_read_again = tally.read_again;
 }
 
-Outcome ReportReadFailed(target::UserInterface& ui, std::uint32_t address) {
+Outcome ReportReadFailed(program::UserInterface& ui, std::uint32_t address) {
   ui.AppendLog(ReadFailLine(address));
   Outcome why = Failed(Failure::kReadFailed);
   why.address = address;
   return why;
 }
 
-bool OpenImageWithin(target::UserInterface& ui, const std::string& name,
-                     const target::CommandArgs& args, std::uint32_t flash_size,
-                     target::ImageInput& input, Outcome& why) {
+bool OpenImageWithin(program::UserInterface& ui, const std::string& name,
+                     const program::CommandArgs& args, std::uint32_t flash_size,
+                     files::ImageInput& input, Outcome& why) {
   const bool opened = args.image ? input.OpenBytes(args.image) : input.Open(name);
   if (!opened || !input.LockAgainstWriters()) {
     why = ReportUnreadable(ui, name, input);

@@ -6,36 +6,32 @@
 #include <optional>
 #include <string>
 
+#include "files/image_input.h"
 #include "flash/block_reader.h"
-#include "target/choices.h"
-#include "target/command.h"
-#include "target/image_input.h"
-#include "target/log_lines.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/choices.h"
+#include "program/command.h"
+#include "program/log_lines.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace flash {
 
-inline constexpr const char* kLogCpuOk = "CPU OK";
-inline constexpr const char* kLogCpuMissing = "CPU Yok ";
-constexpr std::uint32_t kCpuCheckAddress = 0x3000;  // any answer proves a live debug link
-
 // The preamble, the JTAG start, the debug register and the CPU check with its line ("CPU OK",
 // or "CPU Yok " and the separator). False when the command must end; `result` then says how.
-bool BeginFlashCommand(target::ProgramState& state, target::UserInterface& ui,
-                       target::Outcome& result);
+bool BeginFlashCommand(program::ProgramState& state, program::UserInterface& ui,
+                       program::Outcome& result);
 
 // Logs the separator and returns `result`.
-target::Outcome EndWith(target::UserInterface& ui, target::Outcome result);
+program::Outcome EndWith(program::UserInterface& ui, program::Outcome result);
 
 // Raw images, in the directory of the tool's executable, with "bin" added to a bare name.
-target::FileDialogDescription ImageFileDialog();
+program::FileDialogDescription ImageFileDialog();
 
 // The command's file: the one it was given, else the user's choice in the save or open
 // dialog; nothing when the user cancelled.
 enum class FileUse { kSave, kOpen };
-std::optional<std::string> ChooseImageFile(target::UserInterface& ui,
-                                           const target::CommandArgs& args, FileUse use);
+std::optional<std::string> ChooseImageFile(program::UserInterface& ui,
+                                           const program::CommandArgs& args, FileUse use);
 
 // "ADR Okunamadi[" + hex8(address) + "]": a block read failed at address.
 std::string ReadFailLine(std::uint32_t address);
@@ -48,38 +44,38 @@ std::string TooLongLine(const std::string& name, std::uint64_t length, std::uint
 // refuses one longer than `flash_size`: beyond the window its bytes would go to the trap's own
 // RAM. False with the line that says why (and the system's reason for a file that cannot be
 // opened) and `why`.
-bool OpenImageWithin(target::UserInterface& ui, const std::string& name,
-                     const target::CommandArgs& args, std::uint32_t flash_size,
-                     target::ImageInput& input, target::Outcome& why);
+bool OpenImageWithin(program::UserInterface& ui, const std::string& name,
+                     const program::CommandArgs& args, std::uint32_t flash_size,
+                     files::ImageInput& input, program::Outcome& why);
 
 // The opening that write and verify share: the file (given, or chosen in the open dialog), the
 // window (given, or the capacity taken once the file is chosen) and of it the region that `args`
 // name (the whole window unless they name one) into `window`, the image opened and refused when
 // longer than that. False when the command must end: `result` is then its outcome, with its
 // lines and the separator logged.
-bool OpenCommandImage(target::UserInterface& ui, const target::CommandArgs& args, std::string& file,
-                      target::FlashWindow& window, target::ImageInput& input,
-                      target::Outcome& result);
+bool OpenCommandImage(program::UserInterface& ui, const program::CommandArgs& args,
+                      std::string& file, program::FlashWindow& window, files::ImageInput& input,
+                      program::Outcome& result);
 
 // How a read loop that did not complete ends the command: stopped at base + offset, or a block
 // read failed there, or its reads never agreed (the read's line for both). Nothing for a
 // complete loop.
-std::optional<target::Outcome> UnlessReadComplete(target::UserInterface& ui, ReadEnd end,
-                                                  std::uint32_t base, std::uint32_t offset);
+std::optional<program::Outcome> UnlessReadComplete(program::UserInterface& ui, ReadEnd end,
+                                                   std::uint32_t base, std::uint32_t offset);
 
 // The read loop's counts into the outcome of a command that got to its verdict.
-void Tally(target::Outcome& outcome, const BlockTally& tally);
+void Tally(program::Outcome& outcome, const BlockTally& tally);
 
 // A file that could not be read (kImageUnreadable) or written (kDumpUnwritable): the system's
 // reason `error`, then FileFailLine. Returns the failure.
-target::Outcome ReportFileFailure(target::UserInterface& ui, target::Failure kind,
-                                  const std::string& name, const std::string& error);
+program::Outcome ReportFileFailure(program::UserInterface& ui, program::Failure kind,
+                                   const std::string& name, const std::string& error);
 
 // ReportFileFailure of an image that could not be read.
-target::Outcome ReportUnreadable(target::UserInterface& ui, const std::string& name,
-                                 const target::ImageInput& input);
+program::Outcome ReportUnreadable(program::UserInterface& ui, const std::string& name,
+                                  const files::ImageInput& input);
 
 // A block read failed at `address`: its line, and the failure.
-target::Outcome ReportReadFailed(target::UserInterface& ui, std::uint32_t address);
+program::Outcome ReportReadFailed(program::UserInterface& ui, std::uint32_t address);
 
 }  // namespace flash

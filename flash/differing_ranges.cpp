@@ -22,7 +22,7 @@ Differences Find(const std::uint8_t* flash, std::uint32_t length, std::uint32_t 
     }
     last = i;
     if (found.ranges > kListedRanges) continue;  // counted, not listed
-    target::DifferingRange& range = found.listed.back();
+    program::DifferingRange& range = found.listed.back();
     range.last = base + i;
     ++range.bytes;
   }
@@ -40,9 +40,9 @@ Differences FindNotErased(const std::uint8_t* flash, std::uint32_t length, std::
   return Find(flash, length, base, [](std::uint32_t) { return kErasedByte; });
 }
 
-void DescribeDifferences(const Differences& differences, target::Outcome& outcome) {
+void DescribeDifferences(const Differences& differences, program::Outcome& outcome) {
   if (differences.listed.empty()) return;
-  const target::DifferingRange& first = differences.listed.front();
+  const program::DifferingRange& first = differences.listed.front();
   outcome.address = first.first;
   outcome.count = differences.bytes;
   outcome.flash_byte = first.flash_byte;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "target/command.h"
+#include "program/command.h"
 
 namespace flash {
 
@@ -15,9 +15,9 @@ constexpr std::uint32_t kRangeGap = 256;
 constexpr std::size_t kListedRanges = 8;
 
 struct Differences {
-  std::vector<target::DifferingRange> listed;  // the first kListedRanges, in address order
-  std::uint32_t ranges = 0;                    // all of them
-  std::uint64_t bytes = 0;                     // the differing bytes in all
+  std::vector<program::DifferingRange> listed;  // the first kListedRanges, in address order
+  std::uint32_t ranges = 0;                     // all of them
+  std::uint64_t bytes = 0;                      // the differing bytes in all
 };
 
 // The `length` bytes of `flash`, read from target address `base`, against `expected`.
@@ -29,6 +29,6 @@ Differences FindNotErased(const std::uint8_t* flash, std::uint32_t length, std::
 
 // The first difference and the ranges into a failure outcome: address, count, flash_byte and
 // image_byte of the first, ranges and range_count. Nothing for no difference.
-void DescribeDifferences(const Differences& differences, target::Outcome& outcome);
+void DescribeDifferences(const Differences& differences, program::Outcome& outcome);
 
 }  // namespace flash

@@ -1,19 +1,22 @@
 #include "flash/flash_erase.h"
 
+#include "board/trap_command.h"
+#include "board/trap_interface.h"
 #include "flash/command_steps.h"
 #include "flash/trap_workspace.h"
-#include "jtag/hex8.h"
-#include "target/choices.h"
-#include "target/trap_command.h"
-#include "target/trap_interface.h"
+#include "program/choices.h"
+#include "program/log_lines.h"
 
 namespace flash {
+using program::kLogEraseDone;
+using program::kLogTrapNoAnswer;
+
 namespace {
 
-using target::Failed;
-using target::Failure;
-using target::Outcome;
-using target::TrapMailbox;
+using board::TrapMailbox;
+using program::Failed;
+using program::Failure;
+using program::Outcome;
 
 Outcome MailboxWriteFailed(std::uint32_t address) {
   Outcome why = Failed(Failure::kMailboxWrite);
@@ -23,12 +26,12 @@ Outcome MailboxWriteFailed(std::uint32_t address) {
 
 }  // namespace
 
-bool TrapErase(target::ProgramState& state, target::UserInterface& ui, std::uint32_t address,
+bool TrapErase(program::ProgramState& state, program::UserInterface& ui, std::uint32_t address,
                Outcome& why) {
   const std::uint32_t wptr = state.trap.TrapWptr;
   // As a piece of a write is commanded: the command word marked idle first on the checked
   // link, Base sent again when its acknowledges did not all come.
-  if (!target::MarkTrapIdle(state.link, wptr)) {
+  if (!board::MarkTrapIdle(state.link, wptr)) {
     why = MailboxWriteFailed(wptr + TrapMailbox::Command);
     return false;
   }
@@ -38,29 +41,29 @@ bool TrapErase(target::ProgramState& state, target::UserInterface& ui, std::uint
   }
   std::uint32_t status = 0;
   bool agreed = false;
-  switch (target::GiveTrapCommand(state.link, wptr, target::TrapCmdErase, status, agreed)) {
-    case target::TrapIssue::kGiven:
+  switch (board::GiveTrapCommand(state.link, wptr, board::TrapCmdErase, status, agreed)) {
+    case board::TrapIssue::kGiven:
       break;
-    case target::TrapIssue::kFailed:
+    case board::TrapIssue::kFailed:
       why = MailboxWriteFailed(wptr + TrapMailbox::Command);
       return false;
-    case target::TrapIssue::kUnsure:
-      why = target::TrapCommandUnsure(address, status, agreed);
+    case board::TrapIssue::kUnsure:
+      why = board::TrapCommandUnsure(address, status, agreed);
       return false;
   }
-  switch (target::WaitTrapCompletion(state.link, wptr, state.trap.TrapPollLimit, status,
-                                     [&ui] { return ui.StopRequested(); })) {
-    case target::TrapWait::kDone:
+  switch (board::WaitTrapCompletion(state.link, wptr, state.trap.TrapPollLimit, status,
+                                    [&ui] { return ui.StopRequested(); })) {
+    case board::TrapWait::kDone:
       return true;
-    case target::TrapWait::kStopped:
+    case board::TrapWait::kStopped:
       // Commanded, and perhaps still erasing: nothing on the link is owed.
-      why = target::Stopped(address, 0, target::StopPoint::kTrapBusy);
+      why = program::Stopped(address, 0, program::StopPoint::kTrapBusy);
       return false;
-    case target::TrapWait::kLinkDropped:
+    case board::TrapWait::kLinkDropped:
       why = Failed(Failure::kTrapLinkDropped);
       why.address = address;
       return false;
-    case target::TrapWait::kFailed:
+    case board::TrapWait::kFailed:
       break;
   }
   why = Failed(Failure::kTrapTimeout);
@@ -69,8 +72,8 @@ bool TrapErase(target::ProgramState& state, target::UserInterface& ui, std::uint
   return false;
 }
 
-Outcome EraseFlash(target::ProgramState& state, target::UserInterface& ui,
-                   const target::CommandArgs& /*args*/) {
+Outcome EraseFlash(program::ProgramState& state, program::UserInterface& ui,
+                   const program::CommandArgs& /*args*/) {
   Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
@@ -78,13 +81,13 @@ Outcome EraseFlash(target::ProgramState& state, target::UserInterface& ui,
     ui.AppendLog(kLogTrapNoAnswer);
     return EndWith(ui, result);
   }
-  const target::FlashWindow window = target::ReadCapacityChoice(ui);
+  const program::FlashWindow window = program::ReadCapacityChoice(ui);
   const std::uint32_t address = window.FlashBase;
-  ui.AppendLog("ADRyi Sil[" + jtag::Hex8(address) + "] : Bekleyiniz!...");
+  ui.AppendLog(program::EraseStartLine(address));
   const bool done = TrapErase(state, ui, address, result);
   if (done) result.window = window;
   // A stop is the user's, not the trap's failure: no "Yok " for it.
-  if (result.result != target::CommandResult::kStopped)
+  if (result.result != program::CommandResult::kStopped)
     ui.AppendLog(done ? kLogEraseDone : kLogTrapNoAnswer);
   return EndWith(ui, result);
 }

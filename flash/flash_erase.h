@@ -3,27 +3,24 @@
 
 #include <cstdint>
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace flash {
-
-inline constexpr const char* kLogEraseDone = "Silme Tamam   !!!";
-inline constexpr const char* kLogTrapNoAnswer = "Yok ";
 
 // Button6Click's work: the CPU check, the workspace, "ADRyi Sil[...]", the erase command and
 // its outcome. It lets no events in, does not clear the log and leaves TRST high. kDone only
 // when the trap signalled completion. Stops between two status reads when the user asks (the
 // window never does). Takes no arguments.
-target::Outcome EraseFlash(target::ProgramState& state, target::UserInterface& ui,
-                           const target::CommandArgs& args = {});
+program::Outcome EraseFlash(program::ProgramState& state, program::UserInterface& ui,
+                            const program::CommandArgs& args = {});
 
 // Base, then the erase command, then the completion wait, at the TrapWptr in state. False as
 // soon as a mailbox write fails, or when the wait does; `why` then says which. The user may
 // stop the wait between two status reads: `why` is then kStopped at kTrapBusy, since the
 // erase was commanded and may still run.
-bool TrapErase(target::ProgramState& state, target::UserInterface& ui, std::uint32_t address,
-               target::Outcome& why);
+bool TrapErase(program::ProgramState& state, program::UserInterface& ui, std::uint32_t address,
+               program::Outcome& why);
 
 }  // namespace flash

@@ -3,52 +3,54 @@
 #include <algorithm>
 #include <vector>
 
+#include "files/dump_file.h"
 #include "flash/block_reader.h"
 #include "flash/command_region.h"
 #include "flash/command_steps.h"
-#include "flash/image_file.h"
 #include "flash/sha256.h"
-#include "jtag/hex8.h"
-#include "target/choices.h"
+#include "program/choices.h"
+#include "program/log_lines.h"
 
 namespace flash {
+using files::DumpFile;
+using program::kLogReadDone;
+
 namespace {
 
-using jtag::Hex8;
-using target::Failure;
-using target::Outcome;
+using program::Failure;
+using program::Outcome;
 
-Outcome DumpFailed(target::UserInterface& ui, const std::string& file, const DumpFile& dump) {
+Outcome DumpFailed(program::UserInterface& ui, const std::string& file, const DumpFile& dump) {
   return ReportFileFailure(ui, Failure::kDumpUnwritable, file, dump.Error());
 }
 
 // A 2 MB window over a 1 MB chip whose A20 is not decoded reads the chip twice over.
 bool HalvesAlike(const std::uint8_t* image, std::uint32_t size) {
-  if (size != target::kFlashSize2Mb) return false;
+  if (size != program::kFlashSize2Mb) return false;
   const std::uint32_t half = size / 2;
   return std::equal(image, image + half, image + half);
 }
 
 }  // namespace
 
-Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
-                  const target::CommandArgs& args) {
+Outcome ReadFlash(program::ProgramState& state, program::UserInterface& ui,
+                  const program::CommandArgs& args) {
   Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
   const auto file = ChooseImageFile(ui, args, FileUse::kSave);
-  if (!file) return EndWith(ui, target::Cancelled());
+  if (!file) return EndWith(ui, program::Cancelled());
 
-  const target::FlashWindow window = target::ReadCapacityChoice(ui);
-  const target::FlashWindow region = CommandRegion(window, args);
+  const program::FlashWindow window = program::ReadCapacityChoice(ui);
+  const program::FlashWindow region = CommandRegion(window, args);
   DumpFile dump;
   // The front end learns every name the temporary file has, for as long as it has it.
   dump.WatchTemporaryName([&ui](const std::string& path) { ui.HoldTemporaryFile(path); });
-  const bool prepared = args.dump_stream != target::kNoFile ? dump.PrepareStream(args.dump_stream)
-                                                            : dump.Prepare(*file);
+  const bool prepared = args.dump_stream != files::kNoFile ? dump.PrepareStream(args.dump_stream)
+                                                           : dump.Prepare(*file);
   if (!prepared) return EndWith(ui, DumpFailed(ui, *file, dump));
   std::vector<std::uint8_t> image(std::size_t{region.FlashSize} + kImageSpare, 0);
-  ui.AppendLog("ADR Oku [" + Hex8(region.FlashBase) + "]:LEN[" + Hex8(region.FlashSize) + "]");
+  ui.AppendLog(program::ReadStartLine(region.FlashBase, region.FlashSize));
   ui.ProcessPendingEvents();
 
   // A stream takes each block as soon as it is proved: a reader that went away or a full

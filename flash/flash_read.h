@@ -1,13 +1,11 @@
 // The read command: the whole flash window of the chosen capacity into a raw image file.
 #pragma once
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace flash {
-
-inline constexpr const char* kLogReadDone = "ADR Okundu";
 
 // Button8Click's work, over the region of the window that `args` name (the whole window by
 // default). The destination is checked before the board is read (a 2 MB read takes
@@ -18,7 +16,7 @@ inline constexpr const char* kLogReadDone = "ADR Okundu";
 // is proved, and a write to it that fails ends the read at that block (kDumpUnwritable); a
 // read that ends early leaves it a partial dump, which the outcome tells (dump_streamed,
 // streamed).
-target::Outcome ReadFlash(target::ProgramState& state, target::UserInterface& ui,
-                          const target::CommandArgs& args = {});
+program::Outcome ReadFlash(program::ProgramState& state, program::UserInterface& ui,
+                           const program::CommandArgs& args = {});
 
 }  // namespace flash

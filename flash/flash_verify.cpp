@@ -8,31 +8,32 @@
 #include "flash/command_steps.h"
 #include "flash/differing_ranges.h"
 #include "flash/sha256.h"
-#include "jtag/hex8.h"
-#include "target/choices.h"
+#include "program/choices.h"
+#include "program/log_lines.h"
 
 namespace flash {
+using program::kLogBlankOk;
+using program::kLogVerifyOk;
 
-using jtag::Hex8;
-using target::Failed;
-using target::Failure;
-using target::Outcome;
+using program::Failed;
+using program::Failure;
+using program::Outcome;
 
-Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
-                    const target::CommandArgs& args) {
+Outcome VerifyFlash(program::ProgramState& state, program::UserInterface& ui,
+                    const program::CommandArgs& args) {
   Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
   std::string file;
-  target::FlashWindow window;
-  target::ImageInput input;
+  program::FlashWindow window;
+  files::ImageInput input;
   if (!OpenCommandImage(ui, args, file, window, input, result)) return result;
   const auto length = static_cast<std::uint32_t>(input.Length());
   // At most the window: the image and the flash side by side are a few megabytes.
   std::vector<std::uint8_t> expected(length);
   if (!input.ReadNext(expected.data(), length))
     return EndWith(ui, ReportUnreadable(ui, file, input));
-  ui.AppendLog("Verify [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(length) + "]");
+  ui.AppendLog(program::VerifyStartLine(window.FlashBase, length));
   ui.ProcessPendingEvents();
 
   std::vector<std::uint8_t> flash(std::size_t{length} + kImageSpare, 0);
@@ -57,8 +58,7 @@ Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
     result.sha256 = Sha256Hex(expected.data(), length);
     return EndWith(ui, result);
   }
-  ui.AppendLog("Verify Fail [" + Hex8(differences.listed.front().first) + "] " +
-               std::to_string(differences.bytes) + " bytes differ");
+  ui.AppendLog(program::VerifyFailLine(differences.listed.front().first, differences.bytes));
   result = Failed(Failure::kVerifyMismatch);
   DescribeDifferences(differences, result);
   result.value = length;
@@ -66,13 +66,13 @@ Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
   return EndWith(ui, result);
 }
 
-Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
-                        const target::CommandArgs& args) {
+Outcome BlankCheckFlash(program::ProgramState& state, program::UserInterface& ui,
+                        const program::CommandArgs& args) {
   Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
 
-  const target::FlashWindow window = CommandRegion(target::ReadCapacityChoice(ui), args);
-  ui.AppendLog("Blank [" + Hex8(window.FlashBase) + "]:LEN[" + Hex8(window.FlashSize) + "]");
+  const program::FlashWindow window = CommandRegion(program::ReadCapacityChoice(ui), args);
+  ui.AppendLog(program::BlankStartLine(window.FlashBase, window.FlashSize));
   ui.ProcessPendingEvents();
 
   std::vector<std::uint8_t> flash(std::size_t{window.FlashSize} + kImageSpare, 0);
@@ -91,7 +91,7 @@ Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
   if (args.region_offset == 0) result.first_block = FirstBlock(flash.data(), offset);
   const Differences differences = FindNotErased(flash.data(), window.FlashSize, window.FlashBase);
   if (differences.bytes > 0) {
-    ui.AppendLog("Blank Fail [" + Hex8(differences.listed.front().first) + "]");
+    ui.AppendLog(program::BlankFailLine(differences.listed.front().first));
     result = Failed(Failure::kNotBlank);
     DescribeDifferences(differences, result);
     Tally(result, tally);

@@ -2,14 +2,12 @@
 // against an image file, and the flash against its erased state.
 #pragma once
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace flash {
 
-inline constexpr const char* kLogVerifyOk = "Verify OK";
-inline constexpr const char* kLogBlankOk = "Blank OK";
 constexpr std::uint8_t kErasedByte = 0xFF;  // what an erased NOR flash cell reads
 
 // Reads back the chosen file's length from FlashBase (from the start of the region `args`
@@ -19,13 +17,13 @@ constexpr std::uint8_t kErasedByte = 0xFF;  // what an erased NOR flash cell rea
 // with the read's "ADR Okunamadi[...]" line; a file longer than the window is refused with the
 // write's line. kDone only after "Verify OK". Both commands stop between two block reads when
 // the user asks.
-target::Outcome VerifyFlash(target::ProgramState& state, target::UserInterface& ui,
-                            const target::CommandArgs& args = {});
+program::Outcome VerifyFlash(program::ProgramState& state, program::UserInterface& ui,
+                             const program::CommandArgs& args = {});
 
 // Reads the whole window (or the region `args` name): "Blank OK", or "Blank Fail [" +
 // hex8(the first byte that is not 0xFF) + "]", with the ranges that are not erased in the
 // outcome. kDone only after "Blank OK".
-target::Outcome BlankCheckFlash(target::ProgramState& state, target::UserInterface& ui,
-                                const target::CommandArgs& args = {});
+program::Outcome BlankCheckFlash(program::ProgramState& state, program::UserInterface& ui,
+                                 const program::CommandArgs& args = {});
 
 }  // namespace flash

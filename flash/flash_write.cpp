@@ -4,29 +4,32 @@
 #include <array>
 #include <optional>
 
+#include "board/trap_command.h"
+#include "board/trap_interface.h"
 #include "flash/command_steps.h"
 #include "flash/flash_verify.h"
 #include "flash/sha256.h"
 #include "flash/trap_workspace.h"
 #include "jtag/hex8.h"
 #include "link/single_reads.h"
-#include "target/choices.h"
-#include "target/log_lines.h"
-#include "target/trap_command.h"
-#include "target/trap_interface.h"
+#include "program/choices.h"
+#include "program/log_lines.h"
 
 namespace flash {
+using program::kLogStagingFailed;
+using program::kLogWriteDone;
+
 namespace {
 
+using board::TrapMailbox;
 using jtag::Hex8;
-using target::Failed;
-using target::Failure;
-using target::Outcome;
-using target::TrapMailbox;
+using program::Failed;
+using program::Failure;
+using program::Outcome;
 
 // Copies `length` bytes into the mailbox buffer in block writes of at most 252 bytes. False
 // when a block write failed: the trap would program whatever the buffer held before.
-bool StagePiece(target::ProgramState& state, std::uint32_t buffer, const std::uint8_t* data,
+bool StagePiece(program::ProgramState& state, std::uint32_t buffer, const std::uint8_t* data,
                 std::uint32_t length) {
   return state.link.PokeBytes(buffer, data, length) == length;
 }
@@ -37,9 +40,9 @@ struct MailboxWord {
 };
 
 // A mailbox write that failed: its line, and the failure.
-bool MailboxWriteFailed(target::UserInterface& ui, std::uint32_t address, std::uint32_t value,
+bool MailboxWriteFailed(program::UserInterface& ui, std::uint32_t address, std::uint32_t value,
                         Outcome& why) {
-  ui.AppendLog(target::WriteFailLine(address, value));
+  ui.AppendLog(program::WriteFailLine(address, value));
   why = Failed(Failure::kMailboxWrite);
   why.address = address;
   return false;
@@ -51,13 +54,13 @@ bool MailboxWriteFailed(target::UserInterface& ui, std::uint32_t address, std::u
 // Logs that write. The checked link first marks the command word idle, so that a command
 // whose acknowledge did not come can be told from the last piece's, and sends the parameters,
 // which only the host writes, again when their acknowledges did not all come.
-bool CommandPiece(target::ProgramState& state, target::UserInterface& ui, std::uint32_t dest,
+bool CommandPiece(program::ProgramState& state, program::UserInterface& ui, std::uint32_t dest,
                   std::uint32_t length, std::uint32_t flash_base, std::uint32_t& sent,
                   Outcome& why) {
   debuglink::DebugLink& link = state.link;
   const std::uint32_t wptr = state.trap.TrapWptr;
-  if (!target::MarkTrapIdle(link, wptr))
-    return MailboxWriteFailed(ui, wptr + TrapMailbox::Command, target::kTrapIdleWord, why);
+  if (!board::MarkTrapIdle(link, wptr))
+    return MailboxWriteFailed(ui, wptr + TrapMailbox::Command, board::kTrapIdleWord, why);
   const std::array<MailboxWord, 4> parameters{{
       {TrapMailbox::Dest, dest},
       {TrapMailbox::Source, wptr + TrapMailbox::Buffer},
@@ -69,18 +72,18 @@ bool CommandPiece(target::ProgramState& state, target::UserInterface& ui, std::u
       return MailboxWriteFailed(ui, wptr + word.offset, word.value, why);
   std::uint32_t status = 0;
   bool agreed = false;
-  switch (target::GiveTrapCommand(link, wptr, target::TrapCmdProgram, status, agreed)) {
-    case target::TrapIssue::kGiven:
+  switch (board::GiveTrapCommand(link, wptr, board::TrapCmdProgram, status, agreed)) {
+    case board::TrapIssue::kGiven:
       ++sent;
       return true;
-    case target::TrapIssue::kFailed:
-      return MailboxWriteFailed(ui, wptr + TrapMailbox::Command, target::TrapCmdProgram, why);
-    case target::TrapIssue::kUnsure:
+    case board::TrapIssue::kFailed:
+      return MailboxWriteFailed(ui, wptr + TrapMailbox::Command, board::TrapCmdProgram, why);
+    case board::TrapIssue::kUnsure:
       break;
   }
   ++sent;  // the trap may be programming it
-  ui.AppendLog(target::WriteFailLine(wptr + TrapMailbox::Command, target::TrapCmdProgram));
-  why = target::TrapCommandUnsure(dest, status, agreed);
+  ui.AppendLog(program::WriteFailLine(wptr + TrapMailbox::Command, board::TrapCmdProgram));
+  why = board::TrapCommandUnsure(dest, status, agreed);
   return false;
 }
 
@@ -91,7 +94,7 @@ bool AllErased(const std::uint8_t* piece, std::uint32_t length) {
 
 // One piece, already read from the file: staged, shown, commanded and awaited. False at the
 // first failure, after its line. `sent` counts the pieces whose command went out.
-bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const std::uint8_t* piece,
+bool WritePiece(program::ProgramState& state, program::UserInterface& ui, const std::uint8_t* piece,
                 std::uint32_t length, std::uint32_t dest, std::uint32_t flash_base,
                 std::uint32_t& sent, Outcome& why) {
   if (!StagePiece(state, state.trap.TrapWptr + TrapMailbox::Buffer, piece, length)) {
@@ -104,23 +107,23 @@ bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const st
   ui.ProcessPendingEvents();
   if (!CommandPiece(state, ui, dest, length, flash_base, sent, why)) return false;
   std::uint32_t status = 0;
-  const target::TrapWait wait =
-      target::WaitTrapCompletion(state.link, state.trap.TrapWptr, state.trap.TrapPollLimit, status,
-                                 [&ui] { return ui.StopRequested(); });
+  const board::TrapWait wait =
+      board::WaitTrapCompletion(state.link, state.trap.TrapWptr, state.trap.TrapPollLimit, status,
+                                [&ui] { return ui.StopRequested(); });
   switch (wait) {
-    case target::TrapWait::kDone:
+    case board::TrapWait::kDone:
       return true;
-    case target::TrapWait::kStopped:
+    case board::TrapWait::kStopped:
       // The piece was commanded: the trap may still be programming it.
-      why = target::Stopped(dest, dest - flash_base, target::StopPoint::kTrapBusy);
+      why = program::Stopped(dest, dest - flash_base, program::StopPoint::kTrapBusy);
       return false;
-    case target::TrapWait::kLinkDropped:
-    case target::TrapWait::kFailed:
+    case board::TrapWait::kLinkDropped:
+    case board::TrapWait::kFailed:
       break;
   }
-  ui.AppendLog("Flash Adres Yazma Hatasi       " + Hex8(dest) + " ACK = " + Hex8(status));
-  why = Failed(wait == target::TrapWait::kLinkDropped ? Failure::kTrapLinkDropped
-                                                      : Failure::kTrapTimeout);
+  ui.AppendLog(program::PieceFailLine(dest, status));
+  why = Failed(wait == board::TrapWait::kLinkDropped ? Failure::kTrapLinkDropped
+                                                     : Failure::kTrapTimeout);
   why.address = dest;
   why.value = status;
   return false;
@@ -128,7 +131,7 @@ bool WritePiece(target::ProgramState& state, target::UserInterface& ui, const st
 
 // The length of the piece that begins `offset` bytes into an image of `length` bytes.
 std::uint32_t PieceLength(std::uint32_t offset, std::uint32_t length) {
-  return std::min(length - offset, target::kTrapBufferSize);
+  return std::min(length - offset, board::kTrapBufferSize);
 }
 
 // NOR programming only clears bits: the image goes over the flash only where every bit it
@@ -143,14 +146,14 @@ std::optional<std::uint32_t> FirstUnprogrammable(const std::uint8_t* flash,
 // Before any piece is sent: the first block where the first and where the last piece to be
 // sent begin must be able to take the image. Pieces the skip rule leaves out do not count.
 // Two block reads instead of a whole write and read-back to find a flash nobody erased.
-bool FlashTakesImage(target::ProgramState& state, target::UserInterface& ui,
-                     target::ImageInput& input, const std::string& file, std::uint32_t length,
+bool FlashTakesImage(program::ProgramState& state, program::UserInterface& ui,
+                     files::ImageInput& input, const std::string& file, std::uint32_t length,
                      std::uint32_t flash_base, bool skip, Outcome& why) {
-  std::array<std::uint8_t, target::kTrapBufferSize> piece{};
+  std::array<std::uint8_t, board::kTrapBufferSize> piece{};
   std::optional<std::uint32_t> first, last;  // offsets of the pieces
-  for (std::uint32_t offset = 0; offset < length; offset += target::kTrapBufferSize) {
+  for (std::uint32_t offset = 0; offset < length; offset += board::kTrapBufferSize) {
     // Without the skip rule every piece is sent: only the first and the last matter.
-    if (!skip && offset != 0 && length - offset > target::kTrapBufferSize) continue;
+    if (!skip && offset != 0 && length - offset > board::kTrapBufferSize) continue;
     const std::uint32_t n = PieceLength(offset, length);
     if (!input.ReadAt(offset, piece.data(), n)) {
       why = ReportUnreadable(ui, file, input);
@@ -194,7 +197,7 @@ bool FlashTakesImage(target::ProgramState& state, target::UserInterface& ui,
     }
     if (bad) {
       const std::uint32_t address = flash_base + offset + *bad;
-      ui.AppendLog(kLogNotErasedPrefix + Hex8(address) + "]");
+      ui.AppendLog(program::NotErasedLine(address));
       why = Failed(Failure::kNotErased);
       why.address = address;
       why.flash_byte = flash[*bad];
@@ -207,7 +210,7 @@ bool FlashTakesImage(target::ProgramState& state, target::UserInterface& ui,
 
 // The image from `base` lies where an erase left the flash reading 0xFF: the window's erase
 // covers only its own window, and the capacity may have changed since.
-bool WithinErased(const std::optional<target::FlashWindow>& erased, std::uint32_t base,
+bool WithinErased(const std::optional<program::FlashWindow>& erased, std::uint32_t base,
                   std::uint32_t length) {
   return erased && base >= erased->FlashBase &&
          std::uint64_t{base} + length <= std::uint64_t{erased->FlashBase} + erased->FlashSize;
@@ -215,24 +218,23 @@ bool WithinErased(const std::optional<target::FlashWindow>& erased, std::uint32_
 
 }  // namespace
 
-Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
-                   const target::CommandArgs& args) {
+Outcome WriteFlash(program::ProgramState& state, program::UserInterface& ui,
+                   const program::CommandArgs& args) {
   Outcome result;
   if (!BeginFlashCommand(state, ui, result)) return result;
   if (!ReadTrapWorkspace(state, ui, result)) return EndWith(ui, result);
 
   std::string file;
-  target::FlashWindow window;
-  target::ImageInput input;
+  program::FlashWindow window;
+  files::ImageInput input;
   // Always from the window's base, whatever region the arguments name: erase takes only whole
   // windows, so a write into part of one is not offered.
-  target::CommandArgs whole = args;
+  program::CommandArgs whole = args;
   whole.region_offset = 0;
   whole.region_length = 0;
   if (!OpenCommandImage(ui, whole, file, window, input, result)) return result;
   const auto length = static_cast<std::uint32_t>(input.Length());
-  ui.AppendLog("ADR Flasha Yaz [" + Hex8(window.FlashBase) + "] LEN[" + Hex8(length) +
-               "] : Bekleyiniz!...");
+  ui.AppendLog(program::WriteStartLine(window.FlashBase, length));
   ui.ProcessPendingEvents();
   if (args.check_erased && !WithinErased(args.erased, window.FlashBase, length) &&
       !FlashTakesImage(state, ui, input, file, length, window.FlashBase, args.skip_erased_pieces,
@@ -246,13 +248,13 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
     why.pieces_sent = result.pieces_sent;
     return EndWith(ui, why);
   };
-  std::array<std::uint8_t, target::kTrapBufferSize> piece{};
+  std::array<std::uint8_t, board::kTrapBufferSize> piece{};
   Sha256 written;  // of the image as it went out, the pieces left out included
   std::uint32_t dest = window.FlashBase;
   for (std::uint32_t remaining = length; remaining > 0;) {
     // Between pieces the trap is idle and the link quiet: the one safe place to stop.
-    if (ui.StopRequested()) return ended(target::Stopped(dest, length - remaining));
-    const std::uint32_t piece_length = std::min(remaining, target::kTrapBufferSize);
+    if (ui.StopRequested()) return ended(program::Stopped(dest, length - remaining));
+    const std::uint32_t piece_length = std::min(remaining, board::kTrapBufferSize);
     // Zeros must never be programmed in place of data the file no longer has.
     if (!input.ReadNext(piece.data(), piece_length))
       return ended(ReportUnreadable(ui, file, input));
@@ -266,7 +268,7 @@ Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
       return ended(why);
     }
     remaining -= piece_length;
-    dest += target::kTrapBufferSize;
+    dest += board::kTrapBufferSize;
     ui.ReportProgress(length - remaining, length);
   }
   ui.AppendLog(kLogWriteDone);

@@ -5,16 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace flash {
-
-inline constexpr const char* kLogWriteDone = "Flash Yazildi  ";
-inline constexpr const char* kLogStagingFailed = "RAM Yukleme Basarisiz";
-// + hex8(address) + "]": the flash holds a cleared bit there where the image needs it set.
-inline constexpr const char* kLogNotErasedPrefix = "Flash Silinmemis [";
 
 // Button7Click's work. The file is read one piece at a time into one buffer, never whole.
 // Each piece is staged, its Dest shown, the mailbox filled and the completion awaited; the
@@ -30,7 +25,7 @@ inline constexpr const char* kLogNotErasedPrefix = "Flash Silinmemis [";
 // the first block where the first and the last piece to be sent begin is read, and an image that
 // needs a bit set there which the flash has cleared is refused with "Flash Silinmemis [" +
 // hex8(address) + "]" (kNotErased) before anything is programmed.
-target::Outcome WriteFlash(target::ProgramState& state, target::UserInterface& ui,
-                           const target::CommandArgs& args = {});
+program::Outcome WriteFlash(program::ProgramState& state, program::UserInterface& ui,
+                            const program::CommandArgs& args = {});
 
 }  // namespace flash

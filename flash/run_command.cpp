@@ -1,28 +1,28 @@
 #include "flash/run_command.h"
 
+#include "board/connect.h"
+#include "board/detect.h"
 #include "flash/flash_erase.h"
 #include "flash/flash_read.h"
 #include "flash/flash_verify.h"
 #include "flash/flash_write.h"
-#include "target/command_guard.h"
-#include "target/connect.h"
-#include "target/detect.h"
+#include "program/command_guard.h"
 
 namespace flash {
 namespace {
 
-using target::CommandKind;
-using target::Outcome;
+using program::CommandKind;
+using program::Outcome;
 
 // NOR programming only clears bits: over flash that was not erased, every piece completes and
 // the chip still holds neither the old content nor the image. Only reading it back proves it.
-Ran WriteAndReadBack(target::ProgramState& state, target::UserInterface& ui,
-                     const target::CommandArgs& args) {
+Ran WriteAndReadBack(program::ProgramState& state, program::UserInterface& ui,
+                     const program::CommandArgs& args) {
   const Outcome written = WriteFlash(state, ui, args);
   if (!written.Done() || !args.read_back) return {written, false};
   // The image and the window the write used: the window's dialog is not shown again, and a
   // capacity button changed during the write does not move the comparison.
-  target::CommandArgs again = args;
+  program::CommandArgs again = args;
   again.file = written.file;
   again.window = written.window;
   Outcome proved = VerifyFlash(state, ui, again);
@@ -31,13 +31,13 @@ Ran WriteAndReadBack(target::ProgramState& state, target::UserInterface& ui,
   return {proved, true};
 }
 
-Ran Dispatch(CommandKind kind, target::ProgramState& state, target::UserInterface& ui,
-             const target::CommandArgs& args) {
+Ran Dispatch(CommandKind kind, program::ProgramState& state, program::UserInterface& ui,
+             const program::CommandArgs& args) {
   switch (kind) {
     case CommandKind::kDetect:
-      return {target::Detect(state, ui, args)};
+      return {board::Detect(state, ui, args)};
     case CommandKind::kConnect:
-      return {target::Connect(state, ui, args)};
+      return {board::Connect(state, ui, args)};
     case CommandKind::kErase:
       return {EraseFlash(state, ui, args)};
     case CommandKind::kWrite:
@@ -54,11 +54,11 @@ Ran Dispatch(CommandKind kind, target::ProgramState& state, target::UserInterfac
 
 }  // namespace
 
-Ran RunCommand(CommandKind kind, target::StepPlan& plan, target::ProgramState& state,
-               target::UserInterface& ui, target::CommandArgs args) {
+Ran RunCommand(CommandKind kind, program::StepPlan& plan, program::ProgramState& state,
+               program::UserInterface& ui, program::CommandArgs args) {
   plan.Prepare(kind, state, args);
   Ran ran;
-  ran.outcome = target::RunGuarded(ui, [&] {
+  ran.outcome = program::RunGuarded(ui, [&] {
     ran = Dispatch(kind, state, ui, args);
     return ran.outcome;
   });

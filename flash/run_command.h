@@ -3,16 +3,16 @@
 // A front end only says which command and, where it has them, the file and streams.
 #pragma once
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/step_plan.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/step_plan.h"
+#include "program/user_interface.h"
 
 namespace flash {
 
 // How a command ran: its outcome, and whether that is the write's read-back.
 struct Ran {
-  target::Outcome outcome;
+  program::Outcome outcome;
   bool read_back = false;
 };
 
@@ -22,7 +22,7 @@ struct Ran {
 // "Verify [...]", "Verify OK" or "Verify Fail [...] ...", the separator); the outcome is then
 // the read-back's, with the write's piece counts. A command that throws ends as RunGuarded
 // ends it.
-Ran RunCommand(target::CommandKind kind, target::StepPlan& plan, target::ProgramState& state,
-               target::UserInterface& ui, target::CommandArgs args = {});
+Ran RunCommand(program::CommandKind kind, program::StepPlan& plan, program::ProgramState& state,
+               program::UserInterface& ui, program::CommandArgs args = {});
 
 }  // namespace flash

@@ -1,24 +1,26 @@
 #include "flash/trap_workspace.h"
 
-#include "jtag/hex8.h"
+#include "board/trap_interface.h"
 #include "link/single_reads.h"
-#include "target/trap_interface.h"
+#include "program/log_lines.h"
 
 namespace flash {
+using program::kLogWptrImplausible;
+using program::kLogWptrUnreadable;
 
-bool ReadTrapWorkspace(target::ProgramState& state, target::UserInterface& ui,
-                       target::Outcome& why) {
+bool ReadTrapWorkspace(program::ProgramState& state, program::UserInterface& ui,
+                       program::Outcome& why) {
   std::uint32_t& wptr = state.trap.TrapWptr;
   // The mailbox's place decides where every later write goes: believed on two reads.
-  if (!debuglink::ReadWordConfirmed(state.link, target::kTrapWptrAddress, wptr)) {
+  if (!debuglink::ReadWordConfirmed(state.link, board::kTrapWptrAddress, wptr)) {
     ui.AppendLog(kLogWptrUnreadable);
-    why = target::Failed(target::Failure::kTrapWptrUnreadable);
+    why = program::Failed(program::Failure::kTrapWptrUnreadable);
     return false;
   }
-  ui.AppendLog("Trap_Wptr : " + jtag::Hex8(wptr));
-  if (!target::TrapWptrPlausible(wptr)) {
+  ui.AppendLog(program::WorkspaceLine(wptr));
+  if (!board::TrapWptrPlausible(wptr)) {
     ui.AppendLog(kLogWptrImplausible);
-    why = target::Failed(target::Failure::kTrapWptrImplausible);
+    why = program::Failed(program::Failure::kTrapWptrImplausible);
     why.value = wptr;
     return false;
   }

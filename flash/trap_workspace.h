@@ -2,20 +2,17 @@
 // every command, never taken from the last connect.
 #pragma once
 
-#include "target/command.h"
-#include "target/program_state.h"
-#include "target/user_interface.h"
+#include "program/command.h"
+#include "program/program_state.h"
+#include "program/user_interface.h"
 
 namespace flash {
-
-inline constexpr const char* kLogWptrUnreadable = "Trap_Wptr Okunamadi";
-inline constexpr const char* kLogWptrImplausible = "Trap_Wptr Gecersiz";
 
 // Reads TrapWptr from 0x80000048 and logs "Trap_Wptr : " + hex8. False, and nothing may be
 // sent to the mailbox, when the read failed ("Trap_Wptr Okunamadi" in place of that line) or
 // when no connect can have set the value ("Trap_Wptr Gecersiz" after it): the mailbox writes
 // would go to addresses that no trap handler watches, from 0 upward. `why` then says which.
-bool ReadTrapWorkspace(target::ProgramState& state, target::UserInterface& ui,
-                       target::Outcome& why);
+bool ReadTrapWorkspace(program::ProgramState& state, program::UserInterface& ui,
+                       program::Outcome& why);
 
 }  // namespace flash

@@ -1,4 +1,6 @@
 #include <array>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "jtag/jtag_tap.h"
@@ -33,6 +35,14 @@ std::optional<std::string> CpuLineFor(std::uint32_t idcode) {
   for (const auto& entry : kCpuTable)
     if (entry.field == field) return std::string(entry.line);
   return std::nullopt;
+}
+
+std::vector<std::string> KnownCpuNames() {
+  constexpr std::string_view kLinePrefix = "CPU : ";
+  std::set<std::string> names;
+  for (const auto& entry : kCpuTable)
+    names.insert(std::string(std::string_view(entry.line).substr(kLinePrefix.size())));
+  return {names.begin(), names.end()};
 }
 
 }  // namespace jtag

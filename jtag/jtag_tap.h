@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "jtag/cable.h"
 #include "jtag/half_clock.h"
@@ -48,6 +49,9 @@ inline constexpr const char* kLogIdcodePrefix = "IDCODE : ";
 
 // The CPU line for an IDCODE's CPU field, or nothing for a CPU the table does not know.
 std::optional<std::string> CpuLineFor(std::uint32_t idcode);
+
+// The names of every CPU the table knows, each once, sorted.
+std::vector<std::string> KnownCpuNames();
 
 // The JTAG link state and its routines. One per program; tests make their own.
 class JtagTap {

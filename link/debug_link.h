@@ -12,6 +12,8 @@
 
 #include "jtag/jtag_tap.h"
 
+// Not `link`, the folder's name: that is the POSIX call that makes a hard link, and a
+// namespace of that name would hide it.
 namespace debuglink {
 
 constexpr std::int32_t kDefaultReceiveWaitLimit = 2024;  // clocks for a byte's start pattern

@@ -5,7 +5,7 @@
 namespace port {
 namespace {
 
-// The direct data path of a system without port I/O instructions: touches nothing.
+// The data path of a system without it: touches nothing.
 class NoDirectRegisters final : public PortRegisters {
  public:
   static constexpr std::uint8_t kNoBus = 0xFF;  // what a read with no I/O instructions gives
@@ -41,6 +41,9 @@ int OsCalls::Iopl(int) {
 }
 int OsCalls::ReadTextFile(const std::string&, std::string&) {
   return ENOSYS;
+}
+std::unique_ptr<PortRegisters> OsCalls::MakePpdevRegisters(int) {
+  return std::make_unique<NoDirectRegisters>();
 }
 std::unique_ptr<PortRegisters> OsCalls::MakeDirectRegisters(std::uint16_t, std::uint16_t) {
   return std::make_unique<NoDirectRegisters>();

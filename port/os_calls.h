@@ -1,10 +1,10 @@
 // The system calls with which port access is obtained and given back, behind one small seam so
 // that every error path of the drivers can be driven by a fake. The per-clock register reads and
 // writes do not go through here: they stay a single ioctl, I/O instruction or call into a
-// port-I/O DLL. Only the object that carries the direct data path is made here, once per open,
-// so that a fake can stand in for the instructions as well. One file per system implements it
-// (os_calls_posix.cpp, os_calls_windows.cpp) and is the only place of this layer that names a
-// system; a call the system does not have answers ENOSYS.
+// port-I/O DLL. Only the objects that carry the data paths (ppdev's ioctls, the direct
+// instructions) are made here, once per open, so that a fake can stand in for them as well. One
+// file per system implements it (os_calls_posix.cpp, os_calls_windows.cpp) and is the only place of
+// this layer that names a system; a call the system does not have answers ENOSYS.
 #pragma once
 
 #include <chrono>
@@ -60,6 +60,10 @@ class OsCalls {
 
   // iopl(level) for the calling thread: 3 reaches every port, 0 none beyond ioperm's grants.
   virtual int Iopl(int level);
+
+  // The ppdev data path of the claimed descriptor `fd`: its Out is one PPWDATA ioctl, its In
+  // one PPRSTATUS ioctl. Never null. Use it only while the port is claimed.
+  virtual std::unique_ptr<PortRegisters> MakePpdevRegisters(int fd);
 
   // The first kTextFileLimit bytes of a small text file such as a procfs value. On failure
   // `text` is untouched.

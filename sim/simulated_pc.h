@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "files/trap_image.h"
 #include "port/lpt_port.h"
 #include "sim/sim_port_driver.h"
 #include "sim/sim_trap_image.h"
-#include "target/trap_image.h"
 
 namespace sim {
 
@@ -24,10 +24,10 @@ class SimulatedPc {
 
   // The stand-in, named "trap.bin" as the window names the file; from now on the board
   // expects exactly it.
-  target::TrapImageSource StandInTrapImage();
+  files::TrapImageSource StandInTrapImage();
 
   // An image of the user's at `path`, named by that path: the board then takes any image.
-  target::TrapImageSource TrapImageAt(const std::string& path);
+  files::TrapImageSource TrapImageAt(const std::string& path);
 
   SimBoards boards;
   const SimTrapImage stand_in;

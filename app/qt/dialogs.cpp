@@ -11,7 +11,7 @@ inline constexpr const char* kFilterSeparator = ";;";  // between the filters of
 inline constexpr const char* kEveryFileWindows = "*.*";
 inline constexpr const char* kEveryFileQt = "*";
 
-QString RenderFilter(const target::FileDialogDescription::Filter& filter) {
+QString RenderFilter(const program::FileDialogDescription::Filter& filter) {
   QString name = QString::fromStdString(filter.name);
   QString pattern = QString::fromStdString(filter.pattern);
   const auto in_parentheses = [](const QString& p) {
@@ -28,7 +28,7 @@ QString RenderFilter(const target::FileDialogDescription::Filter& filter) {
 
 }  // namespace
 
-FileDialogRequest RenderFileDialog(const target::FileDialogDescription& description) {
+FileDialogRequest RenderFileDialog(const program::FileDialogDescription& description) {
   QStringList filters;
   for (const auto& filter : description.filters) filters.append(RenderFilter(filter));
   FileDialogRequest request;

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "target/user_interface.h"
+#include "program/user_interface.h"
 
 class QWidget;
 
@@ -21,7 +21,7 @@ struct FileDialogRequest {
 
 // The commands' dialog description in Qt's form. A filter whose name does not already show
 // its pattern in parentheses gets it appended, since Qt reads the pattern from there.
-FileDialogRequest RenderFileDialog(const target::FileDialogDescription& description);
+FileDialogRequest RenderFileDialog(const program::FileDialogDescription& description);
 
 class Dialogs {
  public:

@@ -51,12 +51,12 @@ void FormUserInterface::ProcessPendingEvents() {
 }
 
 std::optional<std::string> FormUserInterface::ChooseSaveFile(
-    const target::FileDialogDescription& description) {
+    const program::FileDialogDescription& description) {
   return ToFileName(dialogs_.ChooseSaveFile(&form_, RenderFileDialog(description)));
 }
 
 std::optional<std::string> FormUserInterface::ChooseOpenFile(
-    const target::FileDialogDescription& description) {
+    const program::FileDialogDescription& description) {
   return ToFileName(dialogs_.ChooseOpenFile(&form_, RenderFileDialog(description)));
 }
 

@@ -5,13 +5,13 @@
 #include <QStringList>
 
 #include "app/qt/dialogs.h"
-#include "target/user_interface.h"
+#include "program/user_interface.h"
 
 namespace app {
 
 class TForm1;
 
-class FormUserInterface final : public target::UserInterface {
+class FormUserInterface final : public program::UserInterface {
  public:
   // Reads the form's controls at each call; `form` and `dialogs` must outlive this object.
   FormUserInterface(TForm1& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
@@ -24,9 +24,9 @@ class FormUserInterface final : public target::UserInterface {
   void ProcessPendingEvents() override;
   // A chosen name comes back in the file system's encoding, ready to open.
   std::optional<std::string> ChooseSaveFile(
-      const target::FileDialogDescription& description) override;
+      const program::FileDialogDescription& description) override;
   std::optional<std::string> ChooseOpenFile(
-      const target::FileDialogDescription& description) override;
+      const program::FileDialogDescription& description) override;
   // The dialog with `details` behind its "Show Details..." button.
   void ShowError(const std::string& message, const std::string& details) override;
   // On stderr, under the name of the program that runs the window: the log keeps its words.

@@ -7,7 +7,7 @@
 #include "app/qt/dialogs.h"
 #include "app/qt/tform1.h"
 #include "jtag/tick_source.h"
-#include "target/step_plan.h"
+#include "program/step_plan.h"
 
 namespace app {
 namespace {
@@ -25,7 +25,7 @@ void PrepareApplication() {
 }
 
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
-               port::LptPort::DriverFactory drivers, target::TrapImageSource trap_image) {
+               port::LptPort::DriverFactory drivers, files::TrapImageSource trap_image) {
   switch (FindOwnOption(argc, argv)) {
     case OwnOption::kHelp:
       std::fputs(HelpText(program, kQtOptions).c_str(), stdout);
@@ -47,7 +47,7 @@ int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
   QtDialogs dialogs;
   // Read once, here: ZELVOK_LINK=exact is the way back to the reference commands.
   TForm1 Form1(std::move(drivers), ticks, dialogs, std::move(trap_image),
-               target::WindowSettingsFromEnvironment());
+               program::WindowSettingsFromEnvironment());
   Form1.show();
   return QApplication::exec();
 }

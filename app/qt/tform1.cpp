@@ -9,7 +9,7 @@
 namespace app {
 
 TForm1::TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks, Dialogs& dialogs,
-               target::TrapImageSource trap_image, target::StepSettings steps, QWidget* parent)
+               files::TrapImageSource trap_image, program::StepSettings steps, QWidget* parent)
     : QWidget(parent),
       commands_(std::move(drivers), ticks, std::move(trap_image), steps),
       ui_(*this, dialogs) {

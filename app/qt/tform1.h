@@ -9,7 +9,7 @@
 #include "app/qt/form_user_interface.h"
 #include "jtag/tick_source.h"
 #include "port/lpt_port.h"
-#include "target/step_plan.h"
+#include "program/step_plan.h"
 
 class QCloseEvent;
 class QGroupBox;
@@ -29,8 +29,8 @@ class TForm1 final : public QWidget {
   // `dialogs` before the window is shown. `ticks` and `dialogs` must outlive the window.
   // Connect loads its trap image from `trap_image`; the commands run with the steps of `steps`.
   TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks, Dialogs& dialogs,
-         target::TrapImageSource trap_image = target::SearchedTrapImage(),
-         target::StepSettings steps = {}, QWidget* parent = nullptr);
+         files::TrapImageSource trap_image = files::SearchedTrapImage(),
+         program::StepSettings steps = {}, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The controls, owned by the window; the names and the children's object names match.

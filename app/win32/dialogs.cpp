@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "port/windows_text.h"
+#include "port/windows/windows_text.h"
 
 namespace app {
 namespace {
@@ -38,7 +38,7 @@ void ShowErrorDialog(HWND owner, const std::wstring& message, const std::wstring
   MessageBoxW(owner, text.c_str(), kErrorCaption, MB_OK | MB_ICONERROR);
 }
 
-std::wstring FileDialogFilter(const target::FileDialogDescription& description) {
+std::wstring FileDialogFilter(const program::FileDialogDescription& description) {
   std::wstring filter;
   for (const auto& entry : description.filters) {
     filter += port::WideFromUtf8(entry.name);
@@ -51,7 +51,7 @@ std::wstring FileDialogFilter(const target::FileDialogDescription& description) 
 }
 
 std::optional<std::wstring> ChooseFile(HWND owner, FileDialogKind kind,
-                                       const target::FileDialogDescription& description) {
+                                       const program::FileDialogDescription& description) {
   const std::wstring filter = FileDialogFilter(description);
   const std::wstring directory = port::WideFromUtf8(description.initial_directory);
   const std::wstring extension = port::WideFromUtf8(description.default_extension);

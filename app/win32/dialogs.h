@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "target/user_interface.h"
+#include "program/user_interface.h"
 
 namespace app {
 
@@ -17,7 +17,7 @@ namespace app {
 void ShowErrorDialog(HWND owner, const std::wstring& message, const std::wstring& details);
 
 // The filter list as the file dialogs take it: "name\0pattern\0" for each, then a second NUL.
-std::wstring FileDialogFilter(const target::FileDialogDescription& description);
+std::wstring FileDialogFilter(const program::FileDialogDescription& description);
 
 enum class FileDialogKind { kOpen, kSave };
 
@@ -25,6 +25,6 @@ enum class FileDialogKind { kOpen, kSave };
 // the open dialog (the write command itself reports a file it cannot open); the save dialog
 // replaces an existing file without asking, as the read overwrites its target by design.
 std::optional<std::wstring> ChooseFile(HWND owner, FileDialogKind kind,
-                                       const target::FileDialogDescription& description);
+                                       const program::FileDialogDescription& description);
 
 }  // namespace app

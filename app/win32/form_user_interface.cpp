@@ -5,7 +5,7 @@
 #include "app/form_table.h"
 #include "app/win32/dialogs.h"
 #include "app/win32/tform1.h"
-#include "port/windows_text.h"
+#include "port/windows/windows_text.h"
 
 namespace app {
 namespace {
@@ -71,12 +71,12 @@ HWND FormUserInterface::DialogOwner() const {
 }
 
 std::optional<std::string> FormUserInterface::ChooseSaveFile(
-    const target::FileDialogDescription& description) {
+    const program::FileDialogDescription& description) {
   return ToFileName(ChooseFile(DialogOwner(), FileDialogKind::kSave, description));
 }
 
 std::optional<std::string> FormUserInterface::ChooseOpenFile(
-    const target::FileDialogDescription& description) {
+    const program::FileDialogDescription& description) {
   return ToFileName(ChooseFile(DialogOwner(), FileDialogKind::kOpen, description));
 }
 

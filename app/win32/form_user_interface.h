@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "target/user_interface.h"
+#include "program/user_interface.h"
 
 namespace app {
 
 class TForm1;
 
-class FormUserInterface final : public target::UserInterface {
+class FormUserInterface final : public program::UserInterface {
  public:
   // Reads the form's controls at each call; `form` must outlive this object.
   FormUserInterface(TForm1& form, const char* program_name)
@@ -27,9 +27,9 @@ class FormUserInterface final : public target::UserInterface {
   void ProcessPendingEvents() override;
   // A chosen name comes back in UTF-8, as the file calls take it.
   std::optional<std::string> ChooseSaveFile(
-      const target::FileDialogDescription& description) override;
+      const program::FileDialogDescription& description) override;
   std::optional<std::string> ChooseOpenFile(
-      const target::FileDialogDescription& description) override;
+      const program::FileDialogDescription& description) override;
   // The task dialog with `details` behind its "Show Details..." button.
   void ShowError(const std::string& message, const std::string& details) override;
   // On stderr, under the program's name, where one is attached: the log keeps its words.

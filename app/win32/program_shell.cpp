@@ -19,7 +19,7 @@ constexpr ToolkitOptions kWin32Options{"", "",
 }  // namespace
 
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
-               port::LptPort::DriverFactory drivers, target::TrapImageSource trap_image) {
+               port::LptPort::DriverFactory drivers, files::TrapImageSource trap_image) {
   switch (FindOwnOption(argc, argv)) {
     case OwnOption::kHelp:
       std::fputs(HelpText(program, kWin32Options).c_str(), stdout);
@@ -40,7 +40,7 @@ int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
   jtag::SteadyTickSource ticks;
   // Read once, here: ZELVOK_LINK=exact is the way back to the reference commands.
   TForm1 Form1(std::move(drivers), ticks, program.name, std::move(trap_image),
-               target::WindowSettingsFromEnvironment());
+               program::WindowSettingsFromEnvironment());
   if (!Form1.Create(GetModuleHandleW(nullptr))) {
     std::fprintf(stderr, "%s: the system refused to make the window\n", program.name);
     return 1;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/win32/control_ids.h"
-#include "port/windows_text.h"
+#include "port/windows/windows_text.h"
 
 namespace app {
 namespace {
@@ -87,8 +87,8 @@ std::size_t IndexOf(const char* name) {
 }  // namespace
 
 TForm1::TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks,
-               const char* program_name, target::TrapImageSource trap_image,
-               target::StepSettings steps)
+               const char* program_name, files::TrapImageSource trap_image,
+               program::StepSettings steps)
     : commands_(std::move(drivers), ticks, std::move(trap_image), steps),
       ui_(*this, program_name) {}
 

@@ -11,10 +11,10 @@
 #include "app/form_commands.h"
 #include "app/form_table.h"
 #include "app/win32/form_user_interface.h"
+#include "files/trap_image.h"
 #include "jtag/tick_source.h"
 #include "port/lpt_port.h"
-#include "target/step_plan.h"
-#include "target/trap_image.h"
+#include "program/step_plan.h"
 
 namespace app {
 
@@ -23,7 +23,7 @@ class TForm1 {
   // `ticks` must outlive the window; `program_name` names the program in its diagnostics. The
   // commands run with the steps of `steps`.
   TForm1(port::LptPort::DriverFactory drivers, jtag::TickSource& ticks, const char* program_name,
-         target::TrapImageSource trap_image, target::StepSettings steps);
+         files::TrapImageSource trap_image, program::StepSettings steps);
   ~TForm1();
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "target/executable_directory.h"
-#include "target/program_state.h"
-#include "target/shell.h"
+#include "files/executable_directory.h"
+#include "program/program_state.h"
+#include "program/shell.h"
 #include "tests/app/form_harness.h"
 #include "tests/app/suites.h"
 
@@ -143,7 +143,7 @@ class CommandTest : public QObject {
     QCOMPARE(Dialogs().save_requests.size(), std::size_t{1});
     const app::FileDialogRequest& asked = Dialogs().save_requests.front();
     QCOMPARE(asked.name_filter, QStringLiteral("BIN files (*.bin);;All files (*)"));
-    QCOMPARE(asked.directory, QString::fromStdString(target::ExecutableDirectory()));
+    QCOMPARE(asked.directory, QString::fromStdString(files::ExecutableDirectory()));
     QCOMPARE(asked.default_suffix, QStringLiteral("bin"));
 
     QFile image(file);

@@ -28,8 +28,8 @@ void WhenDialogOpens(Answer answer) {
   });
 }
 
-target::FileDialogDescription ImageDialog() {
-  target::FileDialogDescription description;
+program::FileDialogDescription ImageDialog() {
+  program::FileDialogDescription description;
   description.filters = {{"BIN files (*.bin)", "*.bin"}, {"All files (*.*)", "*.*"}};
   description.initial_directory = "/opt/zelvok/";
   description.default_extension = "bin";
@@ -60,7 +60,7 @@ class DialogTest : public QObject {
     QFETCH(QStringList, names);
     QFETCH(QStringList, patterns);
     QFETCH(QString, rendered);
-    target::FileDialogDescription description = ImageDialog();
+    program::FileDialogDescription description = ImageDialog();
     description.filters.clear();
     for (qsizetype i = 0; i < names.size(); ++i)
       description.filters.push_back({names[i].toStdString(), patterns[i].toStdString()});

@@ -40,8 +40,8 @@ inline QStringList LogLines(const app::TForm1& form) {
 
 struct FormHarness {
   explicit FormHarness(port::LptPort::DriverFactory drivers,
-                       target::TrapImageSource trap = target::SearchedTrapImage(),
-                       target::StepSettings steps = {})
+                       files::TrapImageSource trap = files::SearchedTrapImage(),
+                       program::StepSettings steps = {})
       : form(std::move(drivers), ticks, dialogs, std::move(trap), steps) {}
   testing_support::FakeTicks ticks;
   FakeDialogs dialogs;
@@ -51,7 +51,7 @@ struct FormHarness {
 // The window over the simulated PC as zelvok-jtag-sim builds it: a board on LPT1 that expects
 // the stand-in trap image, no cable on LPT2; the steps as ZELVOK_LINK would give them.
 struct FormOnSimBoards {
-  explicit FormOnSimBoards(target::StepSettings steps = {})
+  explicit FormOnSimBoards(program::StepSettings steps = {})
       : window(pc.Drivers(), pc.StandInTrapImage(), steps) {}
   sim::SimulatedPc pc;
   sim::SimBoards& boards = pc.boards;

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "jtag/hex8.h"
-#include "target/step_plan.h"
+#include "program/step_plan.h"
 #include "tests/app/form_harness.h"
 #include "tests/app/suites.h"
 
@@ -93,7 +93,7 @@ class WindowProofTest : public QObject {
   FakeDialogs& Dialogs() { return board_->window.dialogs; }
   sim::Board& Board() { return board_->boards.lpt1; }
   QString Path(const char* name) const { return dir_->filePath(QString::fromLatin1(name)); }
-  void Start(target::StepSettings steps) {
+  void Start(program::StepSettings steps) {
     board_ = std::make_unique<FormOnSimBoards>(steps);
     Form().show();
   }
@@ -256,7 +256,7 @@ class WindowProofTest : public QObject {
   }
 
   void ZelvokLinkExactRunsTheReferenceCommandsAlone() {
-    Start(target::WindowSettings("exact"));
+    Start(program::WindowSettings("exact"));
     // The second of three pieces is all 0xFF: the reference sends it all the same.
     QByteArray image = ImageB() + ImageB().left(kPiece);
     std::fill(image.begin() + kPiece, image.begin() + 2 * kPiece, '\xFF');

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/help_text.h"
 #include "cli/run_commands.h"
 #include "tests/cli/captured_stream.h"
 
@@ -301,6 +302,13 @@ TEST_P(Flags, SetWhatTheyNameAndNothingElseChangesTheDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, Flags,
     ::testing::Values(
+        // The documented maximum: every sample wrong.
+        FlagCase{"TdoErrorsOfAMillion",
+                 {"--simulate", "--sim-tdo-errors", "1000000", "erase"},
+                 [](const cli::CliOptions& o) {
+                   return o.sim.tdo_errors_per_million == 1000000 &&
+                          o.sim.tdo_error_seed == cli::kSimDefaultErrorSeed;
+                 }},
         FlagCase{"NoVerify",
                  {"--no-verify", "erase"},
                  [](const cli::CliOptions& o) { return !o.read_back && o.skip_erased_pieces; }},
@@ -450,6 +458,43 @@ TEST(UsageText, FitsEightyColumns) {
   for (const std::string& line : cli_testing::SplitLines(cli::UsageText()))
     EXPECT_LE(line.size(), 80u) << line;
 }
+
+// --help and the manual name the places of the system the program was built for: each
+// system's text names its own and none of the other's.
+struct PlacesCase {
+  const char* name;
+  files::PathStyle style;
+  std::vector<std::string> named;
+  std::vector<std::string> not_named;
+};
+
+class TrapPlacesText : public ::testing::TestWithParam<PlacesCase> {};
+
+TEST_P(TrapPlacesText, NameThePlacesOfTheSystemBuiltFor) {
+  const std::string usage = cli::UsageText(GetParam().style);
+  const std::string manual =
+      cli::ManPageTrapPlaces(GetParam().style) + cli::ManPageTrapEnvironment(GetParam().style);
+  for (const std::string& place : GetParam().named) {
+    EXPECT_NE(usage.find(place), std::string::npos) << place;
+    EXPECT_NE(manual.find(place), std::string::npos) << place;
+  }
+  for (const std::string& place : GetParam().not_named) {
+    EXPECT_EQ(usage.find(place), std::string::npos) << place;
+    EXPECT_EQ(manual.find(place), std::string::npos) << place;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, TrapPlacesText,
+    ::testing::Values(PlacesCase{"Linux",
+                                 files::PathStyle::kPosix,
+                                 {"XDG_DATA_HOME", "XDG_DATA_DIRS", "/usr/share"},
+                                 {"LOCALAPPDATA", "PROGRAMDATA", "Zelvok Jtag"}},
+                      PlacesCase{"Windows",
+                                 files::PathStyle::kWindows,
+                                 {"LOCALAPPDATA", "PROGRAMDATA", "Zelvok Jtag"},
+                                 {"XDG", "/usr/share", ".local"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ManPageOptions, HasAParagraphForEveryOptionOfTheTable) {
   const std::string roff = cli::ManPageOptions();

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliUiTest, TheCommandLineHasNoDialogsEveryCommandGetsItsFileAsAnArgument) {
   auto ui = MakeUi(false);
-  const target::FileDialogDescription dialog;
+  const program::FileDialogDescription dialog;
   ui.BeginCommand();
   EXPECT_EQ(ui.ChooseSaveFile(dialog), std::nullopt);
   EXPECT_EQ(ui.ChooseOpenFile(dialog), std::nullopt);

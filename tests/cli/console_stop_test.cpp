@@ -17,6 +17,7 @@
 
 #include "cli/run_commands.h"
 #include "cli/stop_signals.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -36,10 +37,7 @@ std::int64_t TwoSecondsApart() {
   return now += 2000;
 }
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing_support::ReadText;
 
 // Notes the data register's value when the forced end drops the lines.
 class NotedLines final : public port::PortRegisters {

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/help_text.h"
 #include "sim/target_memory.h"
 #include "tests/cli/captured_stream.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 extern char** environ;
@@ -38,9 +40,9 @@ struct Outcome {
 };
 
 std::optional<std::string> ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const auto bytes = testing_support::FileBytes(path);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 class EndToEnd : public ::testing::Test {
@@ -145,6 +147,43 @@ TEST_F(EndToEnd, ASimulatedReadPrintsTheLogAndWritesTheBoardsFlashByteForByte) {
     if (static_cast<std::uint8_t>((*file)[i]) != sim::FlashPatternByte(kUpperMegabyte + i))
       first_difference = i;
   EXPECT_EQ(first_difference, k1Mb) << "first wrong byte at offset " << first_difference;
+}
+
+// The program as a script at the bench runs it: a dump into a file says what it did in one
+// line, -q says nothing at all, and a dump onto a pipe is the same image, with the log moved
+// to stderr.
+TEST_F(EndToEnd, AsAScriptAtTheBenchUsesIt) {
+  const Outcome read = Run({"--simulate", "--size", "2M", "read", Path("a.bin")});
+  EXPECT_EQ(read.status, 0);
+  const std::optional<std::string> image = ReadText(Path("a.bin"));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), 2 * k1Mb);
+  EXPECT_EQ(SplitLines(read.out).back(), "---------------------");
+  const Lines said = SplitLines(read.err);
+  ASSERT_EQ(said.size(), 1u) << read.err;
+  EXPECT_EQ(
+      said[0].rfind("zelvok-jtag-cli: read: 2097152 bytes read into " + Path("a.bin") + " in ", 0),
+      0u)
+      << said[0];
+
+  const Outcome quiet = Run({"--simulate", "--size", "2M", "-q", "read", Path("q.bin")});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out + quiet.err, "");
+
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t pid = Start({"--simulate", "--size", "2M", "read", "-"}, ends[1]);
+  ::close(ends[1]);
+  std::string piped;
+  char chunk[65536];
+  for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;)
+    piped.append(chunk, static_cast<std::size_t>(got));
+  ::close(ends[0]);
+  const Outcome onto_pipe = Wait(pid);
+  EXPECT_EQ(onto_pipe.status, 0);
+  EXPECT_TRUE(piped == *image) << "the dump on the pipe differs from the one in the file";
+  const Lines log = SplitLines(onto_pipe.err);
+  EXPECT_NE(std::find(log.begin(), log.end(), "ADR Okundu"), log.end()) << onto_pipe.err;
 }
 
 TEST_F(EndToEnd, ABoardThatDoesNotAnswerExits1AndLeavesNoFile) {

@@ -13,12 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "board/connect.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
+#include "flash/flash_erase.h"
+#include "flash/flash_read.h"
+#include "flash/flash_write.h"
 #include "flash/run_command.h"
+#include "program/shell.h"
+#include "program/step_plan.h"
 #include "sim/simulated_pc.h"
-#include "target/shell.h"
-#include "target/step_plan.h"
 #include "tests/cli/captured_stream.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/scratch_dir.h"
@@ -67,7 +71,7 @@ class ReferenceTrace : public ::testing::Test {
 
 // --- The window: its buttons' commands on a program state as the window makes it. ---
 
-using Kind = target::CommandKind;
+using Kind = program::CommandKind;
 
 // The window's run from start-up to shut-down: its buttons' commands in order, with the steps
 // ZELVOK_LINK's value `link` gives, each ending as `done` says. The trace of LPT1's accesses.
@@ -83,13 +87,13 @@ TraceHash WindowRun(const std::function<void(sim::Board&)>& fault, const char* l
   ui.save_choice = dump;
   ui.f1 = !two_mb;
   ui.f2 = two_mb;
-  target::ProgramState state(testing_support::HashedSimDrivers(pc.boards, trace), ticks);
+  program::ProgramState state(testing_support::HashedSimDrivers(pc.boards, trace), ticks);
   state.trap_image = pc.StandInTrapImage();
-  target::StepPlan plan(target::WindowSettings(link));
-  EXPECT_TRUE(target::StartUp(state, ui));
+  program::StepPlan plan(program::WindowSettings(link));
+  EXPECT_TRUE(program::StartUp(state, ui));
   for (const auto& [kind, done] : commands)
     EXPECT_EQ(flash::RunCommand(kind, plan, state, ui).outcome.Done(), done) << ui.log.back();
-  target::ShutDown(state);
+  program::ShutDown(state);
   return trace;
 }
 

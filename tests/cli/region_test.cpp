@@ -19,7 +19,7 @@ struct RegionCase {
   std::vector<std::string> args;
   // A line that runs: the region's first address and length. A usage error: none, and `says`
   // is part of its one line.
-  std::optional<target::FlashWindow> region;
+  std::optional<program::FlashWindow> region;
   const char* says = "";
 };
 
@@ -30,7 +30,7 @@ TEST_P(RegionBounds, AreTakenInsideTheWindowAndRefusedWithItsBoundsOtherwise) {
   const cli::ParsedLine line = cli::ParseCommandLine(c.args);
   if (c.region) {
     ASSERT_EQ(line.kind, cli::ParsedLine::Kind::kRun) << line.error;
-    const target::FlashWindow region = cli::RegionOf(line.options);
+    const program::FlashWindow region = cli::RegionOf(line.options);
     EXPECT_EQ(jtag::Hex8(region.FlashBase), jtag::Hex8(c.region->FlashBase));
     EXPECT_EQ(region.FlashSize, c.region->FlashSize);
     return;
@@ -48,22 +48,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RegionCase{"Inside",
                    {"--offset", "0x10000", "--length", "64K", "read", "a"},
-                   target::FlashWindow{0x7FF10000, 0x10000}},
+                   program::FlashWindow{0x7FF10000, 0x10000}},
         RegionCase{"OffsetAloneRunsToTheWindowsEnd",
                    {"--offset", "960K", "verify", "a"},
-                   target::FlashWindow{0x7FFF0000, 0x10000}},
+                   program::FlashWindow{0x7FFF0000, 0x10000}},
         RegionCase{"LengthAloneStartsAtTheBase",
                    {"--length", "4096", "blank-check"},
-                   target::FlashWindow{0x7FF00000, 4096}},
+                   program::FlashWindow{0x7FF00000, 4096}},
         RegionCase{"EndsAtTheWindowsEnd",
                    {"--size", "2M", "--offset", "0x1FFFFC", "--length", "4", "read", "a"},
-                   target::FlashWindow{0x7FFFFFFC, 4}},
+                   program::FlashWindow{0x7FFFFFFC, 4}},
         RegionCase{"TheWholeWindow",
                    {"--offset", "0", "--length", "1m", "read", "a"},
-                   target::FlashWindow{0x7FF00000, 0x100000}},
+                   program::FlashWindow{0x7FF00000, 0x100000}},
         RegionCase{"DetectAndConnectDoNotMindIt",
                    {"--length", "4K", "detect", "connect", "read", "a"},
-                   target::FlashWindow{0x7FF00000, 4096}},
+                   program::FlashWindow{0x7FF00000, 4096}},
         RegionCase{"PastTheEnd",
                    {"--offset", "0xF0000", "--length", "0x20000", "read", "a"},
                    std::nullopt,

@@ -1,4 +1,5 @@
-// What a command that succeeded says in English, one line, as a script at the bench reads it.
+// What of a result line the runs do not pin down: the seconds, rounded to a tenth, and the
+// stream's name where a dump or an image is one. The rest of each line the run tests check.
 #include "cli/result_lines.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@ using cli::CommandId;
 struct ResultCase {
   const char* name;
   CommandId id;
-  target::Outcome outcome;
-  cli::ResultContext context;
+  program::Outcome outcome;
+  cli::CommandContext context;
   std::string line;
 };
 
@@ -24,8 +25,8 @@ std::string WithSha(const char* line) {
   return std::string(line) + ", SHA-256 " + kSha;
 }
 
-target::Outcome Written(std::uint64_t bytes, std::uint32_t pieces, std::uint32_t skipped) {
-  target::Outcome outcome;
+program::Outcome Written(std::uint64_t bytes, std::uint32_t pieces, std::uint32_t skipped) {
+  program::Outcome outcome;
   outcome.sha256 = kSha;
   outcome.count = bytes;
   outcome.pieces = pieces;
@@ -33,42 +34,29 @@ target::Outcome Written(std::uint64_t bytes, std::uint32_t pieces, std::uint32_t
   return outcome;
 }
 
-target::Outcome Counted(std::uint64_t bytes, const char* sha256 = kSha) {
-  target::Outcome outcome;
+program::Outcome Counted(std::uint64_t bytes, const char* sha256 = kSha) {
+  program::Outcome outcome;
   outcome.count = bytes;
   outcome.sha256 = sha256;
   return outcome;
 }
 
-target::Outcome Identified(std::uint32_t idcode) {
-  target::Outcome outcome;
-  outcome.value = idcode;
-  return outcome;
-}
-
-cli::ResultContext Context(CommandId id, std::string file = "", bool stream = false,
-                           bool verified = false, double seconds = 0) {
-  cli::ResultContext context;
+cli::CommandContext Context(CommandId id, std::string file = "", bool stream = false,
+                            bool verified = false, double seconds = 0) {
+  cli::CommandContext context;
   context.id = id;
   context.file = std::move(file);
   context.stream = stream;
-  context.verified = verified;
+  context.read_back = verified;
   context.seconds = seconds;
-  context.window = {target::kFlashBase2Mb, target::kFlashSize2Mb};
+  context.window = {program::kFlashBase2Mb, program::kFlashSize2Mb};
   return context;
 }
 
 // The same for a command given --offset 0x10000 --length 64K of the 2 MB window.
-cli::ResultContext InRegion(CommandId id, std::string file = "") {
-  cli::ResultContext context = Context(id, std::move(file), false, false, 4.94);
-  context.region = target::FlashWindow{target::kFlashBase2Mb + 0x10000, 0x10000};
-  return context;
-}
-
-cli::ResultContext Connected(std::string image, std::uint32_t length) {
-  cli::ResultContext context = Context(CommandId::kConnect);
-  context.trap_image = std::move(image);
-  context.trap_length = length;
+cli::CommandContext InRegion(CommandId id, std::string file = "") {
+  cli::CommandContext context = Context(id, std::move(file), false, false, 4.94);
+  context.region = program::FlashWindow{program::kFlashBase2Mb + 0x10000, 0x10000};
   return context;
 }
 
@@ -76,7 +64,7 @@ class ResultLines : public ::testing::TestWithParam<ResultCase> {};
 
 TEST_P(ResultLines, SayWhatTheCommandDidInOneLine) {
   const ResultCase& c = GetParam();
-  cli::ResultContext context = c.context;
+  cli::CommandContext context = c.context;
   context.id = c.id;
   EXPECT_EQ(cli::ResultLine(c.outcome, context), c.line);
 }
@@ -84,11 +72,6 @@ TEST_P(ResultLines, SayWhatTheCommandDidInOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, ResultLines,
     ::testing::Values(
-        ResultCase{
-            "AProvedWriteThatLeftPiecesOut", CommandId::kWrite, Written(1258291, 308, 204),
-            Context(CommandId::kWrite, "img.bin", false, true, 3.14),
-            WithSha("1258291 bytes written (204 of 308 pieces all 0xFF, not sent) and verified in "
-                    "3.1 s")},
         ResultCase{"AWriteWithoutItsReadBack", CommandId::kWrite, Written(4096, 1, 0),
                    Context(CommandId::kWrite, "img.bin", false, false, 0.25),
                    WithSha("4096 bytes written in 0.2 s")},
@@ -98,17 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"AReadOntoStandardOutput", CommandId::kRead, Counted(1048576),
                    Context(CommandId::kRead, "-", true, false, 1.0),
                    WithSha("1048576 bytes read into standard output in 1.0 s")},
-        ResultCase{"AnErase", CommandId::kErase, target::Outcome{}, Context(CommandId::kErase),
-                   "flash window 7FE00000..7FFFFFFF erased"},
-        ResultCase{"AConnect", CommandId::kConnect, target::Outcome{}, Connected("trap.bin", 1000),
-                   "trap handler started (trap.bin, 1000 bytes)"},
-        ResultCase{"AVerify", CommandId::kVerify, Counted(2097152),
-                   Context(CommandId::kVerify, "img.bin"), WithSha("2097152 bytes match img.bin")},
         ResultCase{"AVerifyOfStandardInput", CommandId::kVerify, Counted(9000),
                    Context(CommandId::kVerify, "-", true),
                    WithSha("9000 bytes match standard input")},
-        ResultCase{"ABlankCheck", CommandId::kBlankCheck, target::Outcome{},
-                   Context(CommandId::kBlankCheck), "all 0xFF (7FE00000..7FFFFFFF)"},
         ResultCase{"ARegionRead", CommandId::kRead, Counted(65536),
                    InRegion(CommandId::kRead, "boot.bin"),
                    WithSha("65536 bytes at 7FE10000..7FE1FFFF into boot.bin in 4.9 s")},
@@ -116,12 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"ARegionVerifyOfAShorterFile", CommandId::kVerify, Counted(4096),
                    InRegion(CommandId::kVerify, "boot.bin"),
                    WithSha("4096 bytes at 7FE10000..7FE10FFF match boot.bin")},
-        ResultCase{"ARegionBlankCheck", CommandId::kBlankCheck, target::Outcome{},
+        ResultCase{"ARegionBlankCheck", CommandId::kBlankCheck, program::Outcome{},
                    InRegion(CommandId::kBlankCheck), "all 0xFF (7FE10000..7FE1FFFF)"},
         ResultCase{"ARegionAtTheWindowsEnd", CommandId::kRead, Counted(4),
                    [] {
-                     cli::ResultContext context = InRegion(CommandId::kRead, "last.bin");
-                     context.region = target::FlashWindow{0x7FFFFFFC, 4};
+                     cli::CommandContext context = InRegion(CommandId::kRead, "last.bin");
+                     context.region = program::FlashWindow{0x7FFFFFFC, 4};
                      return context;
                    }(),
                    WithSha("4 bytes at 7FFFFFFC..7FFFFFFF into last.bin in 4.9 s")},
@@ -129,9 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"AReadWhoseChecksumFailed", CommandId::kRead, Counted(1048576, ""),
                    Context(CommandId::kRead, "backup.bin", false, false, 1.0),
                    "1048576 bytes read into backup.bin in 1.0 s, no SHA-256 (the system's hash "
-                   "failed)"},
-        ResultCase{"ADetectThatKnowsTheCpu", CommandId::kDetect, Identified(0x0D9D9041),
-                   Context(CommandId::kDetect), "IDCODE 0D9D9041, STi5500"}),
+                   "failed)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,16 +15,17 @@
 #include <thread>
 #include <vector>
 
+#include "board/trap_interface.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
 #include "cli/stop_signals.h"
+#include "files/dump_file.h"
+#include "files/file_calls.h"
 #include "flash/block_reader.h"
-#include "flash/image_file.h"
 #include "flash/sha256.h"
+#include "program/shell.h"
 #include "sim/sim_port_driver.h"
 #include "sim/simulated_pc.h"
-#include "target/file_calls.h"
-#include "target/shell.h"
 #include "tests/cli/run_rig.h"
 
 namespace {
@@ -460,6 +461,12 @@ Bytes HalfErased() {
   return image;
 }
 
+Bytes OneErased() {
+  Bytes image = Image(3 * 4096);
+  std::fill(image.begin() + 4096, image.begin() + 2 * 4096, 0xFF);
+  return image;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Images, RunCommandsSkips,
     ::testing::Values(
@@ -480,6 +487,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Bytes(3 * 4096, 0xFF),
                     0,
                     "12288 bytes written (3 of 3 pieces all 0xFF, not sent) and "
+                    "verified in"},
+        // Exactly one: the note says so too.
+        SkipRunCase{"OneErased",
+                    {},
+                    OneErased(),
+                    2,
+                    "12288 bytes written (1 of 3 pieces all 0xFF, not sent) and "
                     "verified in"},
         SkipRunCase{"NothingErased", {}, Image(4096), 1, "4096 bytes written and verified in"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -527,7 +541,7 @@ TEST_P(RunCommandsNeedsATrapImage, BeforeTheBoardIsTouchedAndSaysEveryPlaceSearc
     std::filesystem::resize_file(found, c.size);
   }
   const std::vector<std::string> places = {Path("a/trap.bin"), found};
-  target::TrapImageSource search;
+  files::TrapImageSource search;
   search.locate = [&](const std::string&) {
     return c.directory || c.size > 0 ? found : places.front();
   };
@@ -552,13 +566,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TrapImageCase{"ADirectory", "b/trap.bin", true, 0, "not a regular file"},
                       TrapImageCase{"LargerThanAMebibyte", "b/trap.bin", false, (1u << 20) + 1,
                                     "1048577 bytes, 1 MiB or more, which no trap handler is: it "
-                                    "must fit into the board's RAM from 80000140 on, with its "
-                                    "mailbox after it"},
+                                    "must fit into the board's RAM from the trap's load "
+                                    "address on, with its mailbox after it"},
                       // Loaded, it would reach past any RAM only after 41 million accesses.
                       TrapImageCase{"AMebibyte", "b/trap.bin", false, 1u << 20,
                                     "1048576 bytes, 1 MiB or more, which no trap handler is: it "
-                                    "must fit into the board's RAM from 80000140 on, with its "
-                                    "mailbox after it"}),
+                                    "must fit into the board's RAM from the trap's load "
+                                    "address on, with its mailbox after it"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunCommandsTest, VerboseNamesTheTrapImageWithItsSizeThenTheWayToThePort) {
@@ -584,13 +598,13 @@ TEST_F(RunCommandsTest, AReadAskedToStopExitsWith128PlusTheSignalAndLeavesTheDum
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
     names.push_back(entry.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"dump.bin"});  // no temporary left
-  if (target::SystemPathStyle() == target::PathStyle::kPosix) {
+  if (files::SystemPathStyle() == files::PathStyle::kPosix) {
     // Unnamed until whole: nothing to remove if the program ends at once.
     EXPECT_TRUE(stop.held.empty());
   } else {
     // Every file has a name (Windows): held while the temporary exists, then let go.
     ASSERT_EQ(stop.held.size(), 2u);
-    EXPECT_NE(stop.held.front().find(flash::kTemporaryPrefix), std::string::npos);
+    EXPECT_NE(stop.held.front().find(files::kTemporaryPrefix), std::string::npos);
     EXPECT_EQ(stop.held.back(), "");
   }
   EXPECT_EQ(SplitLines(out.Text()).back(), kSeparator);
@@ -622,6 +636,40 @@ TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsT
   EXPECT_TRUE(std::none_of(
       boards.lpt1.Violations().begin(), boards.lpt1.Violations().end(),
       [](const sim::Violation& v) { return v.kind != sim::ViolationKind::kProgramNotErased; }));
+}
+
+// Asked once the second piece is done: the write stops before the third, and names the last
+// byte it wrote, not the first it did not.
+TEST_F(RunCommandsTest, AWriteStoppedBetweenPiecesNamesTheLastByteWritten) {
+  const std::string file = File("img.bin", Image(5 * 4096));
+  stop.signal = [this] {
+    const std::uint32_t command = boards.lpt1.ReadTargetWord(boards.lpt1.LatchedTrapWptr());
+    return ProgramCommands(boards.lpt1) == 2 && (command & board::kTrapDoneBit) != 0 ? SIGTERM : 0;
+  };
+  EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", file}), 128 + SIGTERM);
+  EXPECT_EQ(ProgramCommands(boards.lpt1), 2u);
+  EXPECT_EQ(ErrLinesFrom("write"),
+            Lines{"zelvok-jtag-cli: write: stopped by " + cli::SignalName(SIGTERM) +
+                  " after 7FF01FFF (8192 bytes written): the flash holds part of the image: "
+                  "erase and write again"});
+}
+
+// A stop that comes as connect logs its last line: connect has done its work, and the erase
+// after it must not start (it would send its command before its own first look).
+TEST_F(RunCommandsTest, AStopBetweenTwoCommandsLetsTheNextOneNotStart) {
+  stop.signal = [this] { return out.Text().find("Init OK :)") != std::string::npos ? SIGINT : 0; };
+  EXPECT_EQ(Run({"--simulate", "connect", "erase", "blank-check"}), 128 + SIGINT);
+  EXPECT_TRUE(boards.lpt1.TrapCommands().empty());
+  EXPECT_EQ(ErrLinesFrom("erase"),
+            Lines{"zelvok-jtag-cli: erase: stopped by " + cli::SignalName(SIGINT) +
+                  " before it started; it and the commands after it did not run"});
+}
+
+// The note speaks of the image connect loads: without a connect there is nothing to say.
+TEST_F(RunCommandsTest, TheSimulationsTrapNoteOnlyWhenACommandLoadsTheTrap) {
+  const std::string own = File("own.img", Image(600));
+  EXPECT_EQ(Run({"--simulate", "--trap", own, "detect"}), cli::kExitDone);
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: detect: IDCODE 10C01041, STi5512"});
 }
 
 TEST_F(RunCommandsTest, DetectNamesTheCpuLetsItGoAndExits0) {

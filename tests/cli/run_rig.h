@@ -16,11 +16,12 @@
 
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
+#include "files/file_calls.h"
 #include "sim/simulated_pc.h"
-#include "target/file_calls.h"
 #include "tests/cli/captured_stream.h"
 #include "tests/cli/fake_stop.h"
 #include "tests/support/fake_ui.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 namespace cli_testing {
@@ -30,9 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr const char* kSeparator = "---------------------";
 
 inline std::optional<Bytes> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  return testing_support::FileBytes(path);
 }
 
 // The board's flash from `base` for `size` bytes, as a read of that window must give it.
@@ -79,8 +78,8 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
-  target::FileHandle fd() const {
-    return file_ != nullptr ? target::HandleOf(file_) : target::kNoFile;
+  files::FileHandle fd() const {
+    return file_ != nullptr ? files::HandleOf(file_) : files::kNoFile;
   }
 
  private:

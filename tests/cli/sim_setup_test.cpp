@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "program/shell.h"
 #include "sim/sim_port_driver.h"
-#include "target/shell.h"
 #include "tests/cli/run_rig.h"
 
 namespace {
@@ -32,8 +32,8 @@ TEST_P(SimBlockOption, SetsTheLengthOfTheBoardsBlockReplies) {
   cli::ConfigureSimBoards(line.options.sim, boards);
   testing_support::FakeTicks ticks;
   testing_support::FakeUi ui;
-  target::ProgramState state(sim::MakeSimDriverFactory(boards), ticks);
-  ASSERT_TRUE(target::StartUp(state, ui));
+  program::ProgramState state(sim::MakeSimDriverFactory(boards), ticks);
+  ASSERT_TRUE(program::StartUp(state, ui));
   state.tap.JtagInit(ui);  // TRST high: the TAP leaves reset
   std::vector<std::uint8_t> block(kBlockRoom);
   ASSERT_EQ(state.link.PeekBlock(0x7FF00000, block.data()), c.length);

@@ -43,8 +43,12 @@ class SharedLines final : public port::PortRegisters {
   PortSeen* seen_;
 };
 
+// The promise, not the constant that keeps it: a signal within a second of the one before it
+// is the same stop.
+constexpr std::int64_t kSecondMs = 1000;
+
 // Forked, not re-run: the child must see the parent's scratch directory and shared memory.
-class StopSignals : public ::testing::TestWithParam<int> {
+class SharedPort : public ::testing::Test {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -57,6 +61,8 @@ class StopSignals : public ::testing::TestWithParam<int> {
 
   PortSeen* seen = nullptr;
 };
+
+class StopSignals : public SharedPort, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StopSignals, TheFirstOnlyAsksToStopAndTheProgramRunsOn) {
   const int signal = GetParam();
@@ -80,9 +86,9 @@ TEST_P(StopSignals, OneDeliveredAgainWithinASecondIsTheSameStop) {
         source.HoldPortLines(&lines, 0x378);
         g_now_ms = 5000;
         std::raise(signal);
-        g_now_ms = 5000 + cli::kSameStopMs - 1;
+        g_now_ms = 5000 + kSecondMs - 1;
         std::raise(SIGTERM);
-        g_now_ms += cli::kSameStopMs - 1;  // within a second of the one before it
+        g_now_ms += kSecondMs - 1;  // within a second of the one before it
         std::raise(signal);
         std::exit(source.StopSignal() == signal ? 0 : 1);
       },
@@ -104,7 +110,7 @@ TEST_P(StopSignals, ALaterOneDropsTheLinesRemovesTheTemporaryAndEndsAtOnce) {
         source.HoldPortLines(&lines, 0x278);
         g_now_ms = 100;
         std::raise(signal);
-        g_now_ms = 100 + cli::kSameStopMs;
+        g_now_ms = 100 + kSecondMs;
         std::raise(signal);
         std::exit(0);  // not reached
       },
@@ -121,16 +127,16 @@ TEST_P(StopSignals, ALaterOneDropsTheLinesRemovesTheTemporaryAndEndsAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Cli, StopSignals, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return cli::SignalName(info.param).substr(3); });
 
-TEST(StopSignalsHold, AFileAndAPortLetGoAreNotTouched) {
-  GTEST_FLAG_SET(death_test_style, "fast");
+using StopSignalsHold = SharedPort;
+
+TEST_F(StopSignalsHold, AFileAndAPortLetGoAreNotTouched) {
   testing_support::ScratchDir dir("zelvok-signals");
   ASSERT_TRUE(dir.ok());
   const std::string dump = dir.Path("dump.bin");
   std::ofstream(dump) << "renamed into place";
   EXPECT_EXIT(
       {
-        PortSeen seen;
-        SharedLines lines(&seen);
+        SharedLines lines(seen);
         cli::StopSource& source = cli::InstallStopSignals(&FakeNow);
         source.HoldTemporaryFile(dump);
         source.HoldTemporaryFile("");  // committed: it is the user's file now
@@ -138,11 +144,30 @@ TEST(StopSignalsHold, AFileAndAPortLetGoAreNotTouched) {
         source.HoldPortLines(nullptr, 0);  // given back: the lines are no longer ours
         g_now_ms = 0;
         std::raise(SIGINT);
-        g_now_ms = 2 * cli::kSameStopMs;
+        g_now_ms = 2 * kSecondMs;
         std::raise(SIGINT);
       },
       ::testing::ExitedWithCode(cli::kSignalExitBase + SIGINT), "");
   EXPECT_TRUE(std::ifstream(dump));
+  EXPECT_EQ(seen->writes, 0);
+}
+
+// A stop only asks: a read or write the signal interrupts resumes, so no command sees EINTR
+// and takes a stop request for a failure of the file or the port.
+TEST(StopSignalsRestart, TheSystemCallsTheyInterrupt) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        cli::InstallStopSignals();
+        bool all = true;
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+          struct sigaction installed {};
+          all = all && ::sigaction(signal, nullptr, &installed) == 0 &&
+                (installed.sa_flags & SA_RESTART) != 0;
+        }
+        std::exit(all ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StopSignalsIgnored, AtStartStayIgnored) {

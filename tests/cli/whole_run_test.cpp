@@ -191,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"ATrapImageOf1Mib",
                     {"--trap", "D/trap-1mib.bin", "detect", "connect"},
                     "connect: cannot read D/trap-1mib.bin: 1048576 bytes, 1 MiB or more, which "
-                    "no trap handler is: it must fit into the board's RAM from 80000140 on, with "
-                    "its mailbox after it"},
+                    "no trap handler is: it must fit into the board's RAM from the trap's load "
+                    "address on, with its mailbox after it"},
         RefusalCase{"AnEmptyTrapImage",
                     {"--trap", "D/empty.bin", "connect"},
                     "connect: the trap image D/empty.bin is empty: it is no trap handler"}),

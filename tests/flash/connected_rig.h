@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "target/connect.h"
+#include "board/connect.h"
 #include "tests/support/sim_rig.h"
 
 namespace flash_testing {
@@ -26,7 +26,7 @@ inline sim::BoardConfig ErasedBoard(sim::FlashLayout layout = sim::FlashLayout::
 struct ConnectedRig : testing_support::SimRig {
   explicit ConnectedRig(const sim::BoardConfig& config = ErasedBoard()) : SimRig(config) {
     state.trap_image = StandInTrapImage();
-    EXPECT_EQ(target::Connect(state, ui).result, target::CommandResult::kDone) << ui.log.back();
+    EXPECT_EQ(board::Connect(state, ui).result, program::CommandResult::kDone) << ui.log.back();
     EXPECT_EQ(state.trap.TrapWptr, kWptr);
     ui.log.clear();
     ui.clears = 0;

@@ -42,7 +42,7 @@ TEST_P(DifferingRanges, JoinDifferencesLessThan256BytesApart) {
   ASSERT_EQ(found.listed.size(), c.listed.size());
   for (std::size_t k = 0; k < c.listed.size(); ++k) {
     SCOPED_TRACE(k);
-    const target::DifferingRange& range = found.listed[k];
+    const program::DifferingRange& range = found.listed[k];
     EXPECT_EQ(range.first, kBase + c.listed[k].first);
     EXPECT_EQ(range.last, kBase + c.listed[k].last);
     EXPECT_EQ(range.bytes, c.listed[k].bytes);

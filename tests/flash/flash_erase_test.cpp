@@ -50,7 +50,7 @@ TEST_P(EraseErases, TheWindowOfTheChosenCapacity) {
   rig.ui.f2 = c.two_mb;
   rig.ui.log = {"before"};
 
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
 
   Lines expected{"before"};
   const Lines lines = EraseLines(c.base, "Silme Tamam   !!!");
@@ -92,7 +92,7 @@ TEST_P(EraseWaits, AtMostAThousandStatusReads) {
   rig.board().SetTrapCompletionRead(c.done_at_read);
   const bool done = std::string(c.outcome) != "Yok ";
   EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result,
-            done ? target::CommandResult::kDone : target::CommandResult::kFailed);
+            done ? program::CommandResult::kDone : program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, EraseLines("7FF00000", c.outcome));
   EXPECT_EQ(rig.ReadsOf(kWptr), c.status_reads);
 }
@@ -109,7 +109,7 @@ TEST(EraseWithoutTrap, ReadsBackItsOwnCommandAThousandTimesAndSaysYok) {
   // Plausible pointers in RAM, but no connect started a trap on this board.
   testing_support::SimRig rig;
   rig.PutWord(0x80000048, kWptr);
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, EraseLines("7FF00000", "Yok "));
   EXPECT_EQ(rig.board().ReadTargetWord(kWptr), 0x400u);  // bit 0 never came
 }
@@ -130,7 +130,7 @@ TEST_P(EraseNeedsAWorkspace, AndSendsNothingWithoutOne) {
   } else {
     rig.DropAckAfter("CPU OK", 0);  // the read of 0x80000048
   }
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   Lines expected{"Init JTAG", "CPU OK"};
   expected.insert(expected.end(), c.lines.begin(), c.lines.end());
   expected.insert(expected.end(), {"Yok ", kSeparator});
@@ -153,7 +153,7 @@ TEST(EraseMailbox, AFailedBaseWriteSendsNoCommand) {
   ConnectedRig rig;
   rig.DropAckAfter("ADRyi Sil[7FF00000] : Bekleyiniz!...", 0);  // Base's count byte
   rig.board().SetTrapCompletionRead(std::nullopt);
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, EraseLines("7FF00000", "Yok "));
   EXPECT_EQ(rig.WritesIn(kWptr, kWptr + 4).size(), 0u);
   EXPECT_EQ(rig.ReadsOf(kWptr), 0);
@@ -161,9 +161,9 @@ TEST(EraseMailbox, AFailedBaseWriteSendsNoCommand) {
 
 TEST(EraseTwice, ReadsTheWorkspaceAgainAndIssuesANewCommand) {
   ConnectedRig rig;
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
   rig.state.trap.TrapWptr = 0;  // whatever the program remembers, the board decides
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
   EXPECT_EQ(rig.board().TrapCommands().size(), 2u);
   EXPECT_EQ(rig.ReadsOf(0x80000048), 2);
 }
@@ -171,22 +171,14 @@ TEST(EraseTwice, ReadsTheWorkspaceAgainAndIssuesANewCommand) {
 TEST(EraseWithoutCpu, SaysCpuYokAndStops) {
   ConnectedRig rig;
   rig.board().SetTdoFault(sim::TdoFault::kStuckLow);
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU Yok ", kSeparator}));
-}
-
-TEST(EraseWithoutPort, ShowsTheDialogAndLogsNothing) {
-  testing_support::SimRig rig;
-  rig.state.lpt.PortReady = false;
-  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, target::CommandResult::kNotStarted);
-  EXPECT_TRUE(rig.ui.log.empty());
-  EXPECT_EQ(rig.ui.errors, Lines{"LPT Baglanamadi!...                  "});
 }
 
 struct CheckedEraseCase {
   const char* name;
   std::function<void(ConnectedRig&)> fault;
-  target::Failure failure;  // kNone: the erase is done
+  program::Failure failure;  // kNone: the erase is done
   Lines lines;
 };
 
@@ -199,7 +191,7 @@ TEST_P(EraseOnTheCheckedLink, ReadsAgainWhatFailedAndSaysWhichReadKeptFailing) {
   ConnectedRig rig;
   rig.state.link.Mode = debuglink::LinkMode::kChecked;
   c.fault(rig);
-  const target::Outcome outcome = flash::EraseFlash(rig.state, rig.ui);
+  const program::Outcome outcome = flash::EraseFlash(rig.state, rig.ui);
   EXPECT_EQ(outcome.failure, c.failure);
   EXPECT_EQ(rig.ui.log, c.lines);
 }
@@ -219,21 +211,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckedEraseCase{"CpuCheckAcknowledgeLost",
                          [](ConnectedRig& rig) { rig.DropAckAfter("Init JTAG", 0); },
-                         target::Failure::kNone, EraseLines("7FF00000", "Silme Tamam   !!!")},
+                         program::Failure::kNone, EraseLines("7FF00000", "Silme Tamam   !!!")},
         CheckedEraseCase{"TrapWptrAcknowledgeLost",
                          [](ConnectedRig& rig) { rig.DropAckAfter("CPU OK", 0); },
-                         target::Failure::kNone, EraseLines("7FF00000", "Silme Tamam   !!!")},
+                         program::Failure::kNone, EraseLines("7FF00000", "Silme Tamam   !!!")},
         CheckedEraseCase{
             "StatusAcknowledgeLost",
             [](ConnectedRig& rig) { rig.DropAckAfter(kEraseLine, kFirstStatusReadByte); },
-            target::Failure::kNone, EraseLines("7FF00000", "Silme Tamam   !!!")},
+            program::Failure::kNone, EraseLines("7FF00000", "Silme Tamam   !!!")},
         CheckedEraseCase{"TrapWptrNeverReadWhole",
                          [](ConnectedRig& rig) { CutRepliesAfter(rig, "CPU OK"); },
-                         target::Failure::kTrapWptrUnreadable,
+                         program::Failure::kTrapWptrUnreadable,
                          {"Init JTAG", "CPU OK", "Trap_Wptr Okunamadi", "Yok ", kSeparator}},
         CheckedEraseCase{"StatusNeverReadWhole",
                          [](ConnectedRig& rig) { CutRepliesAfter(rig, kEraseLine); },
-                         target::Failure::kTrapLinkDropped, EraseLines("7FF00000", "Yok ")}),
+                         program::Failure::kTrapLinkDropped, EraseLines("7FF00000", "Yok ")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,11 +10,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "files/executable_directory.h"
 #include "flash/flash_read.h"
 #include "flash/flash_verify.h"
 #include "jtag/hex8.h"
-#include "target/command_guard.h"
-#include "target/executable_directory.h"
+#include "program/command_guard.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/sim_rig.h"
@@ -63,7 +63,7 @@ TEST_P(ReadImage, FileIsTheFlashByteForByte) {
   rig.ui.save_choice = out.string();
   rig.board().ClearRecords();
 
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
 
   const std::uint32_t base = c.two_mb ? 0x7FE00000 : 0x7FF00000;
   const std::uint32_t size = c.two_mb ? 0x200000 : 0x100000;
@@ -104,13 +104,13 @@ TEST_F(ReadTest, AsksForABinFileInTheExecutablesDirectory) {
   EXPECT_EQ(dialog.filters[1].name, "All files (*.*)");
   EXPECT_EQ(dialog.filters[1].pattern, "*.*");
   EXPECT_EQ(dialog.default_extension, "bin");
-  EXPECT_EQ(dialog.initial_directory, target::ExecutableDirectory());
+  EXPECT_EQ(dialog.initial_directory, files::ExecutableDirectory());
   EXPECT_EQ(dialog.initial_directory.back(), '/');
 }
 
 TEST_F(ReadTest, CancelledDialogLogsOnlyTheCheckAndTheSeparator) {
   SimRig rig;
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kCancelled);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, program::CommandResult::kCancelled);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "---------------------"}));
   EXPECT_TRUE(rig.ui.address_history.empty());
 }
@@ -119,18 +119,10 @@ TEST_F(ReadTest, NoCpuEndsBeforeTheDialog) {
   SimRig rig;
   rig.board().SetTdoFault(sim::TdoFault::kStuckLow);
   rig.ui.save_choice = out.string();
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU Yok ", "---------------------"}));
   EXPECT_TRUE(rig.ui.save_dialogs.empty());
   EXPECT_FALSE(fs::exists(out));
-}
-
-TEST_F(ReadTest, WithoutPortShowsTheDialogAndLogsNothing) {
-  SimRig rig;
-  rig.state.lpt.PortReady = false;
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kNotStarted);
-  EXPECT_TRUE(rig.ui.log.empty());
-  EXPECT_EQ(rig.ui.errors, Lines{"LPT Baglanamadi!...                  "});
 }
 
 TEST_F(ReadTest, AppendsBelowWhatTheLogHolds) {
@@ -158,7 +150,7 @@ TEST_P(ReadThatStops, NamesTheAddressAndLeavesAnExistingFileAlone) {
   rig.ui.on_events = [&] {
     if (rig.ui.events_processed == c.events_before_fault) rig.board().CutReplyAfter(100);
   };
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "ADR Oku [7FF00000]:LEN[00100000]",
                                c.failure_line, "---------------------"}));
   if (c.last_display) {
@@ -180,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct StopAskedCase {
   const char* name;
-  target::Outcome (*command)(target::ProgramState&, target::UserInterface&,
-                             const target::CommandArgs&);
+  program::Outcome (*command)(program::ProgramState&, program::UserInterface&,
+                              const program::CommandArgs&);
   const char* start_line;
 };
 
@@ -196,10 +188,10 @@ TEST_P(AReadLoopAskedToStop, EndsBetweenBlocksAndLeavesTheFileAlone) {
   rig.board().SetFlashImage(Bytes(0x200000, 0xFF));  // verify and blank check find no fault
   constexpr std::size_t kBlocksBeforeStop = 10;
   rig.ui.stop = [&rig] { return rig.ui.progress.size() == kBlocksBeforeStop; };
-  target::CommandArgs args;
+  program::CommandArgs args;
   args.file = out.string();
-  const target::Outcome outcome = c.command(rig.state, rig.ui, args);
-  EXPECT_EQ(outcome.result, target::CommandResult::kStopped);
+  const program::Outcome outcome = c.command(rig.state, rig.ui, args);
+  EXPECT_EQ(outcome.result, program::CommandResult::kStopped);
   EXPECT_EQ(outcome.address, 0x7FF00000 + kBlocksBeforeStop * 256);
   EXPECT_EQ(outcome.count, kBlocksBeforeStop * 256);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", c.start_line, "---------------------"}));
@@ -217,8 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, AReadLoopAskedToStop,
 
 struct ProgressCase {
   const char* name;
-  target::Outcome (*command)(target::ProgramState&, target::UserInterface&,
-                             const target::CommandArgs&);
+  program::Outcome (*command)(program::ProgramState&, program::UserInterface&,
+                              const program::CommandArgs&);
   sim::ReplyBlock block;
   std::uint64_t total;  // the bytes the command reads: the window, or the image's length
 };
@@ -233,7 +225,7 @@ TEST_P(AReadLoopsProgress, EndsAtItsTotal) {
   rig.board().SetFlashImage(Bytes(0x200000, 0xFF));  // verify and blank check find no fault
   rig.board().SetReplyBlock(c.block);
   { std::ofstream(dir / "image.bin", std::ios::binary) << std::string(c.total, '\xFF'); }
-  target::CommandArgs args;
+  program::CommandArgs args;
   args.file = c.command == &flash::ReadFlash ? out.string() : (dir / "image.bin").string();
   EXPECT_TRUE(c.command(rig.state, rig.ui, args).Done()) << rig.ui.log.back();
   ASSERT_FALSE(rig.ui.progress.empty());
@@ -278,11 +270,11 @@ TEST_F(ReadTest, AThrowInsideTheReadLeavesTheOldDumpAndNoTemporary) {
     ThrowingUi ui;
     ui.throw_in_events = !on_name;
     ui.throw_on_name = on_name;
-    target::CommandArgs args;
+    program::CommandArgs args;
     args.file = out.string();
-    const target::Outcome outcome =
-        target::RunGuarded(ui, [&] { return flash::ReadFlash(rig.state, ui, args); });
-    EXPECT_EQ(outcome.failure, target::Failure::kInternalError);
+    const program::Outcome outcome =
+        program::RunGuarded(ui, [&] { return flash::ReadFlash(rig.state, ui, args); });
+    EXPECT_EQ(outcome.failure, program::Failure::kInternalError);
     EXPECT_EQ(ui.log.back(), "---------------------");
     EXPECT_EQ(ReadFile(out), (Bytes{'o', 'l', 'd', ' ', 'i', 'm', 'a', 'g', 'e'}));
     EXPECT_EQ(DirectoryContents(), std::vector<fs::path>{"dump.bin"});
@@ -303,7 +295,7 @@ TEST_F(ReadTest, SaysWhenTheTwoHalvesOfATwoMbWindowAreTheSame) {
     rig.ui.f1 = false;
     rig.ui.f2 = true;
     rig.ui.save_choice = out.string();
-    const target::Outcome outcome = flash::ReadFlash(rig.state, rig.ui);
+    const program::Outcome outcome = flash::ReadFlash(rig.state, rig.ui);
     EXPECT_TRUE(outcome.Done());
     EXPECT_EQ(outcome.mirrored_halves, layout == sim::FlashLayout::k1MbSeenTwice);
     EXPECT_EQ(fs::file_size(out), 0x200000u);  // written all the same
@@ -372,7 +364,7 @@ TEST_F(ReadTest, ADestinationThatCannotTakeTheDumpFailsBeforeAnyFlashRead) {
     SimRig rig;
     const std::string name = (dir / c.name).string();
     rig.ui.save_choice = name;
-    EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+    EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
     EXPECT_EQ(rig.ui.log,
               (Lines{"Init JTAG", "CPU OK", "File " + name + "  fail", "---------------------"}));
     EXPECT_EQ(rig.BlockReads(), 1);  // the CPU check only
@@ -388,7 +380,7 @@ TEST_F(ReadTest, NewFileGetsTheModeTheUmaskGives) {
   const mode_t old_mask = ::umask(027);
   SimRig rig;
   rig.ui.save_choice = out.string();
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
   ::umask(old_mask);
   EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -399,7 +391,7 @@ TEST_F(ReadTest, ExistingFileIsReplacedByTheFullImage) {
   fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   SimRig rig;
   rig.ui.save_choice = out.string();
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
   EXPECT_EQ(fs::file_size(out), 0x100000u);
   EXPECT_EQ(fs::status(out).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -410,14 +402,14 @@ TEST_F(ReadTest, CapacityIsTakenAfterTheDialog) {
   // The user switches to 2 MB while the dialog is open.
   struct SwitchingUi : testing_support::FakeUi {
     std::optional<std::string> ChooseSaveFile(
-        const target::FileDialogDescription& dialog) override {
+        const program::FileDialogDescription& dialog) override {
       f1 = false;
       f2 = true;
       return FakeUi::ChooseSaveFile(dialog);
     }
   } ui;
   ui.save_choice = out.string();
-  EXPECT_EQ(flash::ReadFlash(rig.state, ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::ReadFlash(rig.state, ui).result, program::CommandResult::kDone);
   EXPECT_EQ(fs::file_size(out), 0x200000u);
 }
 
@@ -429,7 +421,7 @@ TEST_F(ReadTest, DisplayRefreshesEverySixtyBytesAndLetsTheWindowBreathe) {
   rig.state.link.ReceiveWaitLimit = 16;
   rig.board().SetFlashImage(Bytes(0x200000, 0x5A));
   rig.ui.save_choice = out.string();
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
   // 4-byte blocks: every 15th block, 0x100000 / 60 refreshes, plus the one after the start line.
   EXPECT_EQ(rig.ui.address_history.size(), 0x100000u / 60);
   EXPECT_EQ(rig.ui.events_processed, static_cast<int>(0x100000u / 60) + 1);

@@ -73,7 +73,7 @@ TEST_P(VerifyCompares, OnlyTheFilesLengthInWholeBlocks) {
 
   const bool ok = std::string(c.outcome) == "Verify OK";
   EXPECT_EQ(flash::VerifyFlash(rig.state, rig.ui).result,
-            ok ? target::CommandResult::kDone : target::CommandResult::kFailed);
+            ok ? program::CommandResult::kDone : program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK",
                                "Verify [7FF00000]:LEN[" +
                                    jtag::Hex8(static_cast<std::uint32_t>(c.length)) + "]",
@@ -99,7 +99,7 @@ TEST_F(VerifyTest, AFileLongerThanTheWindowIsRefusedWithTheWritesLine) {
   SimRig rig;
   const std::string file = File(Bytes(kSize1Mb + 4));
   rig.ui.open_choice = file;
-  EXPECT_EQ(flash::VerifyFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::VerifyFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log,
             (Lines{"Init JTAG", "CPU OK", "File " + file + " LEN[00100004] > Flash LEN[00100000]",
                    kSeparator}));
@@ -112,14 +112,14 @@ TEST_F(VerifyTest, AFailedBlockReadEndsItWithTheReadsLine) {
   rig.ui.on_log = [&rig](const std::string& line) {
     if (line.rfind("Verify [", 0) == 0) rig.board().DropAckAt(5 * 3);  // the fourth block
   };
-  EXPECT_EQ(flash::VerifyFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::VerifyFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log.end()[-2], "ADR Okunamadi[7FF00300]");
 }
 
 TEST_F(VerifyTest, AMissingFileIsAFileFailure) {
   SimRig rig;
   rig.ui.open_choice = dir.Path("none.bin");
-  EXPECT_EQ(flash::VerifyFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::VerifyFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log,
             (Lines{"Init JTAG", "CPU OK", "File " + dir.Path("none.bin") + "  fail", kSeparator}));
 }
@@ -142,7 +142,7 @@ TEST_P(BlankCheck, FindsTheFirstByteThatIsNotErased) {
   rig.ui.f2 = c.two_mb;
   const bool ok = std::string(c.outcome) == "Blank OK";
   EXPECT_EQ(flash::BlankCheckFlash(rig.state, rig.ui).result,
-            ok ? target::CommandResult::kDone : target::CommandResult::kFailed);
+            ok ? program::CommandResult::kDone : program::CommandResult::kFailed);
   const std::string header =
       c.two_mb ? "Blank [7FE00000]:LEN[00200000]" : "Blank [7FF00000]:LEN[00100000]";
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", header, c.outcome, kSeparator}));
@@ -163,8 +163,8 @@ TEST_F(VerifyTest, AskedToStopItEndsBetweenBlocksWithoutAVerdict) {
   SimRig rig(Holding(Pattern(kSize2Mb)));
   rig.ui.open_choice = File(UpperHalf(rig.board().Flash(), image.size()));
   rig.ui.stop = [&rig] { return rig.ui.progress.size() == 5; };
-  const target::Outcome outcome = flash::VerifyFlash(rig.state, rig.ui);
-  EXPECT_EQ(outcome.result, target::CommandResult::kStopped);
+  const program::Outcome outcome = flash::VerifyFlash(rig.state, rig.ui);
+  EXPECT_EQ(outcome.result, program::CommandResult::kStopped);
   EXPECT_EQ(outcome.address, 0x7FF00000u + 5 * 256);
   EXPECT_EQ(rig.ui.log,
             (Lines{"Init JTAG", "CPU OK", "Verify [7FF00000]:LEN[00000BB8]", kSeparator}));
@@ -177,8 +177,8 @@ TEST(BlankCheckReads, TheWholeWindowAndGivesTheRangesThatAreNotErased) {
   chip[kSize2Mb - 2] = 0x3A;
   chip[kSize2Mb - 1] = 0x3B;
   SimRig rig(Holding(chip));
-  const target::Outcome outcome = flash::BlankCheckFlash(rig.state, rig.ui);
-  EXPECT_EQ(outcome.failure, target::Failure::kNotBlank);
+  const program::Outcome outcome = flash::BlankCheckFlash(rig.state, rig.ui);
+  EXPECT_EQ(outcome.failure, program::Failure::kNotBlank);
   EXPECT_EQ(rig.ui.log.end()[-2], "Blank Fail [7FF00100]");
   EXPECT_EQ(rig.BlockReads(), 1 + 4096);  // the CPU check, then every block once
   EXPECT_EQ(outcome.address, 0x7FF00100u);
@@ -195,10 +195,10 @@ TEST(BlankCheckReads, OnlyTheRegionItIsGiven) {
   Bytes chip(kSize2Mb, 0xFF);
   chip[kSize1Mb + 0x7FFF] = 0x00;  // just below the region
   SimRig rig(Holding(chip));
-  target::CommandArgs args;
+  program::CommandArgs args;
   args.region_offset = 0x8000;
   args.region_length = 0x1000;
-  EXPECT_EQ(flash::BlankCheckFlash(rig.state, rig.ui, args).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::BlankCheckFlash(rig.state, rig.ui, args).result, program::CommandResult::kDone);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "Blank [7FF08000]:LEN[00001000]", "Blank OK",
                                kSeparator}));
   EXPECT_EQ(rig.BlockReads(), 1 + 16);

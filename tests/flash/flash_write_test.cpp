@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "files/executable_directory.h"
 #include "flash/flash_read.h"
 #include "flash/flash_verify.h"
 #include "flash/flash_write.h"
 #include "jtag/hex8.h"
-#include "target/executable_directory.h"
 #include "tests/flash/connected_rig.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
@@ -86,7 +86,7 @@ TEST_P(WritePrograms, TheFileInPiecesOf4096StagedInBlocksOf252) {
   const Bytes image = Image(c.size);
   rig.ui.open_choice = File(image);
 
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
 
   EXPECT_EQ(rig.ui.log,
             Joined(Start(static_cast<std::uint32_t>(c.size)), {"Flash Yazildi  ", kSeparator}));
@@ -139,10 +139,10 @@ TEST_F(WriteTest, TwoMegabytesWrittenReadBackEqual) {
   rig.ui.f2 = true;
   const Bytes image = Image(0x200000, 11);
   rig.ui.open_choice = File(image);
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
   EXPECT_EQ(rig.ui.log.end()[-2], "Flash Yazildi  ");
   rig.ui.save_choice = dir.Path("back.bin");
-  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::ReadFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
   EXPECT_TRUE(ReadFile(dir.Path("back.bin")) == image);
   EXPECT_TRUE(rig.board().Violations().empty());
 }
@@ -151,7 +151,7 @@ TEST_F(WriteTest, AFileOfExactlyTheWindowIsWritten) {
   ConnectedRig rig;
   const Bytes image = Image(kSize1Mb);
   rig.ui.open_choice = File(image);
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kDone);
   EXPECT_EQ(rig.board().TrapCommands().back().dest, 0x7FFFF000u);
   EXPECT_EQ(Window(rig, kSize1Mb), image);
 }
@@ -163,7 +163,7 @@ TEST_F(WriteTest, AFileLongerThanTheWindowIsRefusedBeforeAnyTargetTraffic) {
   rig.ui.on_log = [&rig](const std::string& line) {
     if (line == "Trap_Wptr : 80000530") rig.board().ClearRecords();
   };
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log,
             (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : 80000530",
                    "File " + file + " LEN[00100001] > Flash LEN[00100000]", kSeparator}));
@@ -198,11 +198,11 @@ TEST_P(WriteSkips, PiecesThatAreAllErasedWhenAskedAndSendsTheOthersAsEver) {
   for (const bool skip : {true, false}) {
     SCOPED_TRACE(skip ? "skipping" : "sending every piece");
     ConnectedRig rig;
-    target::CommandArgs args;
+    program::CommandArgs args;
     args.file = file;
     args.skip_erased_pieces = skip;
-    const target::Outcome outcome = flash::WriteFlash(rig.state, rig.ui, args);
-    EXPECT_EQ(outcome.result, target::CommandResult::kDone);
+    const program::Outcome outcome = flash::WriteFlash(rig.state, rig.ui, args);
+    EXPECT_EQ(outcome.result, program::CommandResult::kDone);
     EXPECT_EQ(rig.ui.log.end()[-2], "Flash Yazildi  ");
     std::vector<std::uint32_t> sent;
     for (const auto& command : rig.board().TrapCommands()) {
@@ -250,16 +250,16 @@ TEST_P(WriteLooksFirst, WhereTheFirstAndTheLastPieceSentBegin) {
   Bytes flash(rig.board().Flash().size(), 0xFF);
   flash[kSize1Mb + c.cleared] = 0x00;
   rig.board().SetFlashImage(flash);
-  target::CommandArgs args;
+  program::CommandArgs args;
   args.file = File(image);
   args.skip_erased_pieces = c.skip;
   args.check_erased = true;
-  const target::Outcome outcome = flash::WriteFlash(rig.state, rig.ui, args);
+  const program::Outcome outcome = flash::WriteFlash(rig.state, rig.ui, args);
   if (!c.refused_at) {
     EXPECT_TRUE(outcome.Done()) << rig.ui.log.end()[-2];
     return;
   }
-  EXPECT_EQ(outcome.failure, target::Failure::kNotErased);
+  EXPECT_EQ(outcome.failure, program::Failure::kNotErased);
   EXPECT_EQ(outcome.address, kBase1Mb + *c.refused_at);
   EXPECT_EQ(rig.ui.log.end()[-2],
             "Flash Silinmemis [" + jtag::Hex8(kBase1Mb + *c.refused_at) + "]");
@@ -293,7 +293,7 @@ TEST_F(WriteTest, APieceWithOneByteThatIsNotFFIsSent) {
   Bytes image(2 * kBufferSize, 0xFF);
   image[kBufferSize + 4095] = 0xFE;
   ConnectedRig rig;
-  target::CommandArgs args;
+  program::CommandArgs args;
   args.file = File(image);
   args.skip_erased_pieces = true;
   EXPECT_TRUE(flash::WriteFlash(rig.state, rig.ui, args).Done());
@@ -318,7 +318,7 @@ struct WriteStopCase {
   const char* name;
   std::size_t stop_after;  // pieces commanded when the stop is asked
   std::uint32_t address;   // the piece the write was at: below it, the pieces are through
-  target::StopPoint point;
+  program::StopPoint point;
 };
 
 class WriteThatIsStopped : public WriteTest, public ::testing::WithParamInterface<WriteStopCase> {};
@@ -331,8 +331,8 @@ TEST_P(WriteThatIsStopped, EndsBeforeAPieceOrInTheWaitOfTheOneItCommanded) {
   const Bytes image = Image(3 * kBufferSize);
   rig.ui.open_choice = File(image);
   rig.ui.stop = [&rig, &c] { return rig.board().TrapCommands().size() >= c.stop_after; };
-  const target::Outcome outcome = flash::WriteFlash(rig.state, rig.ui);
-  EXPECT_EQ(outcome.result, target::CommandResult::kStopped);
+  const program::Outcome outcome = flash::WriteFlash(rig.state, rig.ui);
+  EXPECT_EQ(outcome.result, program::CommandResult::kStopped);
   EXPECT_EQ(outcome.address, c.address);
   EXPECT_EQ(outcome.count, c.address - kBase1Mb);
   EXPECT_EQ(outcome.stop_point, c.point);
@@ -347,10 +347,10 @@ TEST_P(WriteThatIsStopped, EndsBeforeAPieceOrInTheWaitOfTheOneItCommanded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, WriteThatIsStopped,
-    ::testing::Values(WriteStopCase{"BeforeTheFirst", 0, kBase1Mb, target::StopPoint::kQuiet},
-                      WriteStopCase{"InTheFirstsWait", 1, kBase1Mb, target::StopPoint::kTrapBusy},
+    ::testing::Values(WriteStopCase{"BeforeTheFirst", 0, kBase1Mb, program::StopPoint::kQuiet},
+                      WriteStopCase{"InTheFirstsWait", 1, kBase1Mb, program::StopPoint::kTrapBusy},
                       WriteStopCase{"InTheSecondsWait", 2, kBase1Mb + 0x1000,
-                                    target::StopPoint::kTrapBusy}),
+                                    program::StopPoint::kTrapBusy}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CompletionCase {
@@ -366,7 +366,7 @@ TEST_P(WriteWaits, AtMostAThousandStatusReadsPerPiece) {
   rig.board().SetTrapCompletionRead(GetParam().done_at_read);
   rig.ui.open_choice = File(Image(100));
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result,
-            GetParam().done ? target::CommandResult::kDone : target::CommandResult::kFailed);
+            GetParam().done ? program::CommandResult::kDone : program::CommandResult::kFailed);
   const Lines ending =
       GetParam().done ? Lines{"Flash Yazildi  ", kSeparator}
                       : Lines{"Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100", kSeparator};
@@ -387,7 +387,7 @@ TEST_F(WriteTest, AFailedStatusReadEndsTheWaitAtOnceWithStatusZero) {
   rig.ui.on_events = [&rig] {
     if (rig.ui.events_processed == 2) rig.board().DropAckAt(5 * kWordWriteBytes);
   };
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(
       rig.ui.log,
       Joined(Start(100), {"Flash Adres Yazma Hatasi       7FF00000 ACK = 00000000", kSeparator}));
@@ -402,7 +402,7 @@ TEST_F(WriteTest, ThirdPieceNeverCompletingKeepsTheFirstTwoProgrammed) {
     // The start line's events, then one per piece: the fourth call comes with the third piece.
     if (rig.ui.events_processed == 4) rig.board().SetTrapCompletionRead(std::nullopt);
   };
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log,
             Joined(Start(3 * kBufferSize),
                    {"Flash Adres Yazma Hatasi       7FF02000 ACK = 00000100", kSeparator}));
@@ -416,7 +416,7 @@ TEST_F(WriteTest, AFailedStagingBlockGivesNoCommandForThatPiece) {
   rig.ui.open_choice = File(Image(2 * kBufferSize));
   // The first piece's first block write: its count byte.
   rig.DropAckAfter(Start(2 * kBufferSize).back(), 0);
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, Joined(Start(2 * kBufferSize), {"RAM Yukleme Basarisiz", kSeparator}));
   EXPECT_TRUE(rig.WritesIn(kWptr, kWptr + 20).empty());  // no mailbox word
   EXPECT_TRUE(rig.board().TrapCommands().empty());
@@ -438,7 +438,7 @@ TEST_P(WriteMailbox, AFailedWordEndsTheWriteWithNothingAfterIt) {
     if (rig.ui.events_processed == 2)
       rig.board().DropAckAt(static_cast<std::uint64_t>(GetParam().word * kWordWriteBytes));
   };
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, Joined(Start(2 * kBufferSize), {GetParam().line, kSeparator}));
   // No later mailbox word, and no wait that could take an old done bit for this piece.
   EXPECT_EQ(rig.WritesIn(kWptr, kWptr + 20).size(), static_cast<std::size_t>(GetParam().word + 1));
@@ -473,7 +473,7 @@ TEST_P(WriteNeedsAWorkspace, AndShowsNoDialogWithoutOne) {
   } else {
     rig.DropAckAfter("CPU OK", 0);
   }
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   Lines expected{"Init JTAG", "CPU OK"};
   expected.insert(expected.end(), c.lines.begin(), c.lines.end());
   expected.push_back(kSeparator);
@@ -496,7 +496,7 @@ TEST_F(WriteTest, AFileThatCannotBeOpenedSendsNothingAfterTheWorkspaceRead) {
   rig.ui.on_log = [&rig](const std::string& line) {
     if (line == "Trap_Wptr : 80000530") rig.board().ClearRecords();
   };
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : 80000530",
                                "File " + missing + "  fail", kSeparator}));
   EXPECT_TRUE(rig.board().Commands().empty());
@@ -509,7 +509,7 @@ TEST_F(WriteTest, AFileThatDeliversLessThanItsLengthProgramsNothingForThatPiece)
   if (!probe) GTEST_SKIP() << kShortReadFile << " is not there to read short";
   ConnectedRig rig;
   rig.ui.open_choice = kShortReadFile;
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log.end()[-2], std::string("File ") + kShortReadFile + "  fail");
   EXPECT_TRUE(rig.WritesIn(kBuffer, kBuffer + kBufferSize).empty());
   EXPECT_TRUE(rig.board().TrapCommands().empty());
@@ -522,7 +522,7 @@ TEST_F(WriteTest, AFileAnotherProgramHoldsLockedForWritingIsNotRead) {
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::flock(holder, LOCK_EX), 0);
   rig.ui.open_choice = file;
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   ::close(holder);
   EXPECT_EQ(rig.ui.log.end()[-2], "File " + file + "  fail");
   EXPECT_EQ(rig.ui.system_errors, Lines{"cannot read " + file + ": locked by another program"});
@@ -536,7 +536,7 @@ TEST_F(WriteTest, AFileAnotherProgramOnlyReadsIsWrittenAndVerified) {
   const int reader = ::open(file.c_str(), O_RDONLY);
   ASSERT_GE(reader, 0);
   ASSERT_EQ(::flock(reader, LOCK_SH), 0);
-  target::CommandArgs args;
+  program::CommandArgs args;
   args.file = file;
   EXPECT_TRUE(flash::WriteFlash(rig.state, rig.ui, args).Done()) << rig.ui.log.end()[-2];
   EXPECT_TRUE(flash::VerifyFlash(rig.state, rig.ui, args).Done()) << rig.ui.log.end()[-2];
@@ -549,7 +549,7 @@ TEST_F(WriteTest, ANameThatIsNoRegularFileIsNotOpenedAndNeverBlocks) {
     SCOPED_TRACE(name);
     ConnectedRig rig;
     rig.ui.open_choice = dir.Path(name);
-    EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kFailed);
+    EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
     EXPECT_EQ(rig.ui.log.end()[-2], "File " + dir.Path(name) + "  fail");
     EXPECT_TRUE(rig.board().TrapCommands().empty());
   }
@@ -557,28 +557,28 @@ TEST_F(WriteTest, ANameThatIsNoRegularFileIsNotOpenedAndNeverBlocks) {
 
 TEST_F(WriteTest, CancelledDialogLogsTheSeparatorOnly) {
   ConnectedRig rig;
-  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, target::CommandResult::kCancelled);
+  EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kCancelled);
   EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : 80000530", kSeparator}));
 }
 
 TEST_F(WriteTest, AsksForABinFileInTheExecutablesDirectoryAndTakesTheBaseAfterIt) {
   ConnectedRig rig;
   struct SwitchingUi : testing_support::FakeUi {
-    std::optional<std::string> ChooseOpenFile(const target::FileDialogDescription& d) override {
+    std::optional<std::string> ChooseOpenFile(const program::FileDialogDescription& d) override {
       f1 = false;  // the user switches to 2 MB while the dialog is open
       f2 = true;
       return FakeUi::ChooseOpenFile(d);
     }
   } ui;
   ui.open_choice = File(Image(10));
-  EXPECT_EQ(flash::WriteFlash(rig.state, ui).result, target::CommandResult::kDone);
+  EXPECT_EQ(flash::WriteFlash(rig.state, ui).result, program::CommandResult::kDone);
   ASSERT_EQ(ui.open_dialogs.size(), 1u);
   const auto& dialog = ui.open_dialogs[0];
   ASSERT_EQ(dialog.filters.size(), 2u);
   EXPECT_EQ(dialog.filters[0].pattern, "*.bin");
   EXPECT_EQ(dialog.filters[1].name, "All files (*.*)");
   EXPECT_EQ(dialog.default_extension, "bin");
-  EXPECT_EQ(dialog.initial_directory, target::ExecutableDirectory());
+  EXPECT_EQ(dialog.initial_directory, files::ExecutableDirectory());
   EXPECT_EQ(ui.log[3], "ADR Flasha Yaz [7FE00000] LEN[0000000A] : Bekleyiniz!...");
   EXPECT_EQ(rig.board().TrapCommands()[0].base, 0x7FE00000u);
 }

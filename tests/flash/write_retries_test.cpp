@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "board/trap_command.h"
 #include "flash/flash_write.h"
-#include "target/trap_command.h"
 #include "tests/flash/connected_rig.h"
 
 namespace {
@@ -51,7 +51,7 @@ struct CheckedWrite {
   explicit CheckedWrite(std::size_t pieces) : image(Image(pieces * kBufferSize)) {
     rig.state.link.Mode = debuglink::LinkMode::kChecked;
     args.file = "image.bin";
-    args.image = std::make_shared<target::ImageBytes>(target::ImageBytes{image, ""});
+    args.image = std::make_shared<files::ImageBytes>(files::ImageBytes{image, ""});
   }
   // `fault` goes in when the piece `piece` (from 0) has been staged and shown, before its
   // mailbox: the link byte numbers it uses count from the idle word's first.
@@ -73,11 +73,11 @@ struct CheckedWrite {
     }
     return writes;
   }
-  target::Outcome Run() { return flash::WriteFlash(rig.state, rig.ui, args); }
+  program::Outcome Run() { return flash::WriteFlash(rig.state, rig.ui, args); }
 
   ConnectedRig rig;
   Bytes image;
-  target::CommandArgs args;
+  program::CommandArgs args;
 };
 
 struct LostAckCase {
@@ -149,7 +149,7 @@ TEST_P(CheckedWriteCommandWord, IsSentAgainOnlyWhenReadsProveTheTrapDidNotTakeIt
     b.DropAckAt(kCommandWordByte);
     if (c.also) c.also(b);
   });
-  const target::Outcome outcome = write.Run();
+  const program::Outcome outcome = write.Run();
   EXPECT_EQ(write.WritesAfterTheLastBase(), c.command_writes);
   if (c.done) {
     EXPECT_TRUE(outcome.Done()) << write.rig.ui.log.end()[-2];
@@ -157,7 +157,7 @@ TEST_P(CheckedWriteCommandWord, IsSentAgainOnlyWhenReadsProveTheTrapDidNotTakeIt
     EXPECT_EQ(Window(write.rig, 2 * kBufferSize), write.image);
     return;
   }
-  EXPECT_EQ(outcome.failure, target::Failure::kTrapCommandUnsure);
+  EXPECT_EQ(outcome.failure, program::Failure::kTrapCommandUnsure);
   EXPECT_EQ(outcome.address, kBase1Mb + kBufferSize);  // the piece
   EXPECT_EQ(outcome.value, c.status);
   EXPECT_EQ(outcome.count, c.agreed);
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Every read of it comes back with another bit wrong.
         CommandWordCase{"NeverReadTwiceAlike",
                         [](sim::Board& b) {
-                          for (std::uint32_t k = 0; k < target::kStatusReadsToAgree; ++k)
+                          for (std::uint32_t k = 0; k < board::kStatusReadsToAgree; ++k)
                             b.CorruptReplyByte(k, 1, static_cast<std::uint8_t>(1U << k));
                         },
                         false, 1, 0, 0}),
@@ -196,8 +196,8 @@ TEST(ExactWriteCommandWord, FailsAtOnceWhenItsAcknowledgeIsLost) {
   write.rig.state.link.Mode = debuglink::LinkMode::kExact;
   // Without the idle word the command word is the fifth write of the mailbox.
   write.BeforeMailboxOf(0, [](sim::Board& b) { b.DropAckAt(4 * kWordWriteBytes); });
-  const target::Outcome outcome = write.Run();
-  EXPECT_EQ(outcome.failure, target::Failure::kMailboxWrite);
+  const program::Outcome outcome = write.Run();
+  EXPECT_EQ(outcome.failure, program::Failure::kMailboxWrite);
   EXPECT_EQ(write.WritesAt(kWptr), 1u);
   EXPECT_EQ(write.rig.ReadsOf(kWptr), 0);
 }
@@ -229,11 +229,11 @@ TEST_P(WriteWaitAfterAFailedStatusRead, GoesOnOnlyOnTheCheckedLink) {
       b.DropAckAt(command + kWordWriteBytes);
     }
   });
-  const target::Outcome outcome = write.Run();
+  const program::Outcome outcome = write.Run();
   EXPECT_EQ(outcome.Done(), c.done) << write.rig.ui.log.end()[-2];
   if (!c.done) {
     // Not a time-out: the trap may have finished; the link is what failed.
-    EXPECT_EQ(outcome.failure, target::Failure::kTrapLinkDropped);
+    EXPECT_EQ(outcome.failure, program::Failure::kTrapLinkDropped);
     EXPECT_EQ(outcome.value, 0u);
   }
   EXPECT_EQ(write.rig.ReadsOf(kWptr), c.status_reads);

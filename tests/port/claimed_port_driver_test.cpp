@@ -2,7 +2,7 @@
 // from the claim to the release, which base the instructions reach, the fall-back to ioctls on
 // the same claim when I/O permission is refused, and a close that gives back everything
 // whatever step fails.
-#include "port/claimed_port_driver.h"
+#include "port/linux/claimed_port_driver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "port/linux/parport_base.h"
 #include "port/lpt_port.h"
 #include "port/lpt_table.h"
-#include "port/parport_base.h"
 #include "tests/port/fake_os_calls.h"
 
 namespace {
@@ -188,9 +188,16 @@ TEST_P(ClaimedPortPermission, ARefusalKeepsTheClaimAndSendsTheDataByIoctls) {
   EXPECT_THAT(std::vector<std::string>(os.calls.begin() + 4, os.calls.end()),
               ElementsAreArray(c.grant));
   EXPECT_THAT(os.open_fds, ElementsAre(100)) << "the same claim carries on";
-  EXPECT_EQ(os.instructions.size(), c.direct ? 2u : 0u);
-  for (const std::string& instruction : os.instructions)
-    EXPECT_THAT(instruction, Not(testing::EndsWith("NOT PERMITTED")));
+  // The data go by instructions where they are permitted, else by the claim's ioctls.
+  const std::vector<std::string> by_ioctls = {"PPWDATA 100=5", "PPRSTATUS 100"};
+  if (c.direct) {
+    ASSERT_EQ(os.instructions.size(), 2u);
+    for (const std::string& instruction : os.instructions)
+      EXPECT_THAT(instruction, Not(testing::EndsWith("NOT PERMITTED")));
+    EXPECT_NE(os.instructions, by_ioctls);
+  } else {
+    EXPECT_EQ(os.instructions, by_ioctls);
+  }
   EXPECT_THAT(driver.Describe(), testing::EndsWith(c.data_path));
 
   os.calls.clear();

@@ -1,6 +1,6 @@
 // The ppdev part of the claimed port over faked system calls: which device it opens for which
 // port, what a failed open or claim leaves behind, and what the user is told about it.
-#include "port/claimed_port_ppdev.h"
+#include "port/linux/claimed_port_ppdev.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -200,6 +200,21 @@ TEST_P(PpdevAccess, CloseReleasesTheClaimThenClosesTheDeviceOnce) {
   EXPECT_TRUE(driver.Close());
   EXPECT_THAT(os.calls, ElementsAre("release 100", "close 100"));
   EXPECT_THAT(os.open_fds, IsEmpty());
+}
+
+// Every access of a claimed port is one ioctl on its descriptor, through the system calls;
+// none before the claim or after the release.
+TEST_P(PpdevAccess, EachAccessIsOneIoctlOnTheClaimedDeviceOnlyWhileClaimed) {
+  PpdevClaim driver(os);
+  std::string why;
+  driver.Out(GetParam().base, 1);
+  ASSERT_TRUE(driver.Open(GetParam().base, why));
+  driver.Out(GetParam().base, 5);
+  EXPECT_EQ(driver.In(static_cast<std::uint16_t>(GetParam().base + 1)), os.status_register);
+  driver.Close();
+  driver.Out(GetParam().base, 7);
+  EXPECT_EQ(driver.In(static_cast<std::uint16_t>(GetParam().base + 1)), 0);
+  EXPECT_THAT(os.instructions, ElementsAre("PPWDATA 100=5", "PPRSTATUS 100"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

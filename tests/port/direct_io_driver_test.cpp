@@ -2,7 +2,7 @@
 // kernel says the port is, which ports it leaves to their ppdev claim, that the instructions
 // reach the data and status register of the port granted with the byte asked for, and that
 // Close drops exactly the grants.
-#include "port/direct_io_driver.h"
+#include "port/linux/direct_io_driver.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -253,6 +253,18 @@ INSTANTIATE_TEST_SUITE_P(
                    0x278,
                    "direct I/O (inb/outb) on 0x278-0x27A, port not claimed through ppdev"}),
     [](const testing::TestParamInfo<KernelCase>& info) { return info.param.name; });
+
+// The second block lies at the same distance from the base the kernel lists as from the usual
+// one: granted there, never at the usual base's second block.
+TEST(DirectIoSecondBlock, MovesWithTheBaseTheKernelLists) {
+  FakeOsCalls os = NoKernelPorts();
+  os.text_files[port::kLpt1.base_addr_file] = "632\t0\n";  // LPT1 at 0x278
+  DirectIoDriver driver(os);
+  std::string why;
+  ASSERT_TRUE(driver.Open(port::kLpt1Base, 0x3F8, why)) << why;
+  EXPECT_THAT(PermissionCalls(os.calls), ElementsAre("ioperm 0x278 3 on", "ioperm 0x2F8 3 on"));
+  EXPECT_EQ(os.granted_ports, (std::set<std::uint16_t>{0x278, 0x279, 0x27A, 0x2F8, 0x2F9, 0x2FA}));
+}
 
 // --- refusals -------------------------------------------------------------------------------
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "port/failure_reason.h"
-#include "port/io_permission.h"
+#include "port/linux/io_permission.h"
 #include "port/os_calls.h"
 
 namespace port_testing {
@@ -99,6 +99,11 @@ class FakeOsCalls final : public port::OsCalls {
     text = found->second;
     return 0;
   }
+  // The ppdev data path of `fd`: "PPWDATA 100=5", "PPRSTATUS 100" among the instructions; on
+  // a descriptor that is not open, " NOT OPEN".
+  std::unique_ptr<port::PortRegisters> MakePpdevRegisters(int fd) override {
+    return std::make_unique<RecordedIoctls>(*this, fd);
+  }
   std::unique_ptr<port::PortRegisters> MakeDirectRegisters(std::uint16_t data,
                                                            std::uint16_t status) override {
     return std::make_unique<RecordedInstructions>(*this, data, status);
@@ -110,6 +115,26 @@ class FakeOsCalls final : public port::OsCalls {
   }
 
  private:
+  class RecordedIoctls final : public port::PortRegisters {
+   public:
+    RecordedIoctls(FakeOsCalls& os, int fd) : os_(os), fd_(fd) {}
+    void Out(std::uint16_t, std::uint8_t value) override {
+      Note("PPWDATA " + std::to_string(fd_) + "=" + std::to_string(value));
+    }
+    std::uint8_t In(std::uint16_t) override {
+      Note("PPRSTATUS " + std::to_string(fd_));
+      return os_.status_register;
+    }
+
+   private:
+    void Note(std::string line) {
+      if (os_.open_fds.count(fd_) == 0) line += " NOT OPEN";
+      os_.instructions.push_back(std::move(line));
+    }
+    FakeOsCalls& os_;
+    int fd_;
+  };
+
   class RecordedInstructions final : public port::PortRegisters {
    public:
     RecordedInstructions(FakeOsCalls& os, std::uint16_t data, std::uint16_t status)

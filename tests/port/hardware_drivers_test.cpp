@@ -8,9 +8,9 @@
 
 #include <cerrno>
 
+#include "port/linux/parport_base.h"
 #include "port/lpt_port.h"
 #include "port/lpt_table.h"
-#include "port/parport_base.h"
 #include "tests/port/fake_os_calls.h"
 
 namespace {

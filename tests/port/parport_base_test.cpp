@@ -1,6 +1,6 @@
 // Reading the port's base address as the parport driver writes it: the first decimal number,
 // and nothing for a text from which no usable register block follows; and the port's holder.
-#include "port/parport_base.h"
+#include "port/linux/parport_base.h"
 
 #include <gtest/gtest.h>
 

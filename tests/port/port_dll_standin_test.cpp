@@ -11,7 +11,7 @@
 #include "port/hardware_drivers.h"
 #include "port/lpt_port.h"
 #include "port/port_dll_driver.h"
-#include "port/windows_text.h"
+#include "port/windows/windows_text.h"
 
 namespace {
 

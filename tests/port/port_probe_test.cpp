@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "port/claimed_port_ppdev.h"
+#include "port/linux/claimed_port_ppdev.h"
+#include "port/linux/parport_base.h"
 #include "port/lpt_port.h"
 #include "port/lpt_table.h"
-#include "port/parport_base.h"
 #include "tests/port/fake_os_calls.h"
 
 namespace {

@@ -53,6 +53,14 @@ struct BadStateCase {
   const char* why;
 };
 
+// A good state with the byte at `at` replaced by `value`.
+template <std::size_t at, std::uint8_t value>
+std::vector<std::uint8_t> WithByte(const std::vector<std::uint8_t>& good) {
+  std::vector<std::uint8_t> other = good;
+  other[at] = value;
+  return other;
+}
+
 class BoardStateRefuses : public ::testing::TestWithParam<BadStateCase> {};
 
 TEST_P(BoardStateRefuses, BytesThatAreNoSuchStateAndLeavesTheBoardAsItWas) {
@@ -68,33 +76,39 @@ TEST_P(BoardStateRefuses, BytesThatAreNoSuchStateAndLeavesTheBoardAsItWas) {
   EXPECT_EQ(target.board.ReadTargetByte(0x80008000), 0x00);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sim, BoardStateRefuses,
-                         ::testing::Values(BadStateCase{"Nothing",
-                                                        [](const std::vector<std::uint8_t>&) {
-                                                          return std::vector<std::uint8_t>{};
-                                                        },
-                                                        "it is not the state of a simulated board"},
-                                           BadStateCase{"SomethingElse",
-                                                        [](const std::vector<std::uint8_t>& good) {
-                                                          std::vector<std::uint8_t> other = good;
-                                                          other[0] = 'X';
-                                                          return other;
-                                                        },
-                                                        "it is not the state of a simulated board"},
-                                           BadStateCase{"CutShort",
-                                                        [](const std::vector<std::uint8_t>& good) {
-                                                          return std::vector<std::uint8_t>(
-                                                              good.begin(), good.end() - 1);
-                                                        },
-                                                        "it ends too early"},
-                                           BadStateCase{"WithMoreBehind",
-                                                        [](const std::vector<std::uint8_t>& good) {
-                                                          std::vector<std::uint8_t> longer = good;
-                                                          longer.push_back(0);
-                                                          return longer;
-                                                        },
-                                                        "it goes on past its end"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Sim, BoardStateRefuses,
+    ::testing::Values(
+        BadStateCase{"Nothing",
+                     [](const std::vector<std::uint8_t>&) { return std::vector<std::uint8_t>{}; },
+                     "it is not the state of a simulated board"},
+        BadStateCase{"SomethingElse",
+                     [](const std::vector<std::uint8_t>& good) {
+                       std::vector<std::uint8_t> other = good;
+                       other[0] = 'X';
+                       return other;
+                     },
+                     "it is not the state of a simulated board"},
+        BadStateCase{"CutShort",
+                     [](const std::vector<std::uint8_t>& good) {
+                       return std::vector<std::uint8_t>(good.begin(), good.end() - 1);
+                     },
+                     "it ends too early"},
+        // The magic is 16 bytes, the version 4; then the
+        // flash base (4), a yes-or-no (1), the flash's length.
+        BadStateCase{"OfAnotherVersion", &WithByte<16, 2>, "it is of another version (2)"},
+        BadStateCase{"AYesOrNoAboveOne", &WithByte<24, 2>, "a yes-or-no field holds 2"},
+        BadStateCase{"AFieldOfTheWrongLength", &WithByte<25, 1>,
+                     "a field of 2097153 bytes where 2097152 "
+                     "belong"},
+        BadStateCase{"WithMoreBehind",
+                     [](const std::vector<std::uint8_t>& good) {
+                       std::vector<std::uint8_t> longer = good;
+                       longer.push_back(0);
+                       return longer;
+                     },
+                     "it goes on past its end"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BoardState, OfAnotherFlashLayoutIsRefused) {
   sim::BoardConfig one_mb;

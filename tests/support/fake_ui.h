@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "jtag/tick_source.h"
-#include "target/user_interface.h"
+#include "program/user_interface.h"
 
 namespace testing_support {
 
-class FakeUi : public target::UserInterface {
+class FakeUi : public program::UserInterface {
  public:
   // What the commands showed.
   std::vector<std::string> log;
@@ -22,7 +22,7 @@ class FakeUi : public target::UserInterface {
   std::vector<std::string> error_details;    // the details each error box was given
   std::vector<std::string> system_errors;    // the reasons behind file failures
   std::vector<std::string> address_history;  // every value the display was set to
-  std::vector<target::FileDialogDescription> save_dialogs, open_dialogs;
+  std::vector<program::FileDialogDescription> save_dialogs, open_dialogs;
   int clears = 0;
   int events_processed = 0;
 
@@ -51,11 +51,11 @@ class FakeUi : public target::UserInterface {
     ++events_processed;
     if (on_events) on_events();
   }
-  std::optional<std::string> ChooseSaveFile(const target::FileDialogDescription& dialog) override {
+  std::optional<std::string> ChooseSaveFile(const program::FileDialogDescription& dialog) override {
     save_dialogs.push_back(dialog);
     return save_choice;
   }
-  std::optional<std::string> ChooseOpenFile(const target::FileDialogDescription& dialog) override {
+  std::optional<std::string> ChooseOpenFile(const program::FileDialogDescription& dialog) override {
     open_dialogs.push_back(dialog);
     return open_choice;
   }

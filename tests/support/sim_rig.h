@@ -6,19 +6,19 @@
 #include <utility>
 #include <vector>
 
+#include "program/program_state.h"
+#include "program/shell.h"
 #include "sim/simulated_pc.h"
-#include "target/program_state.h"
-#include "target/shell.h"
 #include "tests/support/fake_ui.h"
 
 namespace testing_support {
 
 struct SimRig {
   explicit SimRig(const sim::BoardConfig& config = {}) : pc(config), state(pc.Drivers(), ticks) {
-    target::StartUp(state, ui);
+    program::StartUp(state, ui);
   }
   // The simulation's stand-in trap image, which the board then expects.
-  target::TrapImageSource StandInTrapImage() { return pc.StandInTrapImage(); }
+  files::TrapImageSource StandInTrapImage() { return pc.StandInTrapImage(); }
   sim::Board& board() { return boards.lpt1; }
   int BlockReads() const {
     int n = 0;
@@ -58,7 +58,7 @@ struct SimRig {
   sim::SimBoards& boards = pc.boards;
   FakeTicks ticks;
   FakeUi ui;
-  target::ProgramState state;
+  program::ProgramState state;
 };
 
 }  // namespace testing_support

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/scratch_dir.h"
 
 extern char** environ;
@@ -66,12 +67,8 @@ inline ProgramOutcome RunSpawned(const std::string& program, std::vector<std::st
   EXPECT_EQ(::waitpid(pid, &wait_status, 0), pid);
   EXPECT_TRUE(WIFEXITED(wait_status)) << "ended by signal " << WTERMSIG(wait_status);
   if (WIFEXITED(wait_status)) outcome.status = WEXITSTATUS(wait_status);
-  const auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  outcome.out = read(out_path);
-  outcome.err = read(err_path);
+  outcome.out = ReadText(out_path);
+  outcome.err = ReadText(err_path);
   return outcome;
 }
 

@@ -306,8 +306,8 @@ constexpr std::array kReasons = {
                 }},
     ReasonEntry{Failure::kJtiptrUnreadable,
                 [](const Outcome&, const CommandContext&) {
-                  return std::string("JTiptr could not be read after the trap start: ") +
-                         kPowerCycle;
+                  std::string text = "JTiptr could not be read after the trap start: ";
+                  return text.append(kPowerCycle);
                 }},
     ReasonEntry{Failure::kTrapNotStarted,
                 [](const Outcome& o, const CommandContext&) {

@@ -17,7 +17,6 @@ constexpr std::size_t kIndent = 2;       // before each row of the usage text
 constexpr std::size_t kHelpColumn = 28;  // where a row's help begins
 constexpr std::string_view kUsagePrefix = "Usage: ";
 
-
 // "--port lpt1|lpt2", "-v, --verbose": how a row names its option.
 std::string OptionLabel(const OptionEntry& entry) {
   std::string label = entry.name;

@@ -263,8 +263,7 @@ TEST(DirectIoSecondBlock, MovesWithTheBaseTheKernelLists) {
   std::string why;
   ASSERT_TRUE(driver.Open(port::kLpt1Base, 0x3F8, why)) << why;
   EXPECT_THAT(PermissionCalls(os.calls), ElementsAre("ioperm 0x278 3 on", "ioperm 0x2F8 3 on"));
-  EXPECT_EQ(os.granted_ports,
-            (std::set<std::uint16_t>{0x278, 0x279, 0x27A, 0x2F8, 0x2F9, 0x2FA}));
+  EXPECT_EQ(os.granted_ports, (std::set<std::uint16_t>{0x278, 0x279, 0x27A, 0x2F8, 0x2F9, 0x2FA}));
 }
 
 // --- refusals -------------------------------------------------------------------------------

@@ -94,7 +94,11 @@ std::string UsageLine() {
 std::string Roff(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '-' || c == '\\') out += '\\';
+    if (c == '\\') {
+      out += "\\(rs";  // a backslash that stays one in a macro's argument too
+      continue;
+    }
+    if (c == '-') out += '\\';
     out += c;
   }
   return out;
@@ -213,9 +217,9 @@ std::string ManPageOptions() {
 std::string ManPageTrapPlaces(files::PathStyle style) {
   const std::string beside = ".IP 1. 4\n.I trap.bin\nin the directory of the executable;\n";
   if (style == files::PathStyle::kWindows)
-    return ".RS\n" + beside + ".IP 2. 4\n.I " + Roff(DataDirectory("%LOCALAPPDATA%\\")) +
-           "trap.bin\n(the user's);\n.IP 3. 4\n.I " + Roff(DataDirectory("%PROGRAMDATA%\\")) +
-           "trap.bin\n(every user's).\n.RE\n";
+    return ".RS\n" + beside + ".IP 2. 4\n.I \"" + Roff(DataDirectory("%LOCALAPPDATA%\\")) +
+           "trap.bin\"\n(the user's);\n.IP 3. 4\n.I \"" + Roff(DataDirectory("%PROGRAMDATA%\\")) +
+           "trap.bin\"\n(every user's).\n.RE\n";
   const std::string sub = Roff(files::kDataSubdirectory);
   return ".RS\n" + beside + ".IP 2. 4\n.I $XDG_DATA_HOME/" + sub +
          "trap.bin\n(by default\n.IR ~/.local/share/" + sub + "trap.bin );\n.IP 3. 4\n.I " + sub +
@@ -225,11 +229,11 @@ std::string ManPageTrapPlaces(files::PathStyle style) {
 
 std::string ManPageTrapEnvironment(files::PathStyle style) {
   if (style == files::PathStyle::kWindows)
-    return ".TP\n.B LOCALAPPDATA\nThe user's local data directory, searched for\n.IR " +
+    return ".TP\n.B LOCALAPPDATA\nThe user's local data directory, searched for\n.IR \"" +
            Roff(DataDirectory("")) +
-           "trap.bin .\n.TP\n.B PROGRAMDATA\nThe data directory of "
-           "every user, searched for\n.IR " +
-           Roff(DataDirectory("")) + "trap.bin .\n";
+           "trap.bin\" .\n.TP\n.B PROGRAMDATA\nThe data directory of "
+           "every user, searched for\n.IR \"" +
+           Roff(DataDirectory("")) + "trap.bin\" .\n";
   const std::string sub = Roff(files::kDataSubdirectory);
   return ".TP\n.B XDG_DATA_HOME\nThe user's data directory, searched for\n.IR " + sub +
          "trap.bin .\n.TP\n.B XDG_DATA_DIRS\nThe system's data directories, searched for\n.IR " +

@@ -15,54 +15,57 @@ class NoDirectRegisters final : public PortRegisters {
 
 }  // namespace
 
-int OsCalls::OpenReadWrite(const std::string&, int&) {
+int LinuxCalls::OpenReadWrite(const std::string&, int&) {
   return ENOSYS;
 }
-int OsCalls::LockExclusive(int) {
+int LinuxCalls::LockExclusive(int) {
   return ENOSYS;
 }
-int OsCalls::ClaimPort(int, std::chrono::milliseconds) {
+int LinuxCalls::ClaimPort(int, std::chrono::milliseconds) {
   return ENOSYS;
 }
-int OsCalls::ReleasePort(int) {
+int LinuxCalls::ReleasePort(int) {
   return ENOSYS;
 }
-int OsCalls::CloseFd(int) {
+int LinuxCalls::CloseFd(int) {
   return ENOSYS;
 }
-int OsCalls::Exists(const std::string&) {
+int LinuxCalls::Exists(const std::string&) {
   return ENOSYS;
 }
-int OsCalls::Ioperm(std::uint16_t, std::uint16_t, bool) {
+int LinuxCalls::Ioperm(std::uint16_t, std::uint16_t, bool) {
   return ENOSYS;
 }
-int OsCalls::Iopl(int) {
+int LinuxCalls::Iopl(int) {
   return ENOSYS;
 }
-int OsCalls::ReadTextFile(const std::string&, std::string&) {
+int LinuxCalls::ReadTextFile(const std::string&, std::string&) {
   return ENOSYS;
 }
-std::unique_ptr<PortRegisters> OsCalls::MakePpdevRegisters(int) {
+std::unique_ptr<PortRegisters> LinuxCalls::MakePpdevRegisters(int) {
   return std::make_unique<NoDirectRegisters>();
 }
-std::unique_ptr<PortRegisters> OsCalls::MakeDirectRegisters(std::uint16_t, std::uint16_t) {
+std::unique_ptr<PortRegisters> LinuxCalls::MakeDirectRegisters(std::uint16_t, std::uint16_t) {
   return std::make_unique<NoDirectRegisters>();
 }
-std::vector<std::string> OsCalls::ModuleDirectories() {
+std::vector<std::string> WindowsCalls::ModuleDirectories() {
   return {};
 }
-int OsCalls::OpenModule(const std::string&, SystemHandle&) {
+int WindowsCalls::OpenModule(const std::string&, SystemHandle&) {
   return ENOSYS;
 }
-void* OsCalls::FindExport(SystemHandle, const char*) {
+void* WindowsCalls::FindExport(SystemHandle, const char*) {
   return nullptr;
 }
-void OsCalls::CloseModule(SystemHandle) {}
-int OsCalls::LockName(const std::string&, SystemHandle&) {
+void WindowsCalls::CloseModule(SystemHandle) {}
+int WindowsCalls::LockName(const std::string&, SystemHandle&) {
   return ENOSYS;
 }
-void OsCalls::UnlockName(SystemHandle) {}
-std::optional<std::uint16_t> OsCalls::PortResourceBase(const char*) {
+void WindowsCalls::UnlockName(SystemHandle) {}
+int WindowsCalls::ModuleExists(const std::string&) {
+  return ENOSYS;
+}
+std::optional<std::uint16_t> WindowsCalls::PortResourceBase(const char*) {
   return std::nullopt;
 }
 

@@ -27,12 +27,13 @@ using SystemHandle = std::intptr_t;
 
 // Each call returns 0 on success or the errno value of its failure (the Windows calls: the
 // system's own error code); none throws. Every call's default is the answer of a system that
-// does not have it: ENOSYS, nothing found, nothing done.
-class OsCalls {
- public:
-  virtual ~OsCalls() = default;
+// does not have it: ENOSYS, nothing found, nothing done. Each system's drivers take only the
+// half of their system.
 
-  // --- Linux: ppdev, I/O permission and procfs.
+// Linux's: ppdev, I/O permission and procfs.
+class LinuxCalls {
+ public:
+  virtual ~LinuxCalls() = default;
 
   // open(path, O_RDWR). On success `fd` holds the new descriptor; on failure it is untouched.
   virtual int OpenReadWrite(const std::string& path, int& fd);
@@ -73,8 +74,13 @@ class OsCalls {
   // one in instruction. Never null. Use it only while both registers are granted.
   virtual std::unique_ptr<PortRegisters> MakeDirectRegisters(std::uint16_t data,
                                                              std::uint16_t status);
+};
 
-  // --- Windows: the port-I/O DLL the user installed, the port's resources, the instance lock.
+// Windows': the port-I/O DLL the user installed, the port's resources, the instance lock.
+class WindowsCalls {
+ public:
+  virtual ~WindowsCalls() = default;
+
   // Where the port-I/O DLLs are looked for, in order, each with its trailing separator: the
   // executable's directory, then the system directory. No other place: a DLL in the working
   // directory or on PATH would run as part of the program with its privileges.
@@ -91,7 +97,13 @@ class OsCalls {
   // The first I/O range's start of the device that the system's Ports class names `port_name`
   // ("LPT1"); nothing when there is no such device or it has no I/O range.
   virtual std::optional<std::uint16_t> PortResourceBase(const char* port_name);
+  // 0 when a file is at the full `path` (a DLL beside the program), ENOENT when none is.
+  virtual int ModuleExists(const std::string& path);
 };
+
+// Both halves, as the port layer's start-up and the port listing are handed them: on each
+// system only its own half does anything.
+class OsCalls : public LinuxCalls, public WindowsCalls {};
 
 // The OS family text of this system (lpt_port.h: kOsFamilyNt on the NT family, kOsFamilyLinux
 // on Linux); empty for any other.

@@ -235,7 +235,7 @@ bool PortDllDriver::Close() {
   return true;
 }
 
-PortProbe ProbeDllPort(OsCalls& os, std::uint16_t usual_base) {
+PortProbe ProbeDllPort(WindowsCalls& os, std::uint16_t usual_base) {
   PortProbe probe;
   const LptEntry* lpt = FindLpt(usual_base);
   probe.device = lpt != nullptr ? lpt->name : PortHex(usual_base);
@@ -254,7 +254,7 @@ PortProbe ProbeDllPort(OsCalls& os, std::uint16_t usual_base) {
   const std::vector<std::string> directories = os.ModuleDirectories();
   for (const PortDll& dll : kPortDlls) {
     for (const std::string& directory : directories) {
-      if (os.Exists(directory + dll.file) == 0) {
+      if (os.ModuleExists(directory + dll.file) == 0) {
         probe.availability = PortAvailability::kOpenable;
         return probe;
       }

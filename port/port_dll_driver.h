@@ -58,7 +58,7 @@ std::string PortLockName(std::uint16_t base);
 
 class PortDllDriver final : public PortDriver {
  public:
-  explicit PortDllDriver(OsCalls& os) : os_(os) {}
+  explicit PortDllDriver(WindowsCalls& os) : os_(os) {}
   ~PortDllDriver() override;  // lets go of what is still held
   PortDllDriver(const PortDllDriver&) = delete;
   PortDllDriver& operator=(const PortDllDriver&) = delete;
@@ -91,7 +91,7 @@ class PortDllDriver final : public PortDriver {
   bool LoadFirstDll(std::uint16_t base, std::string& problems);
   bool Bind(const PortDll& dll, SystemHandle module, std::uint16_t base, std::string& problem);
 
-  OsCalls& os_;
+  WindowsCalls& os_;
   std::unique_ptr<PortRegisters> dll_registers_;  // the DLL's calls while it is loaded
   PortRegisters* registers_ = this;               // dll_registers_, or this while none
   const PortDll* dll_ = nullptr;                  // the DLL loaded, or null
@@ -106,6 +106,6 @@ class PortDllDriver final : public PortDriver {
 // What --list-ports shows of the port at `usual_base` on Windows, touching no register and
 // loading no DLL: its name, the base the Ports class gives, whether another instance holds its
 // lock, and whether one of the DLLs lies where it is looked for.
-PortProbe ProbeDllPort(OsCalls& os, std::uint16_t usual_base);
+PortProbe ProbeDllPort(WindowsCalls& os, std::uint16_t usual_base);
 
 }  // namespace port

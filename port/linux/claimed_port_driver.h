@@ -20,7 +20,7 @@ namespace port {
 
 class ClaimedPortDriver final : public PortDriver {
  public:
-  explicit ClaimedPortDriver(OsCalls& os) : os_(os), claim_(os), permission_(os) {}
+  explicit ClaimedPortDriver(LinuxCalls& os) : os_(os), claim_(os), permission_(os) {}
   ~ClaimedPortDriver() override;  // gives back what is still held, in Close's order
   ClaimedPortDriver(const ClaimedPortDriver&) = delete;
   ClaimedPortDriver& operator=(const ClaimedPortDriver&) = delete;
@@ -56,7 +56,7 @@ class ClaimedPortDriver final : public PortDriver {
   std::string Describe() const override { return description_; }
 
  private:
-  OsCalls& os_;
+  LinuxCalls& os_;
   PpdevClaim claim_;
   IoPermission permission_;
   std::unique_ptr<PortRegisters> direct_;  // the inb/outb path while permission is held

@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kClaimWaitLimit{3000};
 
 class PpdevClaim final : public PortRegisters {
  public:
-  explicit PpdevClaim(OsCalls& os) : os_(os) {}
+  explicit PpdevClaim(LinuxCalls& os) : os_(os) {}
   ~PpdevClaim() override;  // gives back a claim still held
   PpdevClaim(const PpdevClaim&) = delete;
   PpdevClaim& operator=(const PpdevClaim&) = delete;
@@ -56,7 +56,7 @@ class PpdevClaim final : public PortRegisters {
   // The reason for a claim refused with `error` after the open and the lock succeeded.
   std::string ClaimRefusal(const LptEntry& lpt, int error);
 
-  OsCalls& os_;
+  LinuxCalls& os_;
   int fd_ = -1;                          // the claimed device, or -1
   std::unique_ptr<PortRegisters> data_;  // its data path, while claimed
   const LptEntry* claimed_ = nullptr;    // its port, while claimed

@@ -22,7 +22,7 @@ namespace port {
 
 class DirectIoDriver final : public PortDriver {
  public:
-  explicit DirectIoDriver(OsCalls& os) : os_(os), first_block_(os), second_block_(os) {}
+  explicit DirectIoDriver(LinuxCalls& os) : os_(os), first_block_(os), second_block_(os) {}
   ~DirectIoDriver() override;  // drops the ranges still granted
   DirectIoDriver(const DirectIoDriver&) = delete;
   DirectIoDriver& operator=(const DirectIoDriver&) = delete;
@@ -57,7 +57,7 @@ class DirectIoDriver final : public PortDriver {
  private:
   static constexpr std::uint8_t kFloatingBus = 0xFF;  // what a read reaching no port gives
 
-  OsCalls& os_;
+  LinuxCalls& os_;
   IoPermission first_block_;
   IoPermission second_block_;
   std::unique_ptr<PortRegisters> direct_;  // the inb/outb path while granted

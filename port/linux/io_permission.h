@@ -18,7 +18,7 @@ constexpr int kIoplNone = 0;      // a process's own level: only what ioperm gra
 
 class IoPermission {
  public:
-  explicit IoPermission(OsCalls& os) : os_(os) {}
+  explicit IoPermission(LinuxCalls& os) : os_(os) {}
   ~IoPermission() { Drop(); }  // gives back what is still held
   IoPermission(const IoPermission&) = delete;
   IoPermission& operator=(const IoPermission&) = delete;
@@ -41,7 +41,7 @@ class IoPermission {
  private:
   enum class Means { kNone, kIoperm, kIopl };
 
-  OsCalls& os_;
+  LinuxCalls& os_;
   Means means_ = Means::kNone;
   std::uint16_t from_ = 0;
   std::uint16_t count_ = 0;

@@ -31,7 +31,7 @@ std::optional<std::uint16_t> ParseBaseAddr(const std::string& text) {
   return static_cast<std::uint16_t>(value);
 }
 
-BaseAddrReading ReadBaseAddr(OsCalls& os, const char* file) {
+BaseAddrReading ReadBaseAddr(LinuxCalls& os, const char* file) {
   BaseAddrReading reading;
   std::string text;
   if (const int error = os.ReadTextFile(file, text); error != 0) {
@@ -43,7 +43,7 @@ BaseAddrReading ReadBaseAddr(OsCalls& os, const char* file) {
   return reading;
 }
 
-std::optional<std::string> ReadPortHolder(OsCalls& os, const char* file) {
+std::optional<std::string> ReadPortHolder(LinuxCalls& os, const char* file) {
   std::string text;
   if (os.ReadTextFile(file, text) != 0) return std::nullopt;
   const auto first = std::find_if_not(text.begin(), text.end(), IsSpace);

@@ -24,10 +24,10 @@ struct BaseAddrReading {
 };
 
 // Reads and parses `file` through `os`; never fails beyond an empty `base`.
-BaseAddrReading ReadBaseAddr(OsCalls& os, const char* file);
+BaseAddrReading ReadBaseAddr(LinuxCalls& os, const char* file);
 
 // The device that holds the port, as its devices/active `file` names it; nothing when the
 // file says "none", is empty, or cannot be read.
-std::optional<std::string> ReadPortHolder(OsCalls& os, const char* file);
+std::optional<std::string> ReadPortHolder(LinuxCalls& os, const char* file);
 
 }  // namespace port

@@ -71,7 +71,7 @@ bool NamedAs(HDEVINFO set, SP_DEVINFO_DATA& info, const std::wstring& name) {
 
 class SystemCalls final : public OsCalls {
  public:
-  int Exists(const std::string& path) override {
+  int ModuleExists(const std::string& path) override {
     return GetFileAttributesW(WideFromUtf8(path).c_str()) == INVALID_FILE_ATTRIBUTES ? ENOENT : 0;
   }
 

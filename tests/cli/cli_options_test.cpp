@@ -482,6 +482,11 @@ TEST_P(TrapPlacesText, NameThePlacesOfTheSystemBuiltFor) {
     EXPECT_EQ(usage.find(place), std::string::npos) << place;
     EXPECT_EQ(manual.find(place), std::string::npos) << place;
   }
+  // A backslash of a Windows path would be read as an escape: every one in the page is an
+  // escape it means, a hyphen's or a backslash's.
+  for (std::size_t at = manual.find('\\'); at != std::string::npos; at = manual.find('\\', at + 1))
+    EXPECT_TRUE(manual.compare(at, 2, "\\-") == 0 || manual.compare(at, 4, "\\(rs") == 0)
+        << manual.substr(at, 12);
 }
 
 INSTANTIATE_TEST_SUITE_P(

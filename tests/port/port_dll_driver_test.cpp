@@ -66,7 +66,7 @@ const std::map<std::string, void*> kWinRing0Exports{{"InitializeOls", Address(&I
                                                     {"ReadIoPortByte", Address(&ReadIoPortByte)}};
 
 // The system calls of a Windows PC with the DLLs the case puts in its two directories.
-class FakeWindows final : public port::OsCalls {
+class FakeWindows final : public port::WindowsCalls {
  public:
   std::map<std::string, const std::map<std::string, void*>*> dlls;  // by full path
   std::map<std::string, std::uint16_t> port_bases;                  // the Ports class
@@ -111,7 +111,7 @@ class FakeWindows final : public port::OsCalls {
     if (found == port_bases.end()) return std::nullopt;
     return found->second;
   }
-  int Exists(const std::string& path) override { return dlls.count(path) ? 0 : ENOENT; }
+  int ModuleExists(const std::string& path) override { return dlls.count(path) ? 0 : ENOENT; }
 
  private:
   std::map<port::SystemHandle, std::string> lock_names_;

@@ -34,7 +34,7 @@ class StandInDirectory final : public port::OsCalls {
   std::optional<std::uint16_t> PortResourceBase(const char* name) override {
     return system_.PortResourceBase(name);
   }
-  int Exists(const std::string& path) override { return system_.Exists(path); }
+  int ModuleExists(const std::string& path) override { return system_.ModuleExists(path); }
 
  private:
   port::OsCalls& system_ = port::SystemOsCalls();

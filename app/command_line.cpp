@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cstdio>
 #include <string_view>
 
 namespace app {
@@ -52,6 +53,21 @@ std::string HelpText(const ProgramIdentity& program, const ToolkitOptions& toolk
 
 std::string VersionText(const ProgramIdentity& program) {
   return std::string(program.name) + " " + ZELVOK_VERSION + "\n";
+}
+
+std::optional<int> AnswerOwnOption(const ProgramIdentity& program, int argc,
+                                   const char* const* argv, const ToolkitOptions& toolkit) {
+  switch (FindOwnOption(argc, argv)) {
+    case OwnOption::kHelp:
+      std::fputs(HelpText(program, toolkit).c_str(), stdout);
+      return 0;
+    case OwnOption::kVersion:
+      std::fputs(VersionText(program).c_str(), stdout);
+      return 0;
+    case OwnOption::kNone:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::string UnknownOptionText(const ProgramIdentity& program, const std::string& option) {

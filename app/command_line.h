@@ -46,6 +46,10 @@ struct ToolkitOptions {
 std::string HelpText(const ProgramIdentity& program, const ToolkitOptions& toolkit);
 // "NAME VERSION\n".
 std::string VersionText(const ProgramIdentity& program);
+// Answers -h/--help and -V/--version on stdout (FindOwnOption): the exit status, 0, when one
+// was answered; nothing when the window is to start.
+std::optional<int> AnswerOwnOption(const ProgramIdentity& program, int argc,
+                                   const char* const* argv, const ToolkitOptions& toolkit);
 // The two lines for stderr: "NAME: unknown option X" and "Try 'NAME --help'.".
 std::string UnknownOptionText(const ProgramIdentity& program, const std::string& option);
 

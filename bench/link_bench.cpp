@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/quick_ticks.h"
 #include "cli/cli_options.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
@@ -64,16 +65,6 @@ constexpr std::uint64_t kPacketClocks = 11;
 constexpr std::uint64_t kWritesPerClock = 2;
 constexpr std::uint64_t kAckClocks = 2;
 
-// Milliseconds that pass one per read and at once in a sleep: the JtagInit waits cost nothing.
-class QuickTicks final : public jtag::TickSource {
- public:
-  std::uint32_t NowMs() override { return now_++; }
-  void SleepMs(std::uint32_t ms) override { now_ += ms; }
-
- private:
-  std::uint32_t now_ = 0;
-};
-
 cli::CliOptions Parse(const std::vector<std::string>& args) {
   const cli::ParsedLine line = cli::ParseCommandLine(args);
   if (line.kind != cli::ParsedLine::Kind::kRun) {
@@ -99,7 +90,7 @@ Run RunLine(sim::SimulatedPc& pc, const std::vector<std::string>& args,
   char* err_text = nullptr;
   std::size_t err_size = 0;
   std::FILE* err = ::open_memstream(&err_text, &err_size);
-  QuickTicks quick;
+  bench::QuickTicks quick;
   const sim::BoardCounters before = pc.boards.lpt1.Counters();
   Run run;
   {

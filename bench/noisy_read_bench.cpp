@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/quick_ticks.h"
 #include "cli/cli_options.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
@@ -32,16 +33,6 @@ constexpr std::uint32_t kBlock = 256;
 // Block reads of a clean run: the CPU check, two per block, the look below the window.
 constexpr std::uint64_t kCleanReads = 1 + 2 * (kBytes / kBlock) + 1;
 constexpr int kDefaultJobs = 6;
-
-// Milliseconds that pass one per read: the JtagInit waits cost nothing.
-class QuickTicks final : public jtag::TickSource {
- public:
-  std::uint32_t NowMs() override { return now_++; }
-  void SleepMs(std::uint32_t ms) override { now_ += ms; }
-
- private:
-  std::uint32_t now_ = 0;
-};
 
 struct Level {
   std::uint32_t per_million;
@@ -77,7 +68,7 @@ Result RunSeed(std::uint32_t per_million, int seed, const std::string& dump) {
   char* err_text = nullptr;
   std::size_t err_size = 0;
   std::FILE* err = ::open_memstream(&err_text, &err_size);
-  QuickTicks ticks;
+  bench::QuickTicks ticks;
   Result r;
   {
     cli::CliUserInterface ui(line.options, quiet, err, false);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/quick_ticks.h"
 #include "cli/cli_options.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
@@ -42,16 +43,6 @@ constexpr double kSuccessNeeded = 0.95;  // at the TDO levels that are judged
 constexpr double kCleanAccessesBefore = 174575602.0;
 constexpr double kCleanGrowthLimit = 1.01;
 constexpr std::size_t kSeedsShown = 4;  // per reason
-
-// Milliseconds that pass one per read: the JtagInit waits cost nothing.
-class QuickTicks final : public jtag::TickSource {
- public:
-  std::uint32_t NowMs() override { return now_++; }
-  void SleepMs(std::uint32_t ms) override { now_ += ms; }
-
- private:
-  std::uint32_t now_ = 0;
-};
 
 enum class Line : std::uint8_t { kTdo, kTdi };
 
@@ -107,7 +98,7 @@ RunResult RunOnce(const std::string& image_path, const std::vector<std::uint8_t>
   char* err_text = nullptr;
   std::size_t err_size = 0;
   std::FILE* err = ::open_memstream(&err_text, &err_size);
-  QuickTicks ticks;
+  bench::QuickTicks ticks;
   RunResult run;
   {
     cli::CliUserInterface ui(line.options, quiet, err, false);

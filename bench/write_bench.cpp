@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/quick_ticks.h"
 #include "board/trap_interface.h"
 #include "cli/cli_options.h"
 #include "cli/run_commands.h"
@@ -37,18 +38,6 @@ constexpr double kRealPortAccessSeconds = 1e-6;  // one in/out on an ISA-speed p
 constexpr double kPercent = 100.0;
 constexpr double kKib = 1024.0;
 constexpr std::uint32_t kWptr = board::TrapStartWptr(1000);  // past the stand-in image
-
-// Milliseconds that pass one per read and at once in a sleep: the JtagInit waits cost nothing,
-// so the runs compare the transfer alone. zelvok-jtag-cli itself waits them out
-// (bench/write_bench.sh).
-class QuickTicks final : public jtag::TickSource {
- public:
-  std::uint32_t NowMs() override { return now_++; }
-  void SleepMs(std::uint32_t ms) override { now_ += ms; }
-
- private:
-  std::uint32_t now_ = 0;
-};
 
 // The board's port, with every TDO sample the host reads written down.
 class RecordingDriver final : public port::PortDriver {
@@ -147,7 +136,7 @@ struct PreparedBoard {
     cli::ConfigureSimBoards(options.sim, boards);
     std::FILE* quiet = std::fopen("/dev/null", "w");
     cli::CliUserInterface ui(options, quiet, stderr, false);
-    QuickTicks ticks;
+    bench::QuickTicks ticks;
     const int result =
         cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options, pc));
     std::fclose(quiet);
@@ -167,7 +156,7 @@ struct PreparedBoard {
 int RunWrite(const cli::CliOptions& options, port::LptPort::DriverFactory drivers) {
   std::FILE* quiet = std::fopen("/dev/null", "w");
   cli::CliUserInterface ui(options, quiet, stderr, false);
-  QuickTicks ticks;
+  bench::QuickTicks ticks;
   const int status = cli::RunCommands(options, std::move(drivers), ticks, ui);
   std::fclose(quiet);
   return status;
@@ -208,7 +197,7 @@ class CommandCosts {
     void AppendLog(const std::string&) override {}
   } quiet_;
   sim::SimBoards boards_;
-  QuickTicks ticks_;
+  bench::QuickTicks ticks_;
   program::ProgramState state_;
   std::uint64_t init_ = 0;
   std::uint64_t read_ = 0;

@@ -26,16 +26,8 @@ void PrepareApplication() {
 
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
                port::LptPort::DriverFactory drivers, files::TrapImageSource trap_image) {
-  switch (FindOwnOption(argc, argv)) {
-    case OwnOption::kHelp:
-      std::fputs(HelpText(program, kQtOptions).c_str(), stdout);
-      return 0;
-    case OwnOption::kVersion:
-      std::fputs(VersionText(program).c_str(), stdout);
-      return 0;
-    case OwnOption::kNone:
-      break;
-  }
+  if (const std::optional<int> answered = AnswerOwnOption(program, argc, argv, kQtOptions))
+    return *answered;
   // Only Qt knows every option it and its platform plugin take, so the check waits for it.
   QApplication application(argc, argv);
   if (const std::optional<std::string> unknown = FirstUnknownOption(argc, argv)) {

@@ -20,16 +20,8 @@ constexpr ToolkitOptions kWin32Options{"", "",
 
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
                port::LptPort::DriverFactory drivers, files::TrapImageSource trap_image) {
-  switch (FindOwnOption(argc, argv)) {
-    case OwnOption::kHelp:
-      std::fputs(HelpText(program, kWin32Options).c_str(), stdout);
-      return 0;
-    case OwnOption::kVersion:
-      std::fputs(VersionText(program).c_str(), stdout);
-      return 0;
-    case OwnOption::kNone:
-      break;
-  }
+  if (const std::optional<int> answered = AnswerOwnOption(program, argc, argv, kWin32Options))
+    return *answered;
   if (const std::optional<std::string> unknown = FirstUnknownOption(argc, argv)) {
     std::fputs(UnknownOptionText(program, *unknown).c_str(), stderr);
     return kUsageErrorStatus;

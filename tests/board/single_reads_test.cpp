@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                        LinkMode::kChecked, false, kWord, kAckLost, "read", kWord, 2},
         SingleReadCase{"AgainOnFailureEveryReadFails", Read::kAgainOnFailure, LinkMode::kChecked,
                        false, kWord, kEveryReplyCut, "failed", 0, 4},
-        SingleReadCase{"WindowsLinkTakesTheFailure", Read::kAgainOnFailure, LinkMode::kExact, false,
+        SingleReadCase{"ExactLinkTakesTheFailure", Read::kAgainOnFailure, LinkMode::kExact, false,
                        kWord, kAckLost, "failed", 0, 1},
         // Trap_Wptr: two whole reads that agree.
         SingleReadCase{"ConfirmedClean", Read::kConfirmed, LinkMode::kChecked, false, kWord, kNone,

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,6 +118,16 @@ class EndToEnd : public ::testing::Test {
     return names;
   }
 
+  // The first word sha256sum prints for `path`; empty when it could not run.
+  static std::string Sha256SumOf(const std::string& path) {
+    std::string sum;
+    if (std::FILE* tool = ::popen(("sha256sum '" + path + "'").c_str(), "r")) {
+      for (int c; (c = std::fgetc(tool)) != EOF && c != ' ';) sum += static_cast<char>(c);
+      ::pclose(tool);
+    }
+    return sum;
+  }
+
   testing_support::ScratchDir dir{"zelvok-cli-e2e"};
 };
 
@@ -165,6 +176,8 @@ TEST_F(EndToEnd, AsAScriptAtTheBenchUsesIt) {
       said[0].rfind("zelvok-jtag-cli: read: 2097152 bytes read into " + Path("a.bin") + " in ", 0),
       0u)
       << said[0];
+  // The line's checksum is the one a user compares with: sha256sum's of the dump.
+  EXPECT_EQ(said[0].substr(said[0].rfind(' ') + 1), Sha256SumOf(Path("a.bin")));
 
   const Outcome quiet = Run({"--simulate", "--size", "2M", "-q", "read", Path("q.bin")});
   EXPECT_EQ(quiet.status, 0);

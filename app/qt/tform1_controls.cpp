@@ -25,7 +25,8 @@ constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::WindowTitleHint |
                                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                                          Qt::MSWindowsFixedSizeDialogHint;
 
-const FormControl& Spec(const char* name) {
+// The form table's row of the control `name`.
+const FormControl& Row(const char* name) {
   return *FindFormControl(name);
 }
 
@@ -35,10 +36,10 @@ QRect RectOf(const FormControl& control) {
 
 // Fonts by family and pixel height; fontconfig maps the families to metric-compatible faces.
 // Qt keeps text as Unicode, so the log needs no character set of its own.
-QFont PixelFont(const FormFont& spec, QFont::StyleHint hint) {
-  QFont font(QString::fromLatin1(spec.family));
-  font.setPixelSize(spec.pixels);
-  font.setBold(spec.bold);
+QFont PixelFont(const FormFont& face, QFont::StyleHint hint) {
+  QFont font(QString::fromLatin1(face.family));
+  font.setPixelSize(face.pixels);
+  font.setBold(face.bold);
   // Where no face of that family and no alias exists, stay with its kind of face.
   font.setStyleHint(hint);
   // Whole-pixel advances, 8 pixels a character in Courier New 14: the widths of the controls
@@ -49,27 +50,26 @@ QFont PixelFont(const FormFont& spec, QFont::StyleHint hint) {
 
 template <typename Control, typename Parent>
 Control* Make(Parent* parent, const char* name) {
-  const FormControl& spec = Spec(name);
+  const FormControl& row = Row(name);
   auto* control = new Control(parent);
-  control->setObjectName(QString::fromLatin1(spec.name));
-  control->setGeometry(RectOf(spec));
+  control->setObjectName(QString::fromLatin1(row.name));
+  control->setGeometry(RectOf(row));
   return control;
 }
 
 template <typename Control, typename Parent>
 Control* MakeCaptioned(Parent* parent, const char* name) {
   Control* control = Make<Control>(parent, name);
-  control->setText(QString::fromLatin1(Spec(name).caption));
-  if constexpr (std::is_base_of_v<QAbstractButton, Control>)
-    control->setChecked(Spec(name).checked);
+  control->setText(QString::fromLatin1(Row(name).caption));
+  if constexpr (std::is_base_of_v<QAbstractButton, Control>) control->setChecked(Row(name).checked);
   return control;
 }
 
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name) {
   QGroupBox* box = Make<QGroupBox>(parent, name);
-  box->setTitle(QString::fromLatin1(Spec(name).caption));
+  box->setTitle(QString::fromLatin1(Row(name).caption));
   // Its controls take this font from it.
-  box->setFont(PixelFont(Spec(name).font, QFont::TypeWriter));
+  box->setFont(PixelFont(Row(name).font, QFont::TypeWriter));
   return box;
 }
 
@@ -97,11 +97,11 @@ void TForm1::CreateControls() {
   Button7 = MakeCaptioned<QPushButton>(GroupBox3, "Button7");
   Button6 = MakeCaptioned<QPushButton>(GroupBox3, "Button6");
   Label1 = MakeCaptioned<QLabel>(GroupBox3, "Label1");
-  Label1->setFont(PixelFont(Spec("Label1").font, QFont::TypeWriter));
+  Label1->setFont(PixelFont(Row("Label1").font, QFont::TypeWriter));
   Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
   Memo1 = Make<QPlainTextEdit>(this, "Memo1");
-  Memo1->setFont(PixelFont(Spec("Memo1").font, QFont::TypeWriter));
+  Memo1->setFont(PixelFont(Row("Memo1").font, QFont::TypeWriter));
   Memo1->setReadOnly(true);
   Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

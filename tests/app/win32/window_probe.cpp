@@ -188,8 +188,8 @@ void PrintForm() {
 
 void PrintControls() {
   for (std::size_t i = 0; i < app::kFormControls.size(); ++i) {
-    const app::FormControl& spec = app::kFormControls[i];
-    HWND control = ControlNamed(spec.name);
+    const app::FormControl& row = app::kFormControls[i];
+    HWND control = ControlNamed(row.name);
     RECT rect;
     GetWindowRect(control, &rect);
     MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
@@ -199,8 +199,8 @@ void PrintControls() {
     std::string caption = Utf8(TextOf(control));
     for (std::size_t at = 0; (at = caption.find("\r\n", at)) != std::string::npos; at += 4)
       caption.replace(at, 2, "\\r\\n");
-    std::printf("%s|%s|%ld,%ld,%ld,%ld|%s|%s|%s|%s|%s\n", spec.name, ClassOf(control).c_str(),
-                rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, spec.parent,
+    std::printf("%s|%s|%ld,%ld,%ld,%ld|%s|%s|%s|%s|%s\n", row.name, ClassOf(control).c_str(),
+                rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, row.parent,
                 caption.c_str(), IsWindowEnabled(control) ? "enabled" : "disabled",
                 checked ? "checked" : "-", Kind(control).c_str());
   }

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/quick_ticks.h"
+#include "bench/quiet_run.h"
 #include "cli/cli_options.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
@@ -63,25 +63,10 @@ Result RunSeed(std::uint32_t per_million, int seed, const std::string& dump) {
                                          dump};
   const cli::ParsedLine line = cli::ParseCommandLine(args);
   sim::SimulatedPc pc;
-  cli::ConfigureSimBoards(line.options.sim, pc.boards);
-  std::FILE* quiet = std::fopen("/dev/null", "w");
-  char* err_text = nullptr;
-  std::size_t err_size = 0;
-  std::FILE* err = ::open_memstream(&err_text, &err_size);
-  bench::QuickTicks ticks;
+  const bench::QuietRun run = bench::RunQuietly(line, pc);
   Result r;
-  {
-    cli::CliUserInterface ui(line.options, quiet, err, false);
-    r.status = cli::RunCommands(line.options, pc.Drivers(), ticks, ui,
-                                cli::SimulatedTrapImage(line.options, pc));
-  }
-  std::fclose(err);
-  std::string text(err_text, err_size);
-  std::free(err_text);
-  std::fclose(quiet);
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  const std::size_t last = text.rfind('\n');
-  r.reason = text.substr(last == std::string::npos ? 0 : last + 1);
+  r.status = run.status;
+  r.reason = run.reason;
   r.errors = pc.boards.lpt1.Counters().tdo_errors;
   std::uint64_t reads = 0;
   for (const sim::DecodedCommand& c : pc.boards.lpt1.Commands())

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/quick_ticks.h"
+#include "bench/quiet_run.h"
 #include "cli/cli_options.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
@@ -93,25 +93,10 @@ RunResult RunOnce(const std::string& image_path, const std::vector<std::uint8_t>
     std::exit(cli::kExitUsage);
   }
   sim::SimulatedPc pc;
-  cli::ConfigureSimBoards(line.options.sim, pc.boards);
-  std::FILE* quiet = std::fopen("/dev/null", "w");
-  char* err_text = nullptr;
-  std::size_t err_size = 0;
-  std::FILE* err = ::open_memstream(&err_text, &err_size);
-  bench::QuickTicks ticks;
+  const bench::QuietRun quiet = bench::RunQuietly(line, pc);
   RunResult run;
-  {
-    cli::CliUserInterface ui(line.options, quiet, err, false);
-    run.status = cli::RunCommands(line.options, pc.Drivers(), ticks, ui,
-                                  cli::SimulatedTrapImage(line.options, pc));
-  }
-  std::fclose(err);
-  std::fclose(quiet);
-  std::string text(err_text, err_size);
-  std::free(err_text);
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  const std::size_t last = text.rfind('\n');
-  run.reason = last == std::string::npos ? text : text.substr(last + 1);
+  run.status = quiet.status;
+  run.reason = quiet.reason;
   const sim::BoardCounters counters = pc.boards.lpt1.Counters();
   run.accesses = counters.data_writes + counters.status_reads;
   run.errors = counters.tdo_errors + counters.tdi_errors;

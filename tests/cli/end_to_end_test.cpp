@@ -359,7 +359,7 @@ TEST_F(EndToEnd, ATrapImageOfOurOwnOnTheSimulatedBoardIsSaidToRunNoCode) {
             (Lines{"zelvok-jtag-cli: --trap with --simulate: the simulated board takes any image "
                    "and runs no code",
                    "zelvok-jtag-cli: connect: trap handler started (" + Path("own.img") +
-                       ", 64 bytes)"}));
+                       ", 64 bytes): not Zelvok Jtag's own handler (no live identity)"}));
   // One that cannot be had keeps its exit 1 to the one reason.
   const Outcome missing = Run({"--simulate", "--trap", Path("none.img"), "connect"});
   EXPECT_EQ(missing.status, 1);

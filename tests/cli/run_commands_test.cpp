@@ -75,7 +75,8 @@ TEST_F(RunCommandsTest, TwoReadsRunInOrderOnTheSameBoardAndLink) {
     EXPECT_EQ(command.length, 252u);
     ++reads;
   }
-  EXPECT_EQ(reads, 2 * (1 + 2 * 8323u));  // per read: the CPU check, then 8323 blocks, twice
+  // Per read: the CPU check, the look for our own handler's identity, then 8323 blocks, twice.
+  EXPECT_EQ(reads, 2 * (2 + 2 * 8323u));
 }
 
 TEST_F(RunCommandsTest, TheFirstFailingCommandStopsTheRestAndExits1WithoutAFile) {
@@ -104,15 +105,17 @@ TEST_F(RunCommandsTest, AReadStoppedHalfWayExits1AndTheNextCommandDoesNotRun) {
 }
 
 TEST_F(RunCommandsTest, TheCheckedLinkReadsAgainABlockTheWindowsLinkWouldLoseAndVSaysSo) {
-  // Five bytes per block read, the CPU check's first, then two reads per block: byte 50 is the
-  // command byte of the fifth block's second read, and goes unacknowledged. The link has shown
-  // an error: that block and every later one are kept on three reads with the same bytes.
-  boards.lpt1.DropAckAt(50);
+  // Five bytes per block read, the CPU check's first, the look for our own handler's identity,
+  // then two reads per block: byte 55 is the command byte of the fifth block's second read, and
+  // goes unacknowledged. The link has shown an error: that block and every later one are kept
+  // on three reads with the same bytes.
+  boards.lpt1.DropAckAt(55);
   EXPECT_EQ(Run({"--simulate", "-v", "read", Path("a.bin")}), cli::kExitDone);
   EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, 0x7FF00000, 0x100000));
   std::size_t window_reads = 0;
   for (const sim::DecodedCommand& c : boards.lpt1.Commands())
-    window_reads += c.kind == sim::CommandKind::kBlockRead && c.address >= 0x7FF00000;
+    window_reads +=
+        c.kind == sim::CommandKind::kBlockRead && c.address >= 0x7FF00000 && c.address < 0x80000000;
   EXPECT_EQ(window_reads, 2 * 4u + 4 + 3 * 4091u) << "four blocks on two reads, one on four";
   const Lines reasons = ErrLines();
   EXPECT_NE(std::find(reasons.begin(), reasons.end(),
@@ -226,7 +229,7 @@ TEST_F(RunCommandsTest, TheWholeJobOnOneLineExits0AndLeavesTheImageInTheFlash) {
   EXPECT_EQ(
       said[0],
       "zelvok-jtag-cli: connect: trap handler started (the simulation's built-in stand-in for "
-      "trap.bin, 1000 bytes)");
+      "trap.bin, 1000 bytes): not Zelvok Jtag's own handler (no live identity)");
   EXPECT_EQ(said[1], "zelvok-jtag-cli: erase: flash window 7FE00000..7FFFFFFF erased");
   EXPECT_EQ(said[2], "zelvok-jtag-cli: blank-check: all 0xFF (7FE00000..7FFFFFFF)");
   EXPECT_TRUE(cli_testing::IsResult(said[3], "write", "300000 bytes written and verified in"))
@@ -377,12 +380,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "ADR Okunamadi[7FF00900]",
                   "read: the block read at 7FF00900 failed: the link dropped; the dump file was "
                   "not changed"},
-        // Reply 0 is the CPU check's, then two per block: the tenth block's reads, all 16 the
-        // loop may spend on it, each come back with a bit wrong, and no two the same.
+        // Reply 0 is the CPU check's, reply 1 the look for our own handler's identity, then two
+        // per block: the tenth block's reads, all 16 the loop may spend on it, each come back
+        // with a bit wrong, and no two the same.
         FaultCase{"ReadOnALinkSoNoisyThatNoTwoReadsAgree",
                   [](sim::Board& b) {
                     for (std::uint32_t read = 0; read < 16; ++read)
-                      b.CorruptReplyByte(19 + read, read / 8,
+                      b.CorruptReplyByte(20 + read, read / 8,
                                          static_cast<std::uint8_t>(1U << read % 8));
                   },
                   {"read", "IMG.dump"},
@@ -391,8 +395,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "dump file was not changed"},
         FaultCase{"VerifyOnALinkSoNoisyThatNoTwoReadsAgree",
                   [](sim::Board& b) {
+                    // After the CPU check's reply and the look's.
                     for (std::uint64_t read = 0; read < 3; ++read)
-                      b.CorruptReplyByte(1 + read, 7, static_cast<std::uint8_t>(1U << read));
+                      b.CorruptReplyByte(2 + read, 7, static_cast<std::uint8_t>(1U << read));
                   },
                   {"verify", "IMG"},
                   "ADR Okunamadi[7FF00000]",
@@ -524,7 +529,7 @@ struct TrapImageCase {
   const char* file;     // under the test's directory; "" for none made
   bool directory;       // make a directory of that name instead
   std::uint64_t size;   // of the file made
-  const char* problem;  // what the reason says after the path
+  const char* problem;  // what the reason says after the path; "" when nothing is found
 };
 
 class RunCommandsNeedsATrapImage : public RunCommandsTest,
@@ -546,15 +551,26 @@ TEST_P(RunCommandsNeedsATrapImage, BeforeTheBoardIsTouchedAndSaysEveryPlaceSearc
     return c.directory || c.size > 0 ? found : places.front();
   };
   search.places = [&](const std::string&) { return places; };
+  // Something is there, as the search saw it.
+  search.is_file = [](const std::string& path) { return std::filesystem::exists(path); };
 
   const cli::ParsedLine line = cli::ParseCommandLine({"connect", "erase"});
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
   EXPECT_EQ(cli::RunCommands(line.options, sim::MakeSimDriverFactory(boards), ticks, ui, search),
             cli::kExitFailed);
   const std::string tried = c.directory || c.size > 0 ? found : places.front();
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: connect: cannot read " + tried + ": " + c.problem +
-                              "; searched, in order: " + places[0] + ", " + places[1] +
-                              "; the board was not touched"});
+  // Found nowhere: what is wrong and what to do come first.
+  const std::string what = c.problem[0] == '\0'
+                               ? std::string(
+                                     "no trap.bin found, and erase and write need it: "
+                                     "the tool's own trap handler comes with it (the "
+                                     "package installs it as "
+                                     "/usr/share/zelvok-jtag/trap.bin; install the "
+                                     "package again), or put a trap.bin of your own at ") +
+                                     places[1] + " or beside the program, where it is found first"
+                               : "cannot read " + tried + ": " + c.problem;
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: connect: " + what + "; searched, in order: " +
+                              places[0] + ", " + places[1] + "; the board was not touched"});
   EXPECT_EQ(out.Text(), "");
   EXPECT_EQ(boards.lpt1.Counters().data_writes, 0u);
   EXPECT_EQ(boards.lpt1.Counters().status_reads, 0u);
@@ -562,7 +578,7 @@ TEST_P(RunCommandsNeedsATrapImage, BeforeTheBoardIsTouchedAndSaysEveryPlaceSearc
 
 INSTANTIATE_TEST_SUITE_P(
     Images, RunCommandsNeedsATrapImage,
-    ::testing::Values(TrapImageCase{"Nowhere", "", false, 0, "No such file or directory"},
+    ::testing::Values(TrapImageCase{"Nowhere", "", false, 0, ""},
                       TrapImageCase{"ADirectory", "b/trap.bin", true, 0, "not a regular file"},
                       TrapImageCase{"LargerThanAMebibyte", "b/trap.bin", false, (1u << 20) + 1,
                                     "1048577 bytes, 1 MiB or more, which no trap handler is: it "
@@ -583,7 +599,8 @@ TEST_F(RunCommandsTest, VerboseNamesTheTrapImageWithItsSizeThenTheWayToThePort) 
                    "zelvok-jtag-cli: --trap with --simulate: the simulated board "
                    "takes any image and runs no code",
                    "zelvok-jtag-cli: LPT1: simulated board on 0x378",
-                   "zelvok-jtag-cli: connect: trap handler started (" + own + ", 600 bytes)"}));
+                   "zelvok-jtag-cli: connect: trap handler started (" + own +
+                       ", 600 bytes): not Zelvok Jtag's own handler (no live identity)"}));
 }
 
 TEST_F(RunCommandsTest, AReadAskedToStopExitsWith128PlusTheSignalAndLeavesTheDumpAlone) {
@@ -824,22 +841,23 @@ TEST_P(RunCommandsUnsure, NamesThePieceOrTheEraseAndTheWordRead) {
   EXPECT_EQ(ErrLines(), Lines{std::string("zelvok-jtag-cli: ") + c.reason});
 }
 
-// A run's link bytes before the command word: the CPU check (5) and Trap_Wptr, read twice to
-// believe it (5 each), then for the write the look at the flash (5) and the piece's 17 block
-// writes (4181); then the idle word and the parameters (9 each).
+// A run's link bytes before the command word: the CPU check (5), the look for our own
+// handler's identity, which this trap handler has not (5), and Trap_Wptr, read twice to believe
+// it (5 each), then for the write the look at the flash (5) and the piece's 17 block writes
+// (4181); then the idle word and the parameters (9 each).
 INSTANTIATE_TEST_SUITE_P(
     Commands, RunCommandsUnsure,
     ::testing::Values(
         UnsureCase{"Erase",
                    {"erase"},
-                   5 + 2 * 5 + 2 * 9,
+                   5 + 5 + 2 * 5 + 2 * 9,
                    "erase: the erase command for 7FF00000 was not acknowledged, and its status "
                    "word reads 00000402, neither the command nor the idle word written before "
                    "it: whether the trap handler took it is not known; power-cycle the board, "
                    "then connect and erase again"},
         UnsureCase{"Write",
                    {"write", "IMG"},
-                   5 + 2 * 5 + 5 + 4181 + 5 * 9,
+                   5 + 5 + 2 * 5 + 5 + 4181 + 5 * 9,
                    "write: the program command for the piece at 7FF00000 was not acknowledged, "
                    "and its status word reads 00000102, neither the command nor the idle word "
                    "written before it: whether the trap handler took it is not known; the flash "

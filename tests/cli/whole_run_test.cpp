@@ -667,8 +667,9 @@ TEST_P(RunLooksBelowTheWindow, AndWarnsOnlyWhenAChipOfItsOwnAnswersThere) {
   if (c.warned) {
     EXPECT_EQ(said[1], LooksLike2Mb("read"));
   }
-  // The CPU check, and every block twice as the checked link reads them.
-  const int own_reads = 1 + 2 * static_cast<int>(window / 256);
+  // The CPU check, the look for our own handler's identity, and every block twice as the
+  // checked link reads them.
+  const int own_reads = 2 + 2 * static_cast<int>(window / 256);
   int reads = 0;
   for (const sim::DecodedCommand& d : pc.boards.lpt1.Commands())
     reads += d.kind == sim::CommandKind::kBlockRead;

@@ -153,13 +153,13 @@ std::string TrapImageProblem(const TrapImageSource& source, const std::string& n
 std::string NoTrapImageReason(const std::string& name, const std::vector<std::string>& places,
                               PathStyle style) {
   const bool windows = style == PathStyle::kWindows;
-  std::string text = "no " + name + " found, and erase and write need it: the tool's own trap " +
-                     "handler comes with it (" +
-                     (windows ? std::string("in the ZIP, beside zelvok-jtag-cli.exe") +
-                                    "; unpack the whole ZIP again"
-                              : std::string("the package installs it as ") + kPackagedTrapImage +
-                                    "; install the package again") +
-                     ")";
+  std::string text =
+      "no " + name + " found, and erase and write need it: the tool's own trap " +
+      "handler comes with it (" +
+      (windows ? std::string("in the ZIP, beside the .exe files") + "; unpack the whole ZIP again"
+               : std::string("the package installs it as ") + kPackagedTrapImage +
+                     "; install the package again") +
+      ")";
   // The user's own place is searched before every system-wide one.
   constexpr std::size_t kUsersOwn = 1;
   if (places.size() > kUsersOwn)

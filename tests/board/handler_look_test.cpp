@@ -7,7 +7,7 @@
 
 #include "board/handler_look.h"
 #include "board/our_handler.h"
-#include "tests/board/played_handler.h"
+#include "tests/support/played_handler.h"
 
 namespace {
 

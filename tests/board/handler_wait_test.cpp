@@ -9,7 +9,7 @@
 
 #include "board/handler_wait.h"
 #include "board/our_handler.h"
-#include "tests/board/played_handler.h"
+#include "tests/support/played_handler.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "board/handler_table.h"
 #include "board/trap_interface.h"
 #include "port/lpt_table.h"
+#include "program/flash_findings.h"
 #include "program/program_state.h"
 #include "program/shell.h"
 #include "sim/sim_port_driver.h"
@@ -100,6 +101,27 @@ struct PlayedHandler {
     Put(board::kTrapWptrAddress, kWptr);
     PutMailbox(board::TrapMailbox::Command, board::kHandlerIdle);
     beating = true;
+  }
+  // What a probe found, as the handler keeps it in its table.
+  void PutFindings(const program::FlashFindings& f) {
+    PutTable(trap_layout::TableFindings,
+             f.usable ? trap_layout::FindingsReady : trap_layout::FindingsNoFlash);
+    PutTable(trap_layout::TableCommandSet, f.command_set);
+    PutTable(trap_layout::TableCfi, f.cfi ? 1 : 0);
+    PutTable(trap_layout::TableBusWidth, f.bus_width);
+    PutTable(trap_layout::TableChipSize, f.chip_size);
+    PutTable(trap_layout::TableMaker, f.maker);
+    PutTable(trap_layout::TableDevice, f.device);
+    PutTable(trap_layout::TableBlockCount, f.block_count);
+    PutTable(trap_layout::TableRegionCount, f.region_count);
+    for (std::uint32_t r = 0; r < f.regions.size(); ++r) {
+      const std::uint32_t at = trap_layout::TableRegions + r * 12;
+      PutTable(at, f.regions[r].start);
+      PutTable(at + 4, f.regions[r].block_size);
+      PutTable(at + 8, f.regions[r].blocks);
+    }
+    PutTable(trap_layout::TableEraseTimeoutMs, f.erase_timeout_ms);
+    PutTable(trap_layout::TableProgramTimeoutUs, f.program_timeout_us);
   }
   void Beat() {
     if (!beating) return;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -237,6 +238,9 @@ TEST_P(ChipIdentity, AnswersTheCfiQueryWithItsGeometryAnywhereInTheChip) {
   }
   if (c.bus_bytes == 2) {
     EXPECT_EQ(bus.Read(2 * 0x10), 'Q') << "query data on DQ0-DQ7 only";
+    EXPECT_EQ(chip->Read(2 * 0x10, 4, bus.now_), 'Q' | 'R' << 16) << "two cycles";
+  } else {
+    EXPECT_EQ(chip->Read(2 * 0x10 + 1, 1, bus.now_), 0) << "the word's high byte";
   }
   EXPECT_EQ(bus.Query16(0x13), c.command_set);
   EXPECT_EQ(std::uint32_t{1} << bus.Query(0x27), c.size);
@@ -290,6 +294,9 @@ TEST_P(ChipIdentity, GivesItsMakerAndDeviceInAutoselectAnywhereInTheChip) {
   for (std::uint32_t base : {0u, c.size / 2 + 0x200}) {
     EXPECT_EQ(bus.Read(base), c.maker) << base;
     EXPECT_EQ(bus.Read(base + 2), device) << base;
+  }
+  if (c.bus_bytes == 2) {
+    EXPECT_EQ(chip->Read(0, 4, bus.now_), c.maker | std::uint32_t{c.device} << 16);
   }
   bus.ReadArray();
   EXPECT_TRUE(chip->InReadArray());
@@ -1043,6 +1050,64 @@ TEST(SavedStateRefused, FromAnotherModelOrCutShortAndTheChipKeepsItsOwn) {
     EXPECT_EQ(chip->Array()[0], 0x42);
   }
 }
+
+// --- Any traffic ---
+
+class AnyTraffic : public testing::TestWithParam<IdentityCase> {};
+
+// Command bytes the chips know, so that random cycles reach every mode, mixed with noise.
+constexpr std::uint8_t kCommandBytes[] = {0xAA, 0x55, 0x90, 0x98, 0xA0, 0x80, 0x30, 0x10, 0xF0,
+                                          0xFF, 0x70, 0x50, 0x40, 0x20, 0xD0, 0x60, 0x01, 0x2F};
+
+TEST_P(AnyTraffic, LeavesTheCellsInPlaceAndTheWayBackToReadModeWorks) {
+  constexpr unsigned kSeed = 20270105;
+  std::mt19937 random(kSeed);
+  std::unique_ptr<FlashChip> chip = Made(GetParam().model);
+  ASSERT_NE(chip, nullptr);
+  Bus bus(*chip);
+  const auto any_offset = [&] { return static_cast<std::uint32_t>(random()); };
+  const auto any_command = [&] { return kCommandBytes[random() % sizeof kCommandBytes]; };
+  for (int round = 0; round < 200; ++round) {
+    for (int access = 0; access < 50; ++access) {
+      const unsigned width = 1u << (random() % 3);
+      const std::uint32_t offset = any_offset() & ~(width - 1);
+      switch (random() % 4) {
+        case 0:
+          chip->Read(offset, width, bus.now_);
+          break;
+        case 1:
+          chip->Write(offset, width, static_cast<std::uint32_t>(random()), bus.now_);
+          break;
+        case 2:
+          // Unlock cycles, now and then one of them wrong, then a command.
+          if (random() % 8) bus.Write(kFirstUnlock, 0xAA);
+          if (random() % 8) bus.Write(bus.SecondUnlock(), 0x55);
+          bus.Write(random() % 8 ? kFirstUnlock : offset, any_command());
+          break;
+        default:
+          bus.Write(random() % 4 ? offset : kQueryAddress, any_command());
+          break;
+      }
+      bus.now_ += random() % 3000;
+    }
+    ASSERT_EQ(chip->Array().size(), chip->Size());
+    // What the handler does after every command: wait, then the resets of both families.
+    for (std::uint32_t reset : {0xF0u, 0xF0u, 0x50u, 0xFFu, 0xFFu}) {
+      bus.WaitUntilReady();
+      bus.Write(0, reset);
+    }
+    bus.WaitUntilReady();
+    const std::uint32_t at = static_cast<std::uint32_t>(random()) % chip->Size() & ~3u;
+    EXPECT_EQ(chip->Read(at, 4, bus.now_),
+              std::uint32_t{chip->Array()[at]} | chip->Array()[at + 1] << 8 |
+                  chip->Array()[at + 2] << 16 | std::uint32_t{chip->Array()[at + 3]} << 24)
+        << "round " << round;
+    EXPECT_TRUE(chip->InReadArray()) << "round " << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, AnyTraffic, testing::ValuesIn(kIdentities),
+                         [](const auto& info) { return CaseName(info.param.model); });
 
 }  // namespace
 }  // namespace sim_test

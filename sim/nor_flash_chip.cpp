@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <string>
 
 #include "sim/memory_map.h"
 
@@ -118,10 +119,23 @@ bool NorFlashChip::EraseBlock(std::size_t block) {
 }
 
 void NorFlashChip::SaveCells(StateWriter& out) const {
+  out.U32(static_cast<std::uint32_t>(part_.name.size()));
+  for (char c : part_.name) out.U8(static_cast<std::uint8_t>(c));
   out.Bytes(cells_);
 }
 
 std::vector<std::uint8_t> NorFlashChip::LoadCells(StateReader& in) const {
+  // A state saved with another chip model would give this one cells and modes it never had.
+  const std::uint32_t length = in.U32();
+  std::string name;
+  for (std::uint32_t i = 0; i < length && i <= part_.name.size() && !in.Failed(); ++i) {
+    name.push_back(static_cast<char>(in.U8()));
+  }
+  if (in.Failed()) return {};
+  if (name != part_.name) {
+    in.Fail("the flash chip state is of model " + name + ", not " + std::string(part_.name));
+    return {};
+  }
   return in.Bytes(size_);
 }
 

@@ -69,7 +69,7 @@ class NorFlashChip : public FlashChip {
   // All ones, unless the block is stuck: false then.
   bool EraseBlock(std::size_t block);
 
-  // The cells, checked against this model's size on loading; a state machine takes them
+  // The model's name and the cells, both checked on loading; a state machine takes the cells
   // (TakeCells) only once the rest of its state has loaded too.
   void SaveCells(StateWriter& out) const;
   std::vector<std::uint8_t> LoadCells(StateReader& in) const;

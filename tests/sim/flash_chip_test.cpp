@@ -1046,7 +1046,7 @@ TEST(SavedStateRefused, FromAnotherModelOrCutShortAndTheChipKeepsItsOwn) {
     chip->Array()[0] = 0x42;
     sim::StateReader in(*bytes);
     chip->Load(in);
-    EXPECT_TRUE(in.Failed() || !in.AtEnd());
+    EXPECT_TRUE(in.Failed());
     EXPECT_EQ(chip->Array()[0], 0x42);
   }
 }

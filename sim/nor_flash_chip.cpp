@@ -13,6 +13,7 @@ namespace {
 constexpr unsigned kBitsPerByte = 8;
 constexpr std::uint32_t kByteMask = 0xFF;
 constexpr std::uint32_t kWordMask = 0xFFFF;
+constexpr unsigned kBitsPerX16Cycle = 16;  // an access of 4 bytes is two cycles on x16
 
 }  // namespace
 
@@ -54,7 +55,7 @@ std::uint32_t NorFlashChip::Read(std::uint32_t offset, unsigned bytes, std::uint
   const std::uint32_t word = offset & ~1u;
   if (bytes == 1) return (ReadCycle(word) >> (kBitsPerByte * (offset & 1))) & kByteMask;
   std::uint32_t value = ReadCycle(word);
-  if (bytes == 4) value |= std::uint32_t{ReadCycle((word + 2) & (size_ - 1))} << 16;
+  if (bytes == 4) value |= std::uint32_t{ReadCycle((word + 2) & (size_ - 1))} << kBitsPerX16Cycle;
   return value;
 }
 
@@ -79,7 +80,8 @@ void NorFlashChip::Write(std::uint32_t offset, unsigned bytes, std::uint32_t val
     return;
   }
   WriteCycle(word, value & kWordMask, now_ns);
-  if (bytes == 4) WriteCycle((word + 2) & (size_ - 1), (value >> 16) & kWordMask, now_ns);
+  if (bytes == 4)
+    WriteCycle((word + 2) & (size_ - 1), (value >> kBitsPerX16Cycle) & kWordMask, now_ns);
 }
 
 void NorFlashChip::SetStuckCell(std::uint32_t offset) {

@@ -52,8 +52,8 @@ class St20Cpu {
 
   // Executes up to `max_instructions` instructions (a prefix counts as one); returns how many
   // it executed, fewer when it stopped. A bus access may add stall cycles with Stall().
-  // An instruction that stops the CPU is not counted and leaves the registers as they were
-  // before it (memory it wrote before the fault stays written).
+  // An instruction that stops the CPU is not counted (its prefixes, which ran, are) and leaves
+  // the registers as they were before it (memory it wrote before the fault stays written).
   std::uint64_t Run(std::uint64_t max_instructions);
   // Called by the bus during an access: the access took `instructions` instruction times
   // more (a busy flash chip holding the bus); they count against the current Run's budget.

@@ -688,24 +688,65 @@ TEST(State, RefusesBytesThatAreNoCpu) {
   EXPECT_TRUE(bad_reader.Failed());
 }
 
-// Random bytes as code and random pointers: whatever they do, the CPU ends its run or stops
-// with a reason, and the bus never sees a misaligned access (RamBus fails the test if so).
-TEST(RandomImages, NeverCrashTheCpu) {
-  constexpr int kImages = 3000;
+// Whatever an image does, the CPU ends its run or stops with a reason, and the bus never sees
+// a misaligned access (RamBus fails the test if so). Random code stops within a few
+// instructions, mostly at a word access to a random address, so each image is started again
+// at random places until it has run a budget's worth.
+void RunRandomImage(RamBus& bus, std::mt19937& random, int seed) {
   constexpr std::uint64_t kBudget = 3000;
-  for (int seed = 0; seed < kImages; ++seed) {
-    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
-    RamBus bus;
-    for (std::uint8_t& byte : bus.Ram()) byte = static_cast<std::uint8_t>(random());
-    sim::St20Cpu cpu(bus);
+  sim::St20Cpu cpu(bus);
+  for (std::uint64_t total = 0; total < kBudget;) {
     cpu.Start(kRamBase + random() % kRamSize, kRamBase + (random() % kRamSize & ~3u));
-    const std::uint64_t done = cpu.Run(kBudget);
-    ASSERT_LE(done, kBudget) << "seed " << seed;
+    const std::uint64_t done = cpu.Run(kBudget - total);
+    ASSERT_LE(done, kBudget - total) << "seed " << seed;
+    ASSERT_EQ(done, cpu.Executed()) << "seed " << seed;
     if (!cpu.Running()) {
       ASSERT_NE(cpu.StopReason(), CpuStop::kNone) << "seed " << seed;
       ASSERT_FALSE(cpu.StopDetail().empty()) << "seed " << seed;
-      ASSERT_EQ(done, cpu.Executed()) << "seed " << seed;
     }
+    total += done + 1;
+  }
+}
+
+constexpr int kRandomImages = 3000;
+
+TEST(RandomImages, OfBytesNeverCrashTheCpu) {
+  for (int seed = 0; seed < kRandomImages; ++seed) {
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    RamBus bus;
+    for (std::uint8_t& byte : bus.Ram()) byte = static_cast<std::uint8_t>(random());
+    RunRandomImage(bus, random, seed);
+  }
+}
+
+// Images of the instructions the CPU knows, small operands and short prefixes: every
+// operation in many states of the stack.
+TEST(RandomImages, OfKnownInstructionsNeverCrashTheCpu) {
+  const std::vector<Bytes> secondaries = {
+      {0xF0},       {0xF1},       {0xF2},       {0xF4},       {0xF5},       {0xF6},
+      {0xF8},       {0xF9},       {0xFA},       {0xFC},       {0x21, 0xF3}, {0x21, 0xFB},
+      {0x21, 0xFF}, {0x22, 0xF0}, {0x22, 0xF1}, {0x22, 0xFC}, {0x23, 0xF2}, {0x23, 0xF3},
+      {0x23, 0xF4}, {0x23, 0xFA}, {0x23, 0xFB}, {0x23, 0xFC}, {0x23, 0xFF}, {0x24, 0xF0},
+      {0x24, 0xF1}, {0x24, 0xF2}, {0x24, 0xF6}, {0x24, 0xFA}, {0x24, 0xFB}, {0x24, 0xFD},
+      {0x25, 0xF2}, {0x25, 0xF3}, {0x25, 0xF6}, {0x25, 0xFA}, {0x25, 0xFF}, {0x27, 0xF4},
+      {0x27, 0xF5}, {0x27, 0xF7}, {0x27, 0xF8}, {0x28, 0xF1}, {0x2C, 0xF8}, {0x2C, 0xFA},
+      {0x2F, 0xF8}, {0x63, 0xF0}};
+  for (int seed = 0; seed < kRandomImages; ++seed) {
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    RamBus bus;
+    std::vector<std::uint8_t>& ram = bus.Ram();
+    for (std::size_t at = 0; at < ram.size();) {
+      if (random() % 2 == 0) {
+        for (std::uint8_t byte : secondaries[random() % secondaries.size()])
+          if (at < ram.size()) ram[at++] = byte;
+        continue;
+      }
+      // A primary with a small operand, sometimes after a prefix.
+      if (random() % 4 == 0) ram[at++] = static_cast<std::uint8_t>(0x20 | random() % 2);
+      if (at < ram.size())
+        ram[at++] = static_cast<std::uint8_t>(random() % 16 << 4 | random() % 16);
+    }
+    RunRandomImage(bus, random, seed);
   }
 }
 

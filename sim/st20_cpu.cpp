@@ -548,12 +548,14 @@ void St20Cpu::Secondary(std::uint32_t operation) {
 bool St20Cpu::Move() {
   // Byte by byte from Creg to Breg, ascending, as the manual defines it; overlap is
   // undefined there and gives whatever ascending order gives.
+  // The hardware copies by words: one instruction time for each word begun, charged as the
+  // copy goes so that the bus sees the time move.
   const std::uint32_t count = areg_;
   for (std::uint32_t i = 0; i < count; ++i) {
+    if (i % kBytesPerWord == 0) ++stall_;
     std::uint8_t value = 0;
     if (!ReadByte(creg_ + i, value) || !WriteByte(breg_ + i, value)) return false;
   }
-  stall_ += (std::uint64_t{count} + kBytesPerWord - 1) / kBytesPerWord;
   return true;
 }
 

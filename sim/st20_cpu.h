@@ -6,6 +6,14 @@
 //
 // It decodes from its own table, written from the manual alone: it shares nothing with the
 // project's assembler, so that each checks the other.
+//
+// The set: every primary; of the secondaries rev, dup, mint, ldpi, nop, lb, sb, ls, ss, move,
+// bsub, wsub, wsubdb, bcnt, wcnt, sum, diff, prod, add, sub, mul, div, rem, gt, gtu, and, or,
+// xor, not, shl, shr, csub0, ccnt1, cword, xword, xsword, bitrevword, bitrevnbits, crcword,
+// crcbyte, gcall, gajw, ret, lend. One process and no scheduler: j is a plain jump, and j 0
+// (the manual's breakpoint) stops the CPU. A register the manual leaves undefined (Creg after
+// a pop, the whole stack after j, call, lend or move) holds 0xDEADBEEF, so that a program
+// relying on one goes wrong here as it might on the real core.
 #pragma once
 
 #include <cstdint>

@@ -221,6 +221,16 @@ TEST(GeneralCallAndWorkspace, SwapAregWithIptrAndWptr) {
   EXPECT_EQ(g.cpu.Areg(), kWorkspace);
 }
 
+// j deschedules a real core, which then loses its stack: a program that keeps a value in a
+// register across a jump must not work here either.
+TEST(Jump, LeavesTheStackUndefined) {
+  Machine m;
+  ASSERT_EQ(m.Run({0x45, 0x46, 0x47, 0x01, 0x00}, 4), 4u);  // ldc 5; ldc 6; ldc 7; j +1
+  EXPECT_NE(m.cpu.Areg(), 7u);
+  EXPECT_NE(m.cpu.Breg(), 6u);
+  EXPECT_NE(m.cpu.Creg(), 5u);
+}
+
 // One operation on Areg = a, Breg = b, Creg = c, and the stack it leaves.
 struct StackCase {
   const char* name;

@@ -17,6 +17,8 @@ constexpr std::uint8_t kProgram = 0xA0;
 constexpr std::uint8_t kEraseSetup = 0x80;
 constexpr std::uint8_t kBlockErase = 0x30;
 constexpr std::uint8_t kChipErase = 0x10;
+constexpr std::uint8_t kUnlockBypass = 0x20;
+constexpr std::uint8_t kBypassResetConfirm = 0x00;  // after 90: leave unlock bypass
 constexpr std::uint8_t kCommandMask = 0xFF;
 
 // Command addresses: word addresses 555, 2AA and 55, which are the byte offsets AAA, 554 and
@@ -54,6 +56,7 @@ std::uint64_t AmdFlashChip::BusyUntil() const {
 
 void AmdFlashChip::PowerOn() {
   step_ = Step::kIdle;
+  bypass_ = false;
   busy_until_ = 0;
   Enter(Mode::kReadArray);
 }
@@ -139,6 +142,10 @@ void AmdFlashChip::WriteCycle(std::uint32_t offset, std::uint16_t data, std::uin
     return;
   }
   const std::uint8_t command = data & kCommandMask;
+  if (bypass_) {
+    BypassCycle(command);
+    return;
+  }
   const std::uint32_t address = offset & kDecodedCommandAddress;
   if (command == kReset) {
     step_ = Step::kIdle;
@@ -171,6 +178,9 @@ void AmdFlashChip::WriteCycle(std::uint32_t offset, std::uint16_t data, std::uin
         step_ = Step::kProgramData;
       } else if (command == kEraseSetup) {
         step_ = Step::kEraseSetup;
+      } else if (command == kUnlockBypass) {
+        bypass_ = true;
+        Enter(Mode::kReadArray);
       } else {
         WrongCycle();
       }
@@ -193,7 +203,28 @@ void AmdFlashChip::WriteCycle(std::uint32_t offset, std::uint16_t data, std::uin
       }
       return;
     case Step::kProgramData:
+    case Step::kBypassReset:
       return;
+  }
+}
+
+void AmdFlashChip::BypassCycle(std::uint8_t command) {
+  // Only the bypass program and the bypass reset count here, at any address; a reset after a
+  // time-out returns to the bypass.
+  if (mode_ == Mode::kTimedOut) {
+    if (command == kReset) Enter(Mode::kReadArray);
+    return;
+  }
+  if (step_ == Step::kBypassReset) {
+    step_ = Step::kIdle;
+    if (command == kBypassResetConfirm) {
+      bypass_ = false;
+      Enter(Mode::kReadArray);
+    }
+  } else if (command == kProgram) {
+    step_ = Step::kProgramData;
+  } else if (command == kAutoselect) {
+    step_ = Step::kBypassReset;
   }
 }
 
@@ -233,6 +264,7 @@ void AmdFlashChip::Save(StateWriter& out) const {
   out.U32(erase_end_);
   out.Bool(toggle_);
   out.Bool(erase_toggle_);
+  out.Bool(bypass_);
 }
 
 void AmdFlashChip::Load(StateReader& in) {
@@ -247,9 +279,10 @@ void AmdFlashChip::Load(StateReader& in) {
   const std::uint32_t erase_end = in.U32();
   const bool toggle = in.Bool();
   const bool erase_toggle = in.Bool();
+  const bool bypass = in.Bool();
   if (in.Failed()) return;
   if (mode > static_cast<std::uint8_t>(Mode::kTimedOut) ||
-      step > static_cast<std::uint8_t>(Step::kEraseSecondUnlock) ||
+      step > static_cast<std::uint8_t>(Step::kBypassReset) ||
       operation > static_cast<std::uint8_t>(Operation::kErase) || programmed > 0xFFFF ||
       erase_begin > erase_end || erase_end > Size()) {
     in.Fail("the state of flash chip " + std::string(Name()) + " does not fit it");
@@ -265,6 +298,7 @@ void AmdFlashChip::Load(StateReader& in) {
   erase_end_ = erase_end;
   toggle_ = toggle;
   erase_toggle_ = erase_toggle;
+  bypass_ = bypass;
   Enter(static_cast<Mode>(mode));
 }
 

@@ -1,9 +1,11 @@
 // The AMD/JEDEC command set (Am29LV160D, Am29LV800B, M29W160E data sheets): unlock cycles
 // (555 <- AA, 2AA <- 55, then the command; a wrong cycle returns to read mode), autoselect (90)
 // and CFI query (98 at 55) modes, word program (A0), block and chip erase (80, then 30 at the
-// block or 10), reset (F0). While an embedded algorithm runs, every read gives the status:
-// DQ7 the complement of the programmed bit (0 during erase), DQ6 toggling on each read, DQ5
-// set once the time limit has passed; a chip in that state stays there until a reset.
+// block or 10), reset (F0), unlock bypass (20; then A0 and the data for each word, 90 00 to
+// leave; nothing else counts in it, not even F0). While an embedded algorithm runs, every read
+// gives the status: DQ7 the complement of the programmed bit (0 during erase), DQ6 toggling on
+// each read, DQ5 set once the time limit has passed; a chip in that state stays there until a
+// reset.
 //
 // On an 8-bit bus the part is an x8/x16 one wired in byte mode (BYTE# low): its command
 // addresses are the byte offsets AAA/555 and the query's AA, and autoselect and query words
@@ -45,6 +47,7 @@ class AmdFlashChip final : public NorFlashChip {
     kEraseSetup,         // 80 seen: a second unlock follows
     kEraseFirstUnlock,   // ... its AA
     kEraseSecondUnlock,  // ... its 55: then 30 at the block, or 10 at 555
+    kBypassReset,        // 90 seen in unlock bypass: 00 leaves it
   };
   enum class Operation : std::uint8_t { kProgram, kErase };
 
@@ -54,6 +57,7 @@ class AmdFlashChip final : public NorFlashChip {
 
   void Enter(Mode mode);
   void WrongCycle();
+  void BypassCycle(std::uint8_t command);
   void Expect(bool right, Step next);
   void StartProgram(std::uint32_t offset, std::uint16_t data, std::uint64_t now_ns);
   void StartErase(std::size_t first_block, std::size_t end_block, std::uint64_t now_ns);
@@ -78,6 +82,7 @@ class AmdFlashChip final : public NorFlashChip {
   std::uint32_t erase_end_ = 0;
   bool toggle_ = false;        // DQ6 as the last status read left it
   bool erase_toggle_ = false;  // DQ2, which toggles only on reads in the erasing blocks
+  bool bypass_ = false;        // unlock bypass: A0 alone starts a program
 };
 
 }  // namespace sim

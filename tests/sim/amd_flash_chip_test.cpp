@@ -233,5 +233,58 @@ INSTANTIATE_TEST_SUITE_P(Models, AmdStatus,
                          testing::Values("amd16-top-2m", "amd16-bottom-1m", "amd8-2m", "nocfi-1m"),
                          [](const auto& info) { return CaseName(info.param); });
 
+// --- Unlock bypass ---
+
+TEST(UnlockBypass, ProgramsWithTwoCyclesAWordUntilNinetyZero) {
+  std::unique_ptr<FlashChip> chip = Made("amd16-top-2m");
+  ASSERT_NE(chip, nullptr);
+  Bus bus(*chip);
+  bus.AmdCommand(0x20);
+  EXPECT_TRUE(chip->InReadArray()) << "reads give the array in the bypass";
+  for (std::uint32_t at : {0x100u, 0x102u}) {
+    bus.Write(0x5000, 0xA0);  // at any address
+    bus.Write(at, at);
+    bus.WaitUntilReady();
+    EXPECT_EQ(bus.Read(at), at);
+  }
+  // F0 and the unlock cycles are no bypass commands: A0 alone still programs after them.
+  bus.Write(0, 0xF0);
+  bus.AmdCommand(0x90);
+  bus.Write(0x104, 0x0104);
+  bus.WaitUntilReady();
+  EXPECT_EQ(bus.Read(0x104), 0xFFFFu) << "A0 came only as a stray data cycle";
+  bus.Write(0, 0xA0);
+  bus.Write(0x104, 0x0104);
+  bus.WaitUntilReady();
+  EXPECT_EQ(bus.Read(0x104), 0x0104u);
+
+  bus.Write(0, 0x90);
+  bus.Write(0, 0x00);
+  bus.Write(0, 0xA0);
+  bus.Write(0x106, 0x0000);
+  bus.WaitUntilReady();
+  EXPECT_EQ(bus.Read(0x106), 0xFFFFu) << "the bypass is over";
+  bus.AmdCommand(0x90);
+  EXPECT_EQ(bus.Read(0), 0x0001u) << "and the unlock cycles work again";
+}
+
+TEST(UnlockBypass, AFailedProgramInTheBypassResetsBackIntoIt) {
+  std::unique_ptr<FlashChip> chip = Made("amd8-2m");
+  ASSERT_NE(chip, nullptr);
+  chip->Array()[0x10] = 0x00;
+  Bus bus(*chip);
+  bus.AmdCommand(0x20);
+  bus.Write(0, 0xA0);
+  bus.Write(0x10, 0xFF);
+  bus.WaitUntilReady();
+  EXPECT_TRUE(bus.Status(0x10) & kDq5);
+  bus.Write(0, 0xF0);
+  EXPECT_TRUE(chip->InReadArray());
+  bus.Write(0, 0xA0);
+  bus.Write(0x11, 0x5A);
+  bus.WaitUntilReady();
+  EXPECT_EQ(bus.Read(0x11), 0x5Au);
+}
+
 }  // namespace
 }  // namespace sim_test

@@ -507,6 +507,7 @@ const StateCase kStates[] = {
        bus.IntelErase(0x1FE000);
      }},
     {"IntelProgramPending", "intel16-2m", [](Bus& bus) { bus.Write(0x10, 0x40); }},
+    {"AmdUnlockBypass", "amd16-bottom-2m", [](Bus& bus) { bus.AmdCommand(0x20); }},
 };
 
 class SavedState : public testing::TestWithParam<StateCase> {};

@@ -62,15 +62,15 @@ constexpr auto kInstructions = std::to_array<Entry>({
     Secondary("div", 0x2C),         // 22 FC
     Secondary("dup", 0x5A),         // 25 FA
     Primary("eqc", Function::kEqc),
-    Secondary("fmul", 0x72),   // 27 F2
-    Secondary("gajw", 0x3C),   // 23 FC
-    Secondary("gcall", 0x06),  // F6
-    Secondary("gt", 0x09),     // F9
-    Secondary("gtu", 0x5F),    // 25 FF
+    Secondary("fmul", 0x72),      // 27 F2
+    Secondary("gajw", 0x3C),      // 23 FC
+    Secondary("gcall", 0x06),     // F6
+    Secondary("gt", 0x09),        // F9
+    Secondary("gtu", 0x5F),       // 25 FF
     Relative("j", Function::kJ),  // "jn" in the manual's text: j and its n run together
-    Secondary("ladd", 0x16),  // 21 F6
-    Secondary("lb", 0x01),    // F1
-    Secondary("lbx", 0xB9),   // 2B F9
+    Secondary("ladd", 0x16),      // 21 F6
+    Secondary("lb", 0x01),        // F1
+    Secondary("lbx", 0xB9),       // 2B F9
     Primary("ldc", Function::kLdc),
     Secondary("ldiff", 0x4F),  // 24 FF
     Secondary("ldiv", 0x1A),   // 21 FA

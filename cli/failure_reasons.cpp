@@ -354,11 +354,15 @@ std::string HandlerStalled(const Outcome& outcome, const CommandContext& context
 }
 
 std::string ChipSmaller(const Outcome& outcome, const CommandContext& context) {
-  constexpr std::uint64_t kMb = 0x100000;
-  return "the flash chip is " + std::to_string(outcome.count / kMb) + " MB, smaller than the " +
-         std::to_string(outcome.value / kMb) + " MB window from " + Hex8(outcome.address) + ": " +
-         Command(context) +
-         " would reach below the chip; use --size 1M (nothing was sent to the flash)";
+  const std::string sizes = "the flash chip is " + SizeWords(outcome.count) +
+                            ", smaller than the " + SizeWords(outcome.value) + " window from " +
+                            Hex8(outcome.address) + ": " + Command(context) +
+                            " would reach below the chip; ";
+  if (outcome.count >= program::kFlashSize1Mb)
+    return sizes + "use --size 1M (nothing was sent to the flash)";
+  return sizes +
+         "no window fits a chip this small, so erase and write cannot work on it (nothing was "
+         "sent to the flash)";
 }
 
 constexpr std::array kReasons = {

@@ -94,15 +94,6 @@ const char* CommandSetName(std::uint32_t command_set) {
   }
 }
 
-// "2 MB", "512 KB", or bytes for a size of neither.
-std::string SizeWords(std::uint32_t bytes) {
-  constexpr std::uint32_t kKb = 1024;
-  constexpr std::uint32_t kMb = kKb * kKb;
-  if (bytes >= kMb && bytes % kMb == 0) return std::to_string(bytes / kMb) + " MB";
-  if (bytes >= kKb && bytes % kKb == 0) return std::to_string(bytes / kKb) + " KB";
-  return std::to_string(bytes) + " bytes";
-}
-
 }  // namespace
 
 std::string HandlerWords(const CommandContext& context) {
@@ -188,6 +179,14 @@ std::string ReadAgainNote(const Outcome& outcome) {
 }  // namespace cli
 
 namespace cli {
+
+std::string SizeWords(std::uint64_t bytes) {
+  constexpr std::uint32_t kKb = 1024;
+  constexpr std::uint32_t kMb = kKb * kKb;
+  if (bytes >= kMb && bytes % kMb == 0) return std::to_string(bytes / kMb) + " MB";
+  if (bytes >= kKb && bytes % kKb == 0) return std::to_string(bytes / kKb) + " KB";
+  return std::to_string(bytes) + " bytes";
+}
 
 std::string ChipIds(const program::FlashFindings& f) {
   return "maker " + IdHex(f.maker) + " device " + IdHex(f.device);

@@ -33,6 +33,8 @@ std::string HandlerWords(const CommandContext& context);
 // What our handler found of the flash, e.g. "flash: CFI command set 0002 (AMD/JEDEC), x16,
 // 2 MB, 35 erase blocks, maker 01 device 22C4"; for a chip it does not know, only its IDs.
 std::string FlashNote(const program::FlashFindings& findings);
+// "2 MB", "512 KB", or bytes for a size of neither.
+std::string SizeWords(std::uint64_t bytes);
 // "maker 01 device 22C4": two hex digits for an ID that fits a byte, four for a 16-bit one.
 std::string ChipIds(const program::FlashFindings& findings);
 // The warning for a chip larger than the window; empty for any other.

@@ -108,12 +108,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "power-cycle the board, then connect and erase again"},
         HandlerCase{"AChipSmallerThanTheWindow", CommandId::kErase, Failure::kChipSmaller, 0x200000,
                     0x7FE00000, 0x100000,
-                    "the flash chip is 1024 KB, smaller than the 2048 KB window from 7FE00000: "
+                    "the flash chip is 1 MB, smaller than the 2 MB window from 7FE00000: "
                     "erase would reach below the chip; use --size 1M (nothing was sent to the "
                     "flash)"},
         HandlerCase{"AChipSmallerThanEitherWindow", CommandId::kWrite, Failure::kChipSmaller,
                     0x100000, 0x7FF00000, 0x80000,
-                    "the flash chip is 512 KB, smaller than the 1024 KB window from 7FF00000: "
+                    "the flash chip is 512 KB, smaller than the 1 MB window from 7FF00000: "
                     "write would reach below the chip; no window fits a chip this small, so erase "
                     "and write cannot work on it (nothing was sent to the flash)"}),
     [](const auto& info) { return std::string(info.param.name); });

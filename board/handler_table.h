@@ -11,6 +11,11 @@
 
 namespace board {
 
+// The mailbox's two words of ours are where the handler keeps them.
+static_assert(TrapMailbox::Progress == trap_layout::MailboxProgress);
+static_assert(TrapMailbox::FailAddress == trap_layout::MailboxFailAddress);
+static_assert(TrapCmdProgram == trap_layout::CmdProgram && TrapCmdErase == trap_layout::CmdErase);
+
 // Probe the flash (when not yet probed) and fill the findings.
 constexpr std::uint32_t TrapCmdIdentify = trap_layout::CmdIdentify;
 

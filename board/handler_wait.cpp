@@ -22,6 +22,10 @@ bool ReadCommandWordOnce(debuglink::DebugLink& link, std::uint32_t at, std::uint
 
 }  // namespace
 
+bool ClearHandlerProgress(debuglink::DebugLink& link, std::uint32_t wptr) {
+  return link.PokeWordRepeatable(wptr + TrapMailbox::Progress, 0);
+}
+
 HandlerWaitResult WaitOurHandler(debuglink::DebugLink& link, jtag::TickSource& ticks,
                                  std::uint32_t wptr, std::uint32_t command,
                                  const HandlerWaitBounds& bounds,
@@ -48,16 +52,17 @@ HandlerWaitResult WaitOurHandler(debuglink::DebugLink& link, jtag::TickSource& t
         result.end = HandlerEnd::kLinkDropped;
       return result;
     }
-    // Until the handler has taken the command the progress word is the last command's.
-    const bool counting = result.status != command;
+    // The command word may read the command itself all along: the link stores a word byte by
+    // byte, and its last bytes can land over the busy word of a handler that took the command
+    // as soon as its low bytes made it. The progress word tells all the same: the host cleared
+    // it before the command.
     std::uint32_t progress = 0;
-    if (counting &&
-        !debuglink::ReadWordAgainOnFailure(link, wptr + TrapMailbox::Progress, progress)) {
+    if (!debuglink::ReadWordAgainOnFailure(link, wptr + TrapMailbox::Progress, progress)) {
       result.end = HandlerEnd::kLinkDropped;
       return result;
     }
     const std::uint32_t now = ticks.NowMs();
-    if (counting && (!progress_known || progress != result.progress)) {
+    if (!progress_known || progress != result.progress) {
       progress_known = true;
       result.progress = progress;
       moved_at = now;

@@ -63,6 +63,10 @@ bool TrapErase(program::ProgramState& state, program::UserInterface& ui, std::ui
     return false;
   }
   const bool ours = state.trap.OurHandler;
+  if (ours && !board::ClearHandlerProgress(state.link, wptr)) {
+    why = MailboxWriteFailed(wptr + TrapMailbox::Progress);
+    return false;
+  }
   std::uint32_t status = 0;
   bool agreed = false;
   switch (board::GiveTrapCommand(state.link, wptr, board::TrapCmdErase, status, agreed,

@@ -51,7 +51,7 @@ TEST_P(HandlerWait, GoesOnWhileTheProgressMovesAndEndsAsTheHandlerSays) {
   PlayedHandler board;
   board.Start();
   board.PutMailbox(TrapMailbox::Command, kCommand);  // as the host left it
-  board.PutMailbox(TrapMailbox::Progress, 99);       // the last command's count
+  board.PutMailbox(TrapMailbox::Progress, 0);        // as the host clears it before a command
   board.PutMailbox(TrapMailbox::FailAddress, kFailAddress);
   board.Attach();
   // The course's times count from the wait's start.
@@ -108,7 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {0, 1},
                  1000},
         // Never taken: the command word stays as the host wrote it, and nothing counts.
-        WaitCase{"NeverTaken", {}, HandlerEnd::kStalled, {}, 0},
+        WaitCase{"NeverTaken", {}, HandlerEnd::kStalled, {0}, 0},
+        // Taken, its busy word overwritten by the last bytes of the host's own write of the
+        // command: the count still shows the handler at work.
+        WaitCase{"BusyWordLostUnderTheHostsWrite",
+                 {{2000, kCommand, 1}, {4000, kCommand, 2}, {6000, kCommand, 3}, {7000, Done(), 4}},
+                 HandlerEnd::kDone,
+                 {0, 1, 2, 3, 4},
+                 0},
         WaitCase{"FailsAtABlock",
                  {{10, Busy(), 0},
                   {1000, Busy(), 1},

@@ -120,7 +120,7 @@ G_QS            .equ    TW + 31         ; bytes between query (and ID) words as 
 G_TOP           .equ    TW + 32         ; 1: top-boot AMD chip, its CFI regions listed reversed
 G_CHIPBASE      .equ    TW + 33         ; 0x80000000 - size
 G_FAILADDR      .equ    TW + 34         ; the failing address a routine found
-G_MAYBEBUSY     .equ    TW + 35         ; 1: the status read busy all through the wait
+G_WAITED        .equ    TW + 35         ; 1: the probe has waited for a busy status once
 
 ; Bounds of the waits, in passes (a pass is a read, the heartbeat and the count: about 25
 ; instructions, 1.25 us at 20 instructions per us). Far above the data sheets' maxima (a word
@@ -174,18 +174,21 @@ idle:
         eqc     CmdProgram              ;   is taken, never a half-written one
         cj      idle_identify
         ldc     CmdProgram
+        stl     L_CMD
         j       take
 idle_identify:
         ldl     M_COMMAND
         eqc     CmdIdentify
         cj      idle_erase
         ldc     CmdIdentify
+        stl     L_CMD
         j       take
 idle_erase:
         ldl     M_COMMAND
         eqc     CmdErase
         cj      idle
         ldc     CmdErase
+        stl     L_CMD
         j       take
 
 ; ---- The table: fixed offsets the host reads at 0x80000140 + offset ------------------------
@@ -207,12 +210,11 @@ TableRegions:           .word 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0   ; address ord
 TableEraseTimeoutMs:    .word 0
 TableProgramTimeoutUs:  .word 0
 TableCause:             .word 0         ; the last failure's cause, 0 after a success
-; The handler's own variables (G_CB .. G_MAYBEBUSY).
+; The handler's own variables (G_CB .. G_WAITED).
                         .word 0, 0, 0, 0, 0, 0, 0, 0
 
 ; ---- Taking a command ----------------------------------------------------------------------
-take:                                   ; Areg: the command
-        stl     L_CMD
+take:                                   ; L_CMD: the command
         ldc     StateBusy
         mint
         stnl    G_STATE
@@ -259,10 +261,14 @@ window_fits:
         cj      window_ok
         ldl     M_BASE
         ldc     CauseChipSmaller
+        stl     L_T
+        stl     M_FAIL
         j       fail
 window_bad:
         ldl     M_BASE
         ldc     CauseBadBase
+        stl     L_T
+        stl     M_FAIL
         j       fail
 window_ok:
         ldl     L_CMD
@@ -282,9 +288,7 @@ done:
         stl     M_COMMAND
         j       idle
 
-fail:                                   ; Areg: the cause, Breg: the address it names
-        stl     L_T
-        stl     M_FAIL
+fail:                                   ; L_T: the cause; FailAddress already set
         ldl     L_T
         mint
         stnl    G_CAUSE
@@ -335,6 +339,8 @@ program_dest:
 program_outside:
         ldl     M_DEST
         ldc     CauseOutside
+        stl     L_T
+        stl     M_FAIL
         j       fail
 program_inside:
         mint
@@ -365,9 +371,9 @@ program_inside:
         stl     L_CNT
 program_word:
         ldc     0                       ; the word from its lanes, highest first; a lane
-        stl     L_V                     ;   outside Dest..Dest+Length-1 is 0xFF, which
-        ldl     L_S                     ;   programming leaves as it is
-        stl     L_K
+        stl     L_V                     ;   outside Dest..Dest+Length-1 keeps what the flash
+        ldl     L_S                     ;   holds (0xFF when erased): a chip reports a 1
+        stl     L_K                     ;   programmed over a 0 as a failure
 program_lane:
         ldl     L_V
         ldc     8
@@ -387,10 +393,16 @@ program_lane:
         ldlp    M_BUFFER
         bsub
         lb
+        stl     L_T
         j       program_or
 program_ff:
-        ldc     0xFF
+        ldl     L_P
+        ldl     L_K
+        sum
+        call    oldbyte
+        stl     L_T
 program_or:
+        ldl     L_T
         ldl     L_V
         or
         stl     L_V
@@ -413,6 +425,8 @@ program_value:
         mint
         ldnl    G_FAILADDR
         rev
+        stl     L_T
+        stl     M_FAIL
         j       fail
 program_next:
         ldl     L_P
@@ -482,6 +496,8 @@ erase_it:
         mint
         ldnl    G_FAILADDR
         rev
+        stl     L_T
+        stl     M_FAIL
         j       fail
 erase_count:
         ldl     M_PROGRESS
@@ -516,7 +532,7 @@ probe:
         stnl    G_FINDINGS
         ldc     0
         mint
-        stnl    G_MAYBEBUSY
+        stnl    G_WAITED
         ldc     0                       ; command writes on both lanes until the width is known
         mint
         stnl    G_BUSWIDTH
@@ -554,7 +570,7 @@ probe_toggle:
         xor
         ldc     DQ6
         and
-        cj      probe_intel_busy
+        cj      probe_ready
         call    beat
         ldl     L_CNT
         adc     -1
@@ -566,54 +582,17 @@ probe_busy:
         mint
         ldnl    G_CB
         ldc     CauseChipBusy
+        stl     L_T
+        stl     M_FAIL
         j       probe_fail
 
-; Intel: read status (70) and wait for SR.7. AMD parts ignore 70 and go on reading the array,
-; whose bit 7 may be clear too; but a status reads the same at every address, and array data
-; seldom does, so the wait runs only while two places read alike. A wait that runs out only
-; marks the chip as maybe busy: a probe that then finds nothing says so.
-probe_intel_busy:
-        ldc     0xF0                    ; X <- F0: AMD read/reset
-        ldc     0
-        call    cmd
-        ldc     0x70                    ; X <- 70: Intel read status
-        ldc     0
-        call    cmd
-        mint
-        ldnl    G_CB
-        lb
-        stl     L_V
-        ldl     L_V
-        ldc     DQ7
-        and
-        cj      probe_status_twin
-        j       probe_ready
-probe_status_twin:
-        mint
-        ldnl    G_CB
-        ldc     0x102
-        bsub
-        lb
-        ldl     L_V
-        diff
-        cj      probe_status_wait
-        j       probe_ready
-probe_status_wait:
-        ldc     BusyBound
-        mint
-        ldnl    G_CB
-        call    srwait
-        cj      probe_maybe_busy
-        j       probe_ready
-probe_maybe_busy:
-        ldc     1
-        mint
-        stnl    G_MAYBEBUSY
 probe_ready:
         call    reset
+probe_detect:
 
-; CFI on a x16 bus, or of a x8/x16 part in byte mode on a x8 bus: 98 at word 0x55, byte
-; offset 0xAA; the query word n at byte offset 2n (x16: its low byte, DQ0-7).
+; CFI on a x16 bus: 98 at word 0x55 (byte offset 0xAA); the query word n at byte offset 2n,
+; its data on DQ0-7. On a x8 bus this 16-bit write is two byte cycles, the second one at 0xAB
+; a wrong cycle, and the chip goes back to reading its array.
         ldc     2
         mint
         stnl    G_QS
@@ -621,20 +600,139 @@ probe_ready:
         ldc     0xAA
         call    cmd
         call    isqry
-        cj      probe_x8
+        cj      probe_ids16
+        ldc     0x554                   ; x16: 555 <- AA at byte offset 0xAAA, 2AA <- 55 at 0x554
+        ldc     0xAAA
+        ldc     2
+        call    setbus
         j       probe_cfi
-; CFI of a x8-only part: 98 at 0x55, the query word n at byte offset n. A write on both lanes
-; at 0x54 is the cycle at 0x55 on a x8 bus, and word 0x2A (no command address) on a x16 one.
+
+; No x16 CFI: an AMD/JEDEC x16 part without it, by its autoselect IDs. On a x8 bus each
+; 16-bit unlock cycle is two byte cycles, the second one wrong: nothing happens there.
+probe_ids16:
+        call    reset
+        ldc     0
+        mint
+        stnl    G_CFI
+        ldc     2
+        mint
+        stnl    G_CMDSET
+        ldc     0x554
+        ldc     0xAAA
+        ldc     2
+        call    setbus
+        call    ids
+        mint
+        ldnl    G_MAKER
+        ldc     16
+        shl
+        mint
+        ldnl    G_DEVICE
+        or
+        stl     L_V                     ; maker << 16 | device
+        ldc     idtable - probe_idtable
+        ldpi
+probe_idtable:
+        stl     L_P
+        ldc     IdRows
+        stl     L_CNT
+probe_idrow:
+        ldl     L_P
+        ldnl    0
+        ldl     L_V
+        diff
+        cj      probe_known
+        ldl     L_P
+        ldnlp   2
+        stl     L_P
+        ldl     L_CNT
+        adc     -1
+        dup
+        stl     L_CNT
+        cj      probe_x8
+        j       probe_idrow
+
+; CFI on a x8 bus, with byte cycles: a x8/x16 part in byte mode takes 98 at byte 0xAA and
+; gives query word n at byte offset 2n; a x8-only part takes it at 0x55, word n at n.
 probe_x8:
+        ldc     0                       ; width 1 from here: the command bytes go as bytes
+        ldc     0
+        ldc     1
+        call    setbus
+        ldc     0x98                    ; AA <- 98 (byte mode)
+        ldc     0xAA
+        call    cmd
+        call    isqry
+        cj      probe_x8only
+        ldc     0x555                   ; byte mode: AAA <- AA, 555 <- 55
+        ldc     0xAAA
+        ldc     1
+        call    setbus
+        j       probe_cfi
+probe_x8only:
         call    reset
         ldc     1
         mint
         stnl    G_QS
-        ldc     0x98
-        ldc     0x54
+        ldc     0x98                    ; 55 <- 98 (x8-only)
+        ldc     0x55
         call    cmd
         call    isqry
-        cj      probe_nocfi
+        cj      probe_unknown
+        ldc     0x2AA                   ; x8-only: 555 <- AA, 2AA <- 55
+        ldc     0x555
+        ldc     1
+        call    setbus
+        j       probe_cfi
+
+; Nothing answered. An Intel/Sharp chip still busy with an interrupted erase ignores the
+; query and shows its status, SR.7 clear, at every read: read status (70), wait for SR.7 and
+; probe once more. AMD parts ignore 70 and go on reading their array.
+probe_unknown:
+        mint
+        ldnl    G_WAITED
+        cj      probe_status
+        j       probe_noflash           ; waited once already: what answered is no known flash
+probe_status:
+        ldc     1
+        mint
+        stnl    G_WAITED
+        ldc     0                       ; the command on both lanes again
+        mint
+        stnl    G_BUSWIDTH
+        ldc     0x70                    ; X <- 70: Intel read status
+        ldc     0
+        call    cmd
+        mint
+        ldnl    G_CB
+        lb
+        ldc     DQ7
+        and
+        cj      probe_status_wait
+        call    reset
+        j       probe_noflash           ; ready, or array data: no busy chip
+probe_status_wait:
+        ldc     BusyBound
+        mint
+        ldnl    G_CB
+        call    srwait
+        cj      probe_stays_busy
+        call    reset
+        j       probe_detect
+probe_stays_busy:
+        mint
+        ldnl    G_CB
+        ldc     CauseChipBusy
+        stl     L_T
+        stl     M_FAIL
+        j       probe_fail
+probe_noflash:
+        ldc     0
+        ldc     CauseNoFlash
+        stl     L_T
+        stl     M_FAIL
+        j       probe_fail
+
 probe_cfi:
         ldc     1
         mint
@@ -737,54 +835,23 @@ probe_region:
 probe_nolayout:
         ldc     0
         ldc     CauseNoFlash
+        stl     L_T
+        stl     M_FAIL
         j       probe_fail
 
-; Which bus: the query data read alike on all three; the write cycles differ.
+; Out of query mode, the IDs. An AMD chip found on a x16 bus could still be a x8/x16 part
+; in byte mode on a x8 bus that took the query: its 16-bit unlock cycles would then be two
+; byte cycles each, the second one wrong, and the maker word would read as the array does.
 probe_width:
         call    reset
-        ldc     0xAAA                   ; x16 (word 555) and byte mode: 555 <- AA at 0xAAA
-        mint
-        ldnl    G_CB
-        bsub
-        mint
-        stnl    G_U1
-        mint
-        ldnl    G_QS
-        eqc     1
-        cj      probe_width_2
-        ldc     1                       ; a x8-only part: 555 and 2AA as bytes
-        mint
-        stnl    G_BUSWIDTH
-        ldc     0x555
-        mint
-        ldnl    G_CB
-        bsub
-        mint
-        stnl    G_U1
-        ldc     0x2AA
-        mint
-        ldnl    G_CB
-        bsub
-        mint
-        stnl    G_U2
-        j       probe_ids
-probe_width_2:
-        ldc     2
-        mint
-        stnl    G_BUSWIDTH
-        ldc     0x554                   ; x16: word 2AA is byte offset 0x554
-        mint
-        ldnl    G_CB
-        bsub
-        mint
-        stnl    G_U2
         mint
         ldnl    G_CMDSET
         eqc     2
-        cj      probe_ids               ; Intel/Sharp parts here are x16
-; AMD: a x16 bus, or a x8/x16 part in byte mode on a x8 bus. 16-bit unlock cycles are one
-; cycle each on a x16 bus; on a x8 bus each is two byte cycles, the second one wrong, and the
-; chip stays in read-array mode: the maker word then reads as the array did.
+        cj      probe_ids
+        mint
+        ldnl    G_BUSWIDTH
+        eqc     2
+        cj      probe_ids
         mint
         ldnl    G_CB
         ls
@@ -797,88 +864,14 @@ probe_width_2:
         cj      probe_byte_mode
         j       probe_map
 probe_byte_mode:
-        ldc     1                       ; byte mode: AAA <- AA, 555 <- 55, as bytes
-        mint
-        stnl    G_BUSWIDTH
         ldc     0x555
-        mint
-        ldnl    G_CB
-        bsub
-        mint
-        stnl    G_U2
+        ldc     0xAAA
+        ldc     1
+        call    setbus
 probe_ids:
         call    ids
         j       probe_map
 
-; No CFI: an AMD/JEDEC x16 part by its autoselect IDs.
-probe_nocfi:
-        call    reset
-        ldc     0
-        mint
-        stnl    G_CFI
-        ldc     2
-        mint
-        stnl    G_CMDSET
-        ldc     2
-        mint
-        stnl    G_BUSWIDTH
-        ldc     2
-        mint
-        stnl    G_QS
-        ldc     0xAAA
-        mint
-        ldnl    G_CB
-        bsub
-        mint
-        stnl    G_U1
-        ldc     0x554
-        mint
-        ldnl    G_CB
-        bsub
-        mint
-        stnl    G_U2
-        call    ids
-        mint
-        ldnl    G_MAKER
-        ldc     16
-        shl
-        mint
-        ldnl    G_DEVICE
-        or
-        stl     L_V                     ; maker << 16 | device
-        ldc     idtable - probe_idtable
-        ldpi
-probe_idtable:
-        stl     L_P
-        ldc     IdRows
-        stl     L_CNT
-probe_idrow:
-        ldl     L_P
-        ldnl    0
-        ldl     L_V
-        diff
-        cj      probe_known
-        ldl     L_P
-        ldnlp   2
-        stl     L_P
-        ldl     L_CNT
-        adc     -1
-        dup
-        stl     L_CNT
-        cj      probe_unknown
-        j       probe_idrow
-probe_unknown:                          ; the IDs stay in the table for the host to name
-        mint
-        ldnl    G_MAYBEBUSY
-        cj      probe_noflash
-        mint
-        ldnl    G_CB
-        ldc     CauseChipBusy
-        j       probe_fail
-probe_noflash:
-        ldc     0
-        ldc     CauseNoFlash
-        j       probe_fail
 probe_known:
         ldl     L_P
         ldnl    1
@@ -978,12 +971,10 @@ probe_mapped:
         stnl    G_FINDINGS
         j       probed
 
-probe_fail:                             ; Areg: the cause, Breg: its address
-        stl     L_T
+probe_fail:                             ; L_T: the cause; FailAddress already set
         ldc     FindingsNoFlash
         mint
         stnl    G_FINDINGS
-        ldl     L_T
         j       fail
 
 ; Chips without CFI, by autoselect IDs: maker << 16 | device, then bit 0 top boot and the
@@ -1026,6 +1017,26 @@ cyc_16:
         ldl     2
         ldl     1
         ss
+        ret
+
+; setbus (A bus width, B first unlock offset, C second unlock offset): the bus width and
+; the AMD unlock addresses, both offsets from the probe's address.
+setbus:
+        ldl     1
+        mint
+        stnl    G_BUSWIDTH
+        ldl     2
+        mint
+        ldnl    G_CB
+        bsub
+        mint
+        stnl    G_U1
+        ldl     3
+        mint
+        ldnl    G_CB
+        bsub
+        mint
+        stnl    G_U2
         ret
 
 ; rd (A address): one read of the chip's width (16 bits while the width is unknown).
@@ -1186,21 +1197,44 @@ ids_read:
         call    reset
         ret
 
+; oldbyte (A address): the flash's byte there, read as array (Intel: FF first, since a
+; program leaves the chip reading its status).
+oldbyte:
+        mint
+        ldnl    G_CMDSET
+        eqc     2
+        cj      oldbyte_intel
+        ldl     1
+        lb
+        ret
+oldbyte_intel:
+        ldc     0xFF                    ; read array, at the bus word holding the byte
+        ldl     1
+        ldc     1
+        not
+        and
+        call    cyc
+        ldl     1
+        lb
+        ret
+
 ; put (A region index i in CFI order, B block size, C block count): into the region slot of
 ; address order, slot N-1-i on a top-boot chip.
 put:
-        mint
-        ldnl    G_TOP
-        cj      put_bottom
-        mint
-        ldnl    G_REGIONCOUNT
+        mint                            ; slot = i XOR (mask AND (i XOR (N-1-i))),
+        ldnl    G_REGIONCOUNT           ;   mask all ones on a top-boot chip
         adc     -1
         ldl     1
         diff
-        j       put_slot
-put_bottom:
         ldl     1
-put_slot:
+        xor
+        ldc     0
+        mint
+        ldnl    G_TOP
+        diff
+        and
+        ldl     1
+        xor
         ldc     3
         prod
         mint

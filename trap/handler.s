@@ -23,6 +23,10 @@
 ;   0xD0000001 idle (at start), 0xB5000000|cmd busy, 0xD0000001|cmd done,
 ;   0xFA000000|cause<<16|cmd failed (bit 0 clear, the address in FailAddress).
 ;
+; Program writes whole bus words: a start or end that is not a multiple of the bus width
+; leaves the other bytes of its word as the flash holds them (0xFF when erased), since a chip
+; fails a word that asks a 0 back to 1. Words of all ones are skipped.
+;
 ; Chips: NOR flash with the AMD/JEDEC command set (x16 bus; x8 bus with a x8/x16 part in byte
 ; mode or a x8-only part) or the Intel/Sharp one (x16), found by CFI; without CFI, AMD/JEDEC
 ; parts of 1-2 MB named by their autoselect IDs in a small table. The chip fills
@@ -214,6 +218,7 @@ TableCause:             .word 0         ; the last failure's cause, 0 after a su
                         .word 0, 0, 0, 0, 0, 0, 0, 0
 
 ; ---- Taking a command ----------------------------------------------------------------------
+HandlerCode:                            ; the code after the table, never written
 take:                                   ; L_CMD: the command
         ldc     StateBusy
         mint
@@ -571,6 +576,14 @@ probe_toggle:
         ldc     DQ6
         and
         cj      probe_ready
+        mint                            ; DQ5: the chip gave up (over its time limit) and
+        ldnl    G_CB                    ;   toggles until a reset, which probe_ready sends
+        lb
+        ldc     DQ5
+        and
+        cj      probe_toggle_more
+        j       probe_ready
+probe_toggle_more:
         call    beat
         ldl     L_CNT
         adc     -1
@@ -1575,6 +1588,7 @@ blockof_none:                           ; in no region: the address itself
         ret
 
         .align  4
+HandlerRoom:
 ; Main's locals, the call frames below them (four words a call) and the locals of progword,
 ; the deepest chain (ids, reset, cmd, cyc: four calls): 10 + 16 words below the mailbox.
         .room   104
@@ -1590,4 +1604,4 @@ blockof_none:                           ; in no region: the address itself
         .export CauseLocked, CauseBadBase, CauseChipSmaller, CauseChipBusy
         .export HandlerIdentity, HandlerVersion, StateIdle, StateBusy
         .export FindingsNone, FindingsProbing, FindingsReady, FindingsNoFlash
-        .export MailboxProgress, MailboxFailAddress
+        .export MailboxProgress, MailboxFailAddress, HandlerCode, HandlerRoom

@@ -162,8 +162,9 @@ class Board final : public sim::St20Bus {
 // A board with the handler loaded and started as connect leaves it.
 class Target {
  public:
-  explicit Target(std::string_view model)
-      : board_(sim::FlashChip::Make(model, sim::FlashTimingPreset::kFast)) {
+  explicit Target(std::string_view model,
+                  sim::FlashTimingPreset preset = sim::FlashTimingPreset::kFast)
+      : board_(sim::FlashChip::Make(model, preset)) {
     Load();
   }
   // A board whose flash does not answer at all.
@@ -665,5 +666,86 @@ TEST(TrapHandlerIntelLocks, ABlockLockedDownFailsWithTheBlock) {
     EXPECT_TRUE(target.Chip().InReadArray());
   }
 }
+
+// ---- A chip still busy from an interrupted erase ---------------------------------------------
+
+// The CPU was reset in the middle of a block erase (typical times: most of a second): the
+// probe waits for the chip instead of finding no flash, and the erase it interrupted ends.
+struct BusyCase {
+  const char* model;
+  bool toggles;  // AMD: DQ6 toggles, so the probe waits before its first query
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> cycles;  // chip offset, data
+};
+
+class TrapHandlerBusyChip : public testing::TestWithParam<BusyCase> {};
+
+TEST_P(TrapHandlerBusyChip, TheProbeWaitsForIt) {
+  const BusyCase& c = GetParam();
+  Target target(c.model, sim::FlashTimingPreset::kTypical);
+  std::fill(target.Chip().Array().begin(), target.Chip().Array().end(), kPattern);
+  for (const auto& [offset, data] : c.cycles)
+    target.Chip().Write(offset, 2, data, target.B().NowNs());
+  ASSERT_NE(target.Chip().BusyUntil(), 0u);
+  EXPECT_EQ(target.Identify(), Done(tl::CmdIdentify));
+  EXPECT_EQ(target.Table(tl::TableFindings), tl::FindingsReady);
+  EXPECT_EQ(target.Table(tl::TableChipSize), target.Chip().Size());
+  EXPECT_TRUE(target.Chip().InReadArray());
+  EXPECT_EQ(target.FlashByte(kWindowEnd - target.Chip().Size() + 0x100000), kErased);
+  if (c.toggles) EXPECT_EQ(target.Chip().WrongWidthWrites(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, TrapHandlerBusyChip,
+    testing::Values(
+        // 555 <- AA, 2AA <- 55, 555 <- 80, 555 <- AA, 2AA <- 55, SA <- 30 (x16: byte offsets)
+        BusyCase{"amd16-top-2m",
+                 true,
+                 {{0xAAA, 0xAA},
+                  {0x554, 0x55},
+                  {0xAAA, 0x80},
+                  {0xAAA, 0xAA},
+                  {0x554, 0x55},
+                  {0x100000, 0x30}}},
+        // 60/D0: unlock the block; 20/D0: erase it
+        BusyCase{"intel16-2m",
+                 false,
+                 {{0x100000, 0x60}, {0x100000, 0xD0}, {0x100000, 0x20}, {0x100000, 0xD0}}}),
+    [](const testing::TestParamInfo<BusyCase>& info) {
+      std::string name = info.param.model;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
+
+// ---- The handler's own code ---------------------------------------------------------------
+
+// A session of every command, failures too, never writes the code: the calls and locals stay
+// in the room at the image's end.
+class TrapHandlerCode : public testing::TestWithParam<const char*> {};
+
+TEST_P(TrapHandlerCode, NoCommandWritesTheCode) {
+  Target target(GetParam());
+  const std::vector<std::uint8_t> image = TrapImage();
+  std::fill(target.Chip().Array().begin(), target.Chip().Array().end(), kPattern);
+  target.Chip().SetStuckCell(0x7FFF0010 - target.B().ChipBase());
+  target.Chip().SetStuckBlock(0x7FFF0000 - target.B().ChipBase());
+  target.Identify();
+  target.Erase(kWindow1M);
+  target.Program(0x7FF40001, std::vector<std::uint8_t>(4096, 0x11), kWindow1M);
+  target.Program(0x7FFF0000, std::vector<std::uint8_t>(64, 0x22), kWindow1M);
+  target.Command(tl::CmdProgram, kWindow1M, kWindow1M - 2, 4);
+  target.Erase(0x12345678);
+  for (std::uint32_t i = 0; i < tl::HandlerRoom; ++i) {
+    if (i >= tl::TableIdentity && i < tl::HandlerCode) continue;
+    ASSERT_EQ(target.B().Ram(kLoadAddress + i), image[i]) << "image offset " << std::hex << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, TrapHandlerCode,
+                         testing::Values("amd16-top-2m", "amd8-2m", "intel16-2m", "nocfi-1m"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace

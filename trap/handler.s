@@ -50,7 +50,6 @@ WordDone        .equ    0xD0000001      ; OR the command
 WordFailed      .equ    0xFA000000      ; OR cause << 16 OR the command
 MailboxProgress .equ    20
 MailboxFailAddress .equ 24
-MailboxBuffer   .equ    28
 BufferBytes     .equ    4096
 
 CauseNoFlash    .equ    1               ; no CFI and IDs not in the table (FailAddress 0)
@@ -531,6 +530,11 @@ erase_region_next:
         j       erase_region
 
 ; ---- Probe: what chip, which bus, which blocks ---------------------------------------------
+; In this order, each step back in read-array mode before the next: wait while an AMD chip
+; toggles DQ6 (an erase interrupted by a reset of the CPU alone); CFI on a x16 bus; a x16
+; part without CFI by its autoselect IDs; CFI on a x8 bus, a x8/x16 part in byte mode, then
+; a x8-only part. Nothing answering: an Intel chip may still be busy (status 70, SR.7), then
+; all once more. A x16 chip meets byte writes only when nothing else answered.
 probe:
         ldc     FindingsProbing
         mint

@@ -691,7 +691,9 @@ TEST_P(TrapHandlerBusyChip, TheProbeWaitsForIt) {
   EXPECT_EQ(target.Table(tl::TableChipSize), target.Chip().Size());
   EXPECT_TRUE(target.Chip().InReadArray());
   EXPECT_EQ(target.FlashByte(kWindowEnd - target.Chip().Size() + 0x100000), kErased);
-  if (c.toggles) EXPECT_EQ(target.Chip().WrongWidthWrites(), 0u);
+  if (c.toggles) {
+    EXPECT_EQ(target.Chip().WrongWidthWrites(), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

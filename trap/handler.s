@@ -1268,6 +1268,7 @@ put:
 
 ; blank (A address, B size): 1 when every word of the block reads all ones.
 blank:
+        call    beat                    ; a 64 KB block takes about 8 ms to read
         ajw     -1
         ldl     3
         ldc     2

@@ -718,6 +718,44 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A program that ran past its time limit (DQ5) before a reset of the CPU: the chip toggles
+// until it is reset, and the probe resets it instead of waiting.
+TEST(TrapHandlerBusyChipTimedOut, TheProbeResetsIt) {
+  Target target("amd16-top-2m");
+  const std::uint32_t stuck = 0x100000;
+  target.Chip().SetStuckCell(stuck);
+  for (const auto& [offset, data] : std::vector<std::pair<std::uint32_t, std::uint16_t>>{
+           {0xAAA, 0xAA}, {0x554, 0x55}, {0xAAA, 0xA0}, {stuck, 0x1234}}) {
+    target.Chip().Write(offset, 2, data, target.B().NowNs());
+  }
+  EXPECT_EQ(target.Identify(), Done(tl::CmdIdentify));
+  EXPECT_EQ(target.Table(tl::TableFindings), tl::FindingsReady);
+  EXPECT_TRUE(target.Chip().InReadArray());
+}
+
+// While a command waits for the chip the heartbeat goes on, so that a host sees the handler
+// alive through a block erase of most of a second.
+TEST(TrapHandlerHeartbeat, RunsWhileACommandWaits) {
+  Target target("amd16-top-2m", sim::FlashTimingPreset::kTypical);
+  target.Chip().Array()[0x180000] = 0;  // one 64 KB block of the 1 MB window to erase
+  target.SetMailbox(kBase, kWindow1M);
+  target.SetMailbox(kCommand, tl::CmdErase);
+  constexpr std::uint64_t kGlance = 400'000;  // 20 ms
+  std::uint32_t beat = target.Table(tl::TableHeartbeat);
+  int busy_glances = 0;
+  while (target.Mailbox(kCommand) != Done(tl::CmdErase) && busy_glances < 1000) {
+    ASSERT_TRUE(target.B().Run(kGlance));
+    if (target.Mailbox(kCommand) != (tl::WordBusy | tl::CmdErase)) continue;
+    ++busy_glances;
+    EXPECT_EQ(target.Table(tl::TableState), tl::StateBusy);
+    EXPECT_NE(target.Table(tl::TableHeartbeat), beat);
+    beat = target.Table(tl::TableHeartbeat);
+  }
+  EXPECT_EQ(target.Mailbox(kCommand), Done(tl::CmdErase));
+  EXPECT_GT(busy_glances, 30);  // 800 ms of erase
+  EXPECT_EQ(target.Mailbox(kProgress), 19u);
+}
+
 // ---- The handler's own code ---------------------------------------------------------------
 
 // A session of every command, failures too, never writes the code: the calls and locals stay

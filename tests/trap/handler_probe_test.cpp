@@ -44,6 +44,8 @@ TEST_P(TrapHandlerFindings, IdentifyFillsTheTableFromTheChip) {
   EXPECT_TRUE(target.Chip().InReadArray());
   EXPECT_EQ(target.Chip().WrongWidthWrites(), 0u);
   EXPECT_EQ(target.B().StrayWrites(), 0u);
+  // Command cycles only in the upper 1 MB, inside both windows.
+  EXPECT_GE(target.B().LowestChipWrite(), kWindow1M);
 
   // The regions in address order, each block where the chip has it.
   const std::vector<Block> blocks = Blocks(target);

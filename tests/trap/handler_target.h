@@ -65,6 +65,8 @@ class Board final : public sim::St20Bus {
   sim::FlashChip* Chip() { return chip_.get(); }
   std::uint32_t ChipBase() const { return kWindowEnd - (chip_ ? chip_->Size() : 0); }
   std::uint32_t StrayWrites() const { return stray_writes_; }
+  // The lowest address the CPU wrote to the chip; kWindowEnd before any write.
+  std::uint32_t LowestChipWrite() const { return lowest_chip_write_; }
   std::uint64_t NowNs() const { return now_ns_ + cpu_.BudgetUsed() * kNsPerInstruction; }
 
   std::uint8_t& Ram(std::uint32_t address) { return ram_[address - kRamBase]; }
@@ -146,6 +148,7 @@ class Board final : public sim::St20Bus {
       return true;
     }
     if (InChip(address)) {
+      lowest_chip_write_ = std::min(lowest_chip_write_, address);
       chip_->Write(address - ChipBase(), bytes, value, NowNs());
       return true;
     }
@@ -159,6 +162,7 @@ class Board final : public sim::St20Bus {
   std::vector<std::uint8_t> ram_ = std::vector<std::uint8_t>(kRamBytes);
   std::uint64_t now_ns_ = 0;
   std::uint32_t stray_writes_ = 0;
+  std::uint32_t lowest_chip_write_ = kWindowEnd;
 };
 
 // A board with the handler loaded and started as connect leaves it.

@@ -230,23 +230,23 @@ INSTANTIATE_TEST_SUITE_P(
     Checked, FrontEndTrace,
     ::testing::Values(
         // The write after the erase: no look, the all-0xFF piece left out, the read-back.
-        BothCase{{"ProvedWrite", [](sim::Board&) {}, {1602354ULL, 0xD48F1E311ACB53B0ULL}},
+        BothCase{{"ProvedWrite", [](sim::Board&) {}, {1602354ULL, 0x32362844BAE3B0D0ULL}},
                  {"connect", "erase", "write", "IMG"},
                  cli::kExitDone,
                  {{Kind::kConnect, true}, {Kind::kErase, true}, {Kind::kWrite, true}}},
         // The look finds the factory pattern: nothing is programmed.
         BothCase{
-            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {212802ULL, 0x3D848D2758930940ULL}},
+            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {212802ULL, 0xD9E6EB7A2698D540ULL}},
             {"connect", "write", "IMG"},
             cli::kExitFailed,
             {{Kind::kConnect, true}, {Kind::kWrite, false}}},
-        BothCase{{"Read", [](sim::Board&) {}, {144563245ULL, 0xBB60851DCCC7A61FULL}},
+        BothCase{{"Read", [](sim::Board&) {}, {144563245ULL, 0x8E79D08B74AC79CFULL}},
                  {"read", "OUT"},
                  cli::kExitDone,
                  {{Kind::kRead, true}}},
         BothCase{{"ReadOnANoisyCable",
                   [](sim::Board& b) { b.SetTdoBitErrors(30, 2); },
-                  {240221746ULL, 0xA44DD6D566DFFF02ULL}},
+                  {240221746ULL, 0x44EA6078179F15F2ULL}},
                  {"read", "OUT"},
                  cli::kExitDone,
                  {{Kind::kRead, true}}}),

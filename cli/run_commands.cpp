@@ -192,6 +192,8 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     if (outcome.Done()) {
       ui.PrintNote(name + ": " + ResultLine(outcome, context));
       if (call.command->id == CommandId::kConnect && context.our_handler && context.findings) {
+        // The chip's size is known: no look below the window is needed to warn of it.
+        capacity_looked = context.findings->usable;
         ui.PrintNote(name + ": " + FlashNote(*context.findings));
         if (const std::string note = ChipLargerNote(*context.findings, context.window);
             !note.empty())

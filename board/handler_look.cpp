@@ -1,6 +1,7 @@
 #include "board/handler_look.h"
 
 #include <array>
+#include <utility>
 
 #include "board/handler_table.h"
 #include "board/trap_interface.h"

@@ -185,9 +185,9 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
       ui.PrintReason(name + ": " + note);
     const CommandContext context =
         ContextFor(call, options, state, ran.read_back, trap_label, ui.Now() - started, 0);
-    // The result line says it of a connect that got to its end.
-    if (options.verbose && call.command->id == CommandId::kConnect && !outcome.Done() &&
-        state.trap.OurHandler)
+    // The result line says it of a connect that got to its end, unless -q keeps it back.
+    if (options.verbose && call.command->id == CommandId::kConnect &&
+        (outcome.Done() ? options.quiet : state.trap.OurHandler))
       ui.PrintReason(name + ": trap image " + trap_label + ": " + HandlerWords(context));
     if (outcome.Done()) {
       ui.PrintNote(name + ": " + ResultLine(outcome, context));

@@ -89,8 +89,6 @@ bool IdentifyFlash(program::ProgramState& state, program::UserInterface& ui, Out
   state.trap.Findings = ReadFindings(state.link);
   if (wait.end != HandlerEnd::kDone) {
     why = HandlerWaitFailure(wait, 0);
-    if (why.result == program::CommandResult::kStopped)
-      why.stop_point = program::StopPoint::kCpuRestarting;
     return false;
   }
   if (!state.trap.Findings) {

@@ -22,10 +22,6 @@ bool ReadCommandWordOnce(debuglink::DebugLink& link, std::uint32_t at, std::uint
 
 }  // namespace
 
-bool ClearHandlerProgress(debuglink::DebugLink& link, std::uint32_t wptr) {
-  return link.PokeWordRepeatable(wptr + TrapMailbox::Progress, 0);
-}
-
 HandlerWaitResult WaitOurHandler(debuglink::DebugLink& link, jtag::TickSource& ticks,
                                  std::uint32_t wptr, std::uint32_t command,
                                  const HandlerWaitBounds& bounds,
@@ -54,16 +50,18 @@ HandlerWaitResult WaitOurHandler(debuglink::DebugLink& link, jtag::TickSource& t
     }
     // The command word may read the command itself all along: the link stores a word byte by
     // byte, and its last bytes can land over the busy word of a handler that took the command
-    // as soon as its low bytes made it. The progress word tells all the same: the host cleared
-    // it before the command.
+    // as soon as its low bytes made it. The progress word tells all the same. Its first reading
+    // may still be the last command's count: only a change is this one's.
     std::uint32_t progress = 0;
     if (!debuglink::ReadWordAgainOnFailure(link, wptr + TrapMailbox::Progress, progress)) {
       result.end = HandlerEnd::kLinkDropped;
       return result;
     }
     const std::uint32_t now = ticks.NowMs();
-    if (!progress_known || progress != result.progress) {
+    if (!progress_known) {
       progress_known = true;
+      result.progress = progress;
+    } else if (progress != result.progress) {
       result.progress = progress;
       moved_at = now;
       if (on_progress) on_progress(progress);

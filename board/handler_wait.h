@@ -36,16 +36,11 @@ struct HandlerWaitResult {
   std::uint32_t still_ms = 0;  // kStalled: how long the progress stood still
 };
 
-// Waits for `command`, given at `wptr` after ClearHandlerProgress. Each pass reads the command
-// word (a failed read read again; once the link has shown noise, an end believed only on two
-// reads that agree) and the progress word, which goes to `on_progress` each time it changed;
-// then it sleeps `bounds.interval_ms`. Ends as HandlerEnd says; `stop`, asked before each pass,
-// ends it kStopped.
-// Before our handler's command, while it is idle and leaves the word alone: the progress word
-// to 0, so that the wait counts this command's progress, never the last one's. False when no
-// write of it was acknowledged.
-bool ClearHandlerProgress(debuglink::DebugLink& link, std::uint32_t wptr);
-
+// Waits for `command`, given at `wptr`. Each pass reads the command word (a failed read read
+// again; once the link has shown noise, an end believed only on two reads that agree) and the
+// progress word, which goes to `on_progress` each time it changed since the first pass (whose
+// reading may be the last command's); then it sleeps `bounds.interval_ms`. Ends as HandlerEnd
+// says; `stop`, asked before each pass, ends it kStopped.
 HandlerWaitResult WaitOurHandler(
     debuglink::DebugLink& link, jtag::TickSource& ticks, std::uint32_t wptr, std::uint32_t command,
     const HandlerWaitBounds& bounds,

@@ -65,10 +65,6 @@ bool IdentifyFlash(program::ProgramState& state, program::UserInterface& ui, Out
     why = MailboxWriteFailed(wptr + TrapMailbox::Command);
     return false;
   }
-  if (!ClearHandlerProgress(state.link, wptr)) {
-    why = MailboxWriteFailed(wptr + TrapMailbox::Progress);
-    return false;
-  }
   std::uint32_t status = 0;
   bool agreed = false;
   switch (

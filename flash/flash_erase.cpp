@@ -1,6 +1,7 @@
 #include "flash/flash_erase.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "board/our_handler.h"
 #include "board/trap_command.h"
@@ -33,15 +34,23 @@ bool WaitOurErase(program::ProgramState& state, program::UserInterface& ui, std:
   const auto& findings = state.trap.Findings;
   const std::uint32_t total = findings ? program::BlocksFrom(*findings, address) : 0;
   std::uint32_t done = 0;
+  std::optional<std::uint32_t> shown;
+  const auto show = [&](std::uint32_t blocks) {
+    done = std::min(blocks, total);
+    if (total == 0 || shown == done) return;
+    shown = done;
+    ui.ReportEraseProgress(done, total);
+  };
+  show(0);
   const board::HandlerWaitResult wait = board::WaitOurHandler(
       state.link, state.tap.Ticks(), state.trap.TrapWptr, board::TrapCmdErase,
-      board::EraseBounds(findings),
-      [&](std::uint32_t blocks) {
-        done = blocks;
-        if (total > 0) ui.ReportEraseProgress(std::min(blocks, total), total);
-      },
-      [&ui] { return ui.StopRequested(); });
-  if (wait.end != board::HandlerEnd::kDone) why = board::HandlerWaitFailure(wait, address);
+      board::EraseBounds(findings), show, [&ui] { return ui.StopRequested(); });
+  // Done between two passes, or at once: the count is complete all the same.
+  if (wait.end == board::HandlerEnd::kDone) {
+    show(wait.progress);
+  } else {
+    why = board::HandlerWaitFailure(wait, address);
+  }
   why.blocks_done = done;
   why.blocks_total = total;
   return wait.end == board::HandlerEnd::kDone;
@@ -63,10 +72,6 @@ bool TrapErase(program::ProgramState& state, program::UserInterface& ui, std::ui
     return false;
   }
   const bool ours = state.trap.OurHandler;
-  if (ours && !board::ClearHandlerProgress(state.link, wptr)) {
-    why = MailboxWriteFailed(wptr + TrapMailbox::Progress);
-    return false;
-  }
   std::uint32_t status = 0;
   bool agreed = false;
   switch (board::GiveTrapCommand(state.link, wptr, board::TrapCmdErase, status, agreed,

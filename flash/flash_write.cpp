@@ -71,8 +71,6 @@ bool CommandPiece(program::ProgramState& state, program::UserInterface& ui, std:
   for (const MailboxWord& word : parameters)
     if (!link.PokeWordRepeatable(wptr + word.offset, word.value))
       return MailboxWriteFailed(ui, wptr + word.offset, word.value, why);
-  if (state.trap.OurHandler && !board::ClearHandlerProgress(link, wptr))
-    return MailboxWriteFailed(ui, wptr + TrapMailbox::Progress, 0, why);
   std::uint32_t status = 0;
   bool agreed = false;
   const board::TrapWords words =

@@ -51,7 +51,7 @@ TEST_P(HandlerWait, GoesOnWhileTheProgressMovesAndEndsAsTheHandlerSays) {
   PlayedHandler board;
   board.Start();
   board.PutMailbox(TrapMailbox::Command, kCommand);  // as the host left it
-  board.PutMailbox(TrapMailbox::Progress, 0);        // as the host clears it before a command
+  board.PutMailbox(TrapMailbox::Progress, 0);        // the last command's count
   board.PutMailbox(TrapMailbox::FailAddress, kFailAddress);
   board.Attach();
   // The course's times count from the wait's start.
@@ -64,6 +64,7 @@ TEST_P(HandlerWait, GoesOnWhileTheProgressMovesAndEndsAsTheHandlerSays) {
       board.PutMailbox(TrapMailbox::Progress, c.course[next].progress);
     }
   };
+  board.ticks.on_time(start);  // what the course says from its start on
   std::vector<std::uint32_t> reported;
   const board::HandlerWaitResult wait = board::WaitOurHandler(
       board.state.link, board.ticks, handler_testing::kWptr, kCommand, {kIntervalMs, kStallMs},
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"BlockByBlockToTheEnd",
                  {{10, Busy(), 0}, {1000, Busy(), 1}, {2000, Busy(), 2}, {2500, Done(), 3}},
                  HandlerEnd::kDone,
-                 {0, 1, 2, 3},
+                 {1, 2, 3},
                  0},
         // Each block takes nearly as long as the bound allows: the wait keeps going.
         WaitCase{"SlowButMoving",
@@ -100,28 +101,31 @@ INSTANTIATE_TEST_SUITE_P(
                   {8850, Busy(), 3},
                   {11800, Done(), 4}},
                  HandlerEnd::kDone,
-                 {0, 1, 2, 3, 4},
+                 {1, 2, 3, 4},
                  0},
-        WaitCase{"StandsStill",
-                 {{10, Busy(), 0}, {1000, Busy(), 1}},
-                 HandlerEnd::kStalled,
-                 {0, 1},
-                 1000},
+        WaitCase{
+            "StandsStill", {{10, Busy(), 0}, {1000, Busy(), 1}}, HandlerEnd::kStalled, {1}, 1000},
         // Never taken: the command word stays as the host wrote it, and nothing counts.
-        WaitCase{"NeverTaken", {}, HandlerEnd::kStalled, {0}, 0},
+        WaitCase{"NeverTaken", {}, HandlerEnd::kStalled, {}, 0},
+        // The count the last command left, until this one sets it back to 0.
+        WaitCase{"TheLastCommandsCountFirst",
+                 {{0, kCommand, 19}, {100, Busy(), 0}, {1000, Busy(), 1}, {1500, Done(), 2}},
+                 HandlerEnd::kDone,
+                 {0, 1, 2},
+                 0},
         // Taken, its busy word overwritten by the last bytes of the host's own write of the
         // command: the count still shows the handler at work.
         WaitCase{"BusyWordLostUnderTheHostsWrite",
                  {{2000, kCommand, 1}, {4000, kCommand, 2}, {6000, kCommand, 3}, {7000, Done(), 4}},
                  HandlerEnd::kDone,
-                 {0, 1, 2, 3, 4},
+                 {1, 2, 3, 4},
                  0},
         WaitCase{"FailsAtABlock",
                  {{10, Busy(), 0},
                   {1000, Busy(), 1},
                   {1500, board::HandlerFailedWord(kCommand, trap_layout::CauseEraseNotDone), 1}},
                  HandlerEnd::kFailed,
-                 {0, 1},
+                 {1},
                  0}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -40,6 +40,10 @@ HandlerWaitResult WaitOurHandler(debuglink::DebugLink& link, jtag::TickSource& t
       result.end = HandlerEnd::kLinkDropped;
       return result;
     }
+    if (reading.says == WordSays::kDone) {
+      result.end = HandlerEnd::kDone;
+      return result;
+    }
     if (reading.says == WordSays::kFailed) {
       result.end = HandlerEnd::kFailed;
       result.cause = reading.cause;
@@ -65,10 +69,6 @@ HandlerWaitResult WaitOurHandler(debuglink::DebugLink& link, jtag::TickSource& t
       result.progress = progress;
       moved_at = now;
       if (on_progress) on_progress(progress);
-    }
-    if (reading.says == WordSays::kDone) {
-      result.end = HandlerEnd::kDone;
-      return result;
     }
     // The tick counter wraps: differences stay right across it.
     result.still_ms = now - moved_at;

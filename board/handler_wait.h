@@ -37,10 +37,10 @@ struct HandlerWaitResult {
 };
 
 // Waits for `command`, given at `wptr`. Each pass reads the command word (a failed read read
-// again; once the link has shown noise, an end believed only on two reads that agree) and the
-// progress word, which goes to `on_progress` each time it changed since the first pass (whose
-// reading may be the last command's); then it sleeps `bounds.interval_ms`. Ends as HandlerEnd
-// says; `stop`, asked before each pass, ends it kStopped.
+// again; once the link has shown noise, an end believed only on two reads that agree) and, while
+// it ends nothing, the progress word, which goes to `on_progress` each time it changed since the
+// first pass (whose reading may be the last command's); then it sleeps `bounds.interval_ms`. Ends
+// as HandlerEnd says; `stop`, asked before each pass, ends it kStopped.
 HandlerWaitResult WaitOurHandler(
     debuglink::DebugLink& link, jtag::TickSource& ticks, std::uint32_t wptr, std::uint32_t command,
     const HandlerWaitBounds& bounds,

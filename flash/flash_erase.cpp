@@ -45,9 +45,9 @@ bool WaitOurErase(program::ProgramState& state, program::UserInterface& ui, std:
   const board::HandlerWaitResult wait = board::WaitOurHandler(
       state.link, state.tap.Ticks(), state.trap.TrapWptr, board::TrapCmdErase,
       board::EraseBounds(findings), show, [&ui] { return ui.StopRequested(); });
-  // Done between two passes, or at once: the count is complete all the same.
+  // Done between two passes, or at once: every block is.
   if (wait.end == board::HandlerEnd::kDone) {
-    show(wait.progress);
+    show(total);
   } else {
     why = board::HandlerWaitFailure(wait, address);
   }

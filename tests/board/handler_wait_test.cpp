@@ -33,8 +33,9 @@ struct WaitCase {
   const char* name;
   std::vector<Step> course;
   HandlerEnd end;
-  std::vector<std::uint32_t> reported;  // the progress values the wait passed on, in order
-  std::uint32_t last_move;              // kStalled: when the progress last moved
+  // The progress values the wait passed on, in order; not the one the done word came with.
+  std::vector<std::uint32_t> reported;
+  std::uint32_t last_move;  // kStalled: when the progress last moved
 };
 
 constexpr std::uint32_t Busy() {
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"BlockByBlockToTheEnd",
                  {{10, Busy(), 0}, {1000, Busy(), 1}, {2000, Busy(), 2}, {2500, Done(), 3}},
                  HandlerEnd::kDone,
-                 {1, 2, 3},
+                 {1, 2},
                  0},
         // Each block takes nearly as long as the bound allows: the wait keeps going.
         WaitCase{"SlowButMoving",
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {8850, Busy(), 3},
                   {11800, Done(), 4}},
                  HandlerEnd::kDone,
-                 {1, 2, 3, 4},
+                 {1, 2, 3},
                  0},
         WaitCase{
             "StandsStill", {{10, Busy(), 0}, {1000, Busy(), 1}}, HandlerEnd::kStalled, {1}, 1000},
@@ -111,14 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"TheLastCommandsCountFirst",
                  {{0, kCommand, 19}, {100, Busy(), 0}, {1000, Busy(), 1}, {1500, Done(), 2}},
                  HandlerEnd::kDone,
-                 {0, 1, 2},
+                 {0, 1},
                  0},
         // Taken, its busy word overwritten by the last bytes of the host's own write of the
         // command: the count still shows the handler at work.
         WaitCase{"BusyWordLostUnderTheHostsWrite",
                  {{2000, kCommand, 1}, {4000, kCommand, 2}, {6000, kCommand, 3}, {7000, Done(), 4}},
                  HandlerEnd::kDone,
-                 {1, 2, 3, 4},
+                 {1, 2, 3},
                  0},
         WaitCase{"FailsAtABlock",
                  {{10, Busy(), 0},

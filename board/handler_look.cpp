@@ -82,10 +82,7 @@ HandlerLook LookAtHandler(debuglink::DebugLink& link) {
   look.ours = true;
   look.version = version;
   look.busy = state == kHandlerStateBusy;
-  if (!look.busy) {
-    look.findings = ReadFindings(link);
-    return look;
-  }
+  if (!look.busy) return look;
   std::uint32_t wptr = 0;
   if (debuglink::ReadWordConfirmed(link, kTrapWptrAddress, wptr) && TrapWptrPlausible(wptr)) {
     if (!debuglink::ReadWordConfirmed(link, wptr + TrapMailbox::Command, look.command_word))

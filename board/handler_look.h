@@ -27,15 +27,12 @@ struct HandlerLook {
   // could not be read.
   std::uint32_t command_word = 0;
   std::uint32_t progress = 0;
-  // When ours and not busy: what the last probe found; nothing before a probe.
-  std::optional<program::FlashFindings> findings;
 };
 
 // Reads the handler's identity (one read when it is not ours, on a quiet link) and version,
-// each believed on two reads that agree, then, only
-// when they are ours, the heartbeat twice, the state word and, when busy, the mailbox at the
-// workspace pointer, or else the findings. A read that fails makes it not ours: the command
-// then goes on as with any other trap handler.
+// each believed on two reads that agree, then, only when they are ours, the heartbeat twice, the
+// state word and, when busy, the mailbox at the workspace pointer. A read that fails makes it
+// not ours: the command then goes on as with any other trap handler.
 HandlerLook LookAtHandler(debuglink::DebugLink& link);
 
 // The findings from the handler's table, each word believed on two reads that agree: nothing

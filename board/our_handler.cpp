@@ -49,12 +49,16 @@ bool LookBeforeCommand(program::ProgramState& state, Outcome& why) {
   if (state.link.Mode != debuglink::LinkMode::kChecked) return true;
   const HandlerLook look = LookAtHandler(state.link);
   trap.OurHandler = look.ours;
-  trap.Findings = look.findings;
   if (!look.busy) return true;
   why = Failed(Failure::kHandlerBusy);
   why.value = look.command_word;
   why.count = look.progress;
   return false;
+}
+
+void LookUpFindings(program::ProgramState& state) {
+  state.trap.Findings.reset();
+  if (state.trap.OurHandler) state.trap.Findings = ReadFindings(state.link);
 }
 
 bool IdentifyFlash(program::ProgramState& state, program::UserInterface& ui, Outcome& why) {

@@ -32,10 +32,15 @@ constexpr std::uint32_t kStallMarginMs = 1000;
 HandlerWaitBounds EraseBounds(const std::optional<program::FlashFindings>& findings);
 HandlerWaitBounds ProgramBounds(const std::optional<program::FlashFindings>& findings);
 
-// Before a command, on the checked link: LookAtHandler into state.trap (OurHandler, Findings).
+// Before a command, on the checked link: LookAtHandler into state.trap.OurHandler; Findings
+// forgotten.
 // False, `why` kHandlerBusy, when our handler is still carrying out a command (one an earlier
 // run gave it). The exact link reads nothing: OurHandler false, true.
 bool LookBeforeCommand(program::ProgramState& state, program::Outcome& why);
+
+// Erase and write, once they have the workspace: when our handler runs, what its last probe
+// found (ReadFindings) into state.trap.Findings; nothing when it is not ours or found nothing.
+void LookUpFindings(program::ProgramState& state);
 
 // Connect's last step, after "Init OK :)", on the checked link: when our handler runs, the
 // identify command through the mailbox at state.trap.TrapWptr, its wait, and the findings into

@@ -116,6 +116,8 @@ Outcome EraseFlash(program::ProgramState& state, program::UserInterface& ui,
     ui.AppendLog(kLogTrapNoAnswer);
     return EndWith(ui, result);
   }
+  // The chip's size, blocks and times, when our handler found them.
+  board::LookUpFindings(state);
   const program::FlashWindow window = program::ReadCapacityChoice(ui);
   const std::uint32_t address = window.FlashBase;
   if (const auto refused = board::WindowBeyondChip(state, window)) return EndWith(ui, *refused);

@@ -251,6 +251,8 @@ Outcome WriteFlash(program::ProgramState& state, program::UserInterface& ui,
   whole.region_length = 0;
   if (!OpenCommandImage(ui, whole, file, window, input, result)) return result;
   const auto length = static_cast<std::uint32_t>(input.Length());
+  // The chip's size, blocks and times, when our handler found them.
+  board::LookUpFindings(state);
   if (const auto refused = board::WindowBeyondChip(state, window)) return EndWith(ui, *refused);
   ui.AppendLog(program::WriteStartLine(window.FlashBase, length));
   ui.ProcessPendingEvents();

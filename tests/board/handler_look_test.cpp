@@ -109,10 +109,9 @@ TEST(HandlerLook, ReadsTheFindingsOfAProbedChip) {
        })
     board.PutTable(offset, value);
   board.Attach();
-  const board::HandlerLook look = board::LookAtHandler(board.state.link);
-  ASSERT_TRUE(look.ours);
-  ASSERT_TRUE(look.findings);
-  const program::FlashFindings& f = *look.findings;
+  const auto findings = board::ReadFindings(board.state.link);
+  ASSERT_TRUE(findings);
+  const program::FlashFindings& f = *findings;
   EXPECT_TRUE(f.usable);
   EXPECT_TRUE(f.cfi);
   EXPECT_EQ(f.chip_size, 0x200000u);

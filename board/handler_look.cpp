@@ -1,7 +1,8 @@
 #include "board/handler_look.h"
 
+#include <algorithm>
 #include <array>
-#include <utility>
+#include <vector>
 
 #include "board/handler_table.h"
 #include "board/trap_interface.h"
@@ -13,6 +14,60 @@ namespace {
 bool ReadTableWord(debuglink::DebugLink& link, std::uint32_t offset, std::uint32_t& word) {
   return debuglink::ReadWordConfirmed(link, HandlerTableAddress(offset), word);
 }
+
+// The findings' words, wherever the handler keeps them in its table.
+constexpr std::array kFindingsWords{
+    trap_layout::TableFindings,
+    trap_layout::TableCommandSet,
+    trap_layout::TableCfi,
+    trap_layout::TableBusWidth,
+    trap_layout::TableChipSize,
+    trap_layout::TableMaker,
+    trap_layout::TableDevice,
+    trap_layout::TableBlockCount,
+    trap_layout::TableRegionCount,
+    trap_layout::TableRegions,
+    trap_layout::TableEraseTimeoutMs,
+    trap_layout::TableProgramTimeoutUs,
+};
+constexpr std::uint32_t kFindingsFirst =
+    *std::min_element(kFindingsWords.begin(), kFindingsWords.end());
+constexpr std::uint32_t kFindingsEnd =
+    std::max(*std::max_element(kFindingsWords.begin(), kFindingsWords.end()) + kWordBytes,
+             trap_layout::TableRegions + kRegionSlots * kRegionWords * kWordBytes);
+
+// The table's words from `first` up to `end` (offsets), each believed on two whole reads that
+// agree, in as few block reads as the board's replies allow: a word read costs a whole reply.
+class TableSpan {
+ public:
+  TableSpan(std::uint32_t first, std::uint32_t end)
+      : first_(first), words_((end - first) / kWordBytes) {}
+
+  bool Read(debuglink::DebugLink& link) {
+    std::array<std::uint8_t, debuglink::kMaxBlock> block{};
+    for (std::size_t done = 0; done < words_.size();) {
+      const std::uint32_t at =
+          HandlerTableAddress(first_ + static_cast<std::uint32_t>(done) * kWordBytes);
+      const std::int32_t got = debuglink::ReadBlockConfirmed(link, at, block.data());
+      if (got < static_cast<std::int32_t>(kWordBytes)) return false;
+      const std::size_t n =
+          std::min(static_cast<std::size_t>(got) / kWordBytes, words_.size() - done);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* b = block.data() + i * kWordBytes;
+        words_[done + i] =
+            static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+      }
+      done += n;
+    }
+    return true;
+  }
+  std::uint32_t At(std::uint32_t offset) const { return words_[(offset - first_) / kWordBytes]; }
+
+ private:
+  std::uint32_t first_;
+  std::vector<std::uint32_t> words_;
+};
 
 }  // namespace
 
@@ -26,32 +81,24 @@ std::optional<program::FlashFindings> ReadFindings(debuglink::DebugLink& link) {
   std::uint32_t state = 0;
   if (!ReadTableWord(link, trap_layout::TableFindings, state)) return std::nullopt;
   if (state != kFindingsReady && state != kFindingsNoFlash) return std::nullopt;
+  TableSpan table(kFindingsFirst, kFindingsEnd);
+  if (!table.Read(link) || table.At(trap_layout::TableFindings) != state) return std::nullopt;
   program::FlashFindings f;
   f.usable = state == kFindingsReady;
-  std::uint32_t cfi = 0;
-  const std::array<std::pair<std::uint32_t, std::uint32_t*>, 10> words{{
-      {trap_layout::TableCommandSet, &f.command_set},
-      {trap_layout::TableCfi, &cfi},
-      {trap_layout::TableBusWidth, &f.bus_width},
-      {trap_layout::TableChipSize, &f.chip_size},
-      {trap_layout::TableMaker, &f.maker},
-      {trap_layout::TableDevice, &f.device},
-      {trap_layout::TableBlockCount, &f.block_count},
-      {trap_layout::TableRegionCount, &f.region_count},
-      {trap_layout::TableEraseTimeoutMs, &f.erase_timeout_ms},
-      {trap_layout::TableProgramTimeoutUs, &f.program_timeout_us},
-  }};
-  for (const auto& [offset, into] : words)
-    if (!ReadTableWord(link, offset, *into)) return std::nullopt;
-  f.cfi = cfi != 0;
+  f.command_set = table.At(trap_layout::TableCommandSet);
+  f.cfi = table.At(trap_layout::TableCfi) != 0;
+  f.bus_width = table.At(trap_layout::TableBusWidth);
+  f.chip_size = table.At(trap_layout::TableChipSize);
+  f.maker = table.At(trap_layout::TableMaker);
+  f.device = table.At(trap_layout::TableDevice);
+  f.block_count = table.At(trap_layout::TableBlockCount);
+  f.region_count = table.At(trap_layout::TableRegionCount);
+  f.erase_timeout_ms = table.At(trap_layout::TableEraseTimeoutMs);
+  f.program_timeout_us = table.At(trap_layout::TableProgramTimeoutUs);
   if (!f.usable) return f;
   for (std::uint32_t r = 0; r < kRegionSlots && r < f.region_count; ++r) {
     const std::uint32_t at = trap_layout::TableRegions + r * kRegionWords * kWordBytes;
-    program::EraseRegion& region = f.regions[r];
-    if (!ReadTableWord(link, at, region.start) ||
-        !ReadTableWord(link, at + kWordBytes, region.block_size) ||
-        !ReadTableWord(link, at + 2 * kWordBytes, region.blocks))
-      return std::nullopt;
+    f.regions[r] = {table.At(at), table.At(at + kWordBytes), table.At(at + 2 * kWordBytes)};
   }
   return f;
 }

@@ -84,8 +84,12 @@ TEST(HandlerLook, FindsABusyHandlerWithItsCommandAndProgress) {
   EXPECT_TRUE(board.state.trap.OurHandler);
 }
 
-TEST(HandlerLook, ReadsTheFindingsOfAProbedChip) {
+// However much of the table a board's reply covers.
+class HandlerFindings : public ::testing::TestWithParam<sim::ReplyBlock> {};
+
+TEST_P(HandlerFindings, AreReadWholeFromTheTable) {
   PlayedHandler board;
+  board.boards.lpt1.SetReplyBlock(GetParam());
   board.Start();
   const std::uint32_t regions = trap_layout::TableRegions;
   for (const auto& [offset, value] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{
@@ -123,5 +127,12 @@ TEST(HandlerLook, ReadsTheFindingsOfAProbedChip) {
   EXPECT_EQ(program::BlocksFrom(f, 0x7FE00000), 35u);
   EXPECT_EQ(program::BlocksFrom(f, 0x7FF00000), 19u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, HandlerFindings,
+                         ::testing::Values(sim::ReplyBlock::k256, sim::ReplyBlock::k64,
+                                           sim::ReplyBlock::k4),
+                         [](const auto& info) {
+                           return "Of" + std::to_string(static_cast<int>(info.param)) + "Bytes";
+                         });
 
 }  // namespace

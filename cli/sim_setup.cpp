@@ -25,6 +25,11 @@ sim::TdoFault TdoFaultOf(SimFault fault) {
   return sim::TdoFault::kNone;
 }
 
+sim::FlashTimingPreset PresetOf(SimTiming timing) {
+  return timing == SimTiming::kTypical ? sim::FlashTimingPreset::kTypical
+                                       : sim::FlashTimingPreset::kFast;
+}
+
 // A board's state is its flash, its RAM and a few words; anything much larger is no state.
 constexpr std::size_t kStateFileLimit = 4u << 20;
 
@@ -80,6 +85,13 @@ bool SaveBoardState(const std::string& path, const sim::Board& board, std::strin
   if (file.Prepare(path) && file.Commit(state.data(), state.size())) return true;
   why = "--sim-state: cannot save the board to " + path + ": " + file.Error();
   return false;
+}
+
+sim::BoardConfig SimBoardConfig(const SimOptions& options) {
+  sim::BoardConfig config;
+  config.flash_chip = options.flash_chip;
+  config.flash_timing = PresetOf(options.timing);
+  return config;
 }
 
 void ConfigureSimBoards(const SimOptions& options, sim::SimBoards& boards) {

@@ -254,7 +254,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   }
   // The simulated PC lives as long as the program: every command meets the same board, and
   // with --sim-state every run does. Its time is the board's: the host's sleeps pass there.
-  sim::SimulatedPc pc(SimBoardConfig(options.sim));
+  sim::SimulatedPc pc;
   ConfigureSimBoards(options.sim, pc.boards);
   const std::optional<std::string>& state_file = options.sim.state_file;
   if (std::string why; state_file && !LoadBoardState(*state_file, pc.boards.lpt1, why)) {

@@ -87,18 +87,14 @@ bool SaveBoardState(const std::string& path, const sim::Board& board, std::strin
   return false;
 }
 
-sim::BoardConfig SimBoardConfig(const SimOptions& options) {
-  sim::BoardConfig config;
-  config.flash_chip = options.flash_chip;
-  config.flash_timing = PresetOf(options.timing);
-  return config;
-}
-
 void ConfigureSimBoards(const SimOptions& options, sim::SimBoards& boards) {
   boards.lpt1.SetReplyBlock(ReplyBlockOf(options.block_size));
   boards.lpt1.SetTdoFault(TdoFaultOf(options.fault));
   boards.lpt1.SetTdoBitErrors(options.tdo_errors_per_million, options.tdo_error_seed);
   boards.lpt1.SetTdiBitErrors(options.tdi_errors_per_billion, options.tdi_error_seed);
+  const std::string_view chip =
+      options.flash_chip.empty() ? boards.lpt1.Chip().Name() : options.flash_chip;
+  boards.lpt1.UseFlashChip(chip, PresetOf(options.timing));
 }
 
 }  // namespace cli

@@ -9,12 +9,9 @@
 
 namespace cli {
 
-// The board on LPT1 as the options make it: its flash chip (--sim-flash; the default chip
-// without one) and the chip's timing (--sim-timing).
-sim::BoardConfig SimBoardConfig(const SimOptions& options);
-
-// The reply block size, the TDO fault and the TDO bit errors of the board on LPT1; LPT2 stays
-// without a board.
+// The reply block size, the TDO fault and the TDO bit errors of the board on LPT1, and its flash
+// chip: the one --sim-flash names (the board's own without one) with the timing --sim-timing
+// gives, put in fresh only when either differs from the board's. LPT2 stays without a board.
 void ConfigureSimBoards(const SimOptions& options, sim::SimBoards& boards);
 
 // --sim-state: the board as a run before this one left it, from `path`. A missing file is a

@@ -242,6 +242,16 @@ void Board::ClearRecords() {
   cpu_.ClearRecords();
 }
 
+bool Board::UseFlashChip(std::string_view name, FlashTimingPreset preset) {
+  if (name == memory_.Chip().Name() && preset == config_.flash_timing) return true;
+  std::unique_ptr<FlashChip> chip = FlashChip::Make(name, preset);
+  if (!chip) return false;
+  config_.flash_chip = std::string(name);
+  config_.flash_timing = preset;
+  memory_.ReplaceChip(std::move(chip), config_.flash_layout == FlashLayout::k1MbSeenTwice);
+  return true;
+}
+
 void Board::SetStuckFlashCell(std::uint32_t address) {
   std::uint32_t offset = 0;
   if (memory_.PlaceOf(address, offset) == FlashPlace::kChip) memory_.Chip().SetStuckCell(offset);

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -238,6 +239,12 @@ class Board {
   void SetStuckFlashCell(std::uint32_t address);
   void SetStuckFlashBlock(std::uint32_t address);
 
+  // Another flash chip: the model `name` of FlashChipModels() with the timing `preset`, in the
+  // factory pattern, placed as its size says (the flash layout's seen-twice kept for a 1 MB
+  // chip). False, and nothing changed, for a name that is no model's. The same model and
+  // preset as now: nothing changes.
+  bool UseFlashChip(std::string_view name, FlashTimingPreset preset);
+
   // Flash content.
   void SetFlashImage(const std::vector<std::uint8_t>& image) { memory_.SetFlashImage(image); }
   // Loads a raw image file as SetFlashImage does. False, flash unchanged, when the file
@@ -265,6 +272,9 @@ class Board {
   // --- What the board saw ---
 
   const std::vector<DecodedCommand>& Commands() const { return protocol_.Commands(); }
+  // What the host read last: the first word of the latest block-read reply (see
+  // DebugProtocol::LastReplyWord).
+  std::uint32_t LastReplyWord() const { return protocol_.LastReplyWord(); }
   // The link's and the trap handler's, in the order found.
   const std::vector<Violation>& Violations() const { return violations_.All(); }
   // Commands, violations and trap commands; the CPU keeps running, and the start count and

@@ -99,6 +99,10 @@ std::uint8_t DebugProtocol::TakeReplyByte() {
       corruptions_.erase(hit);
     }
   }
+  if (reply_byte_ < kAddressBytes) {
+    const int shift = static_cast<int>(reply_byte_) * kBitsPerByte;
+    last_reply_word_ = (reply_byte_ == 0 ? 0 : last_reply_word_) | std::uint32_t{byte} << shift;
+  }
   ++reply_byte_;
   if (--reply_left_ == 0) reply_phase_ = ReplyPhase::kNone;
   return byte;

@@ -63,6 +63,9 @@ class DebugProtocol {
   void CorruptReplyByte(std::uint64_t k, std::uint32_t byte, std::uint8_t mask);
 
   const std::vector<DecodedCommand>& Commands() const { return commands_; }
+  // The first four data bytes of the latest reply, least significant first, as far as they
+  // went out (what the host read, faults included); 0 before any.
+  std::uint32_t LastReplyWord() const { return last_reply_word_; }
   // For what the link itself finds wrong below the commands, such as a bad stop bit.
   void RecordViolation(const Violation& violation) { violations_.Record(violation); }
   void ClearRecords() { commands_.clear(); }
@@ -102,6 +105,7 @@ class DebugProtocol {
   std::vector<Corruption> corruptions_;
   std::uint64_t replies_ = 0;     // replies begun
   std::uint32_t reply_byte_ = 0;  // data bytes of the current reply sent so far
+  std::uint32_t last_reply_word_ = 0;
 
   ReplyPhase reply_phase_ = ReplyPhase::kNone;
   std::uint8_t reply_length_byte_ = 0;

@@ -41,8 +41,8 @@ class FlashChip {
   static std::unique_ptr<FlashChip> Make(std::string_view name, FlashTimingPreset preset);
 
   virtual std::string_view Name() const = 0;
-  virtual std::uint32_t Size() const = 0;      // bytes
-  virtual unsigned BusBytes() const = 0;       // 1 (x8) or 2 (x16)
+  virtual std::uint32_t Size() const = 0;  // bytes
+  virtual unsigned BusBytes() const = 0;   // 1 (x8) or 2 (x16)
 
   // A bus read of `bytes` (1, 2 or 4) at `offset` at board time `now_ns`, in whatever mode
   // the chip is in (array, status, ID, query); little-endian across cycles.

@@ -34,6 +34,14 @@ TargetMemory::TargetMemory(std::unique_ptr<FlashChip> chip, bool seen_twice,
   PowerCycle();
 }
 
+void TargetMemory::ReplaceChip(std::unique_ptr<FlashChip> chip, bool seen_twice) {
+  chip_ = std::move(chip);
+  flash_size_ = chip_->Size();
+  flash_base_ = kRamBase - flash_size_;
+  seen_twice_ = seen_twice && flash_size_ == kFlashSize1Mb;
+  FillFlashWithPattern();
+}
+
 int TargetMemory::RegisterIndex(std::uint32_t address) {
   switch (address & kWordAlignMask) {
     case kRegCpuCheck:

@@ -72,6 +72,9 @@ class TargetMemory {
     return seen_twice_ ? FlashPlace::kChip : FlashPlace::kFloating;
   }
 
+  // Another chip in the socket, filled with the factory pattern; RAM and registers stay.
+  void ReplaceChip(std::unique_ptr<FlashChip> chip, bool seen_twice);
+
   FlashChip& Chip() { return *chip_; }
   const FlashChip& Chip() const { return *chip_; }
   std::uint32_t FlashBase() const { return flash_base_; }

@@ -24,6 +24,7 @@
 #include "program/step_plan.h"
 #include "sim/simulated_pc.h"
 #include "tests/cli/captured_stream.h"
+#include "tests/support/built_trap.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/trace_hash.h"
@@ -81,14 +82,14 @@ TraceHash WindowRun(const std::function<void(sim::Board&)>& fault, const char* l
   sim::SimulatedPc pc;
   fault(pc.boards.lpt1);
   TraceHash trace;
-  testing_support::FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   testing_support::FakeUi ui;
   ui.open_choice = image;
   ui.save_choice = dump;
   ui.f1 = !two_mb;
   ui.f2 = two_mb;
   program::ProgramState state(testing_support::HashedSimDrivers(pc.boards, trace), ticks);
-  state.trap_image = pc.StandInTrapImage();
+  state.trap_image = testing_support::BuiltTrapImage();
   program::StepPlan plan(program::WindowSettings(link));
   EXPECT_TRUE(program::StartUp(state, ui));
   for (const auto& [kind, done] : commands)
@@ -147,7 +148,7 @@ TEST_P(ExactLineTrace, IsTheReferenceLinksAccessForAccess) {
   sim::SimulatedPc pc;
   c.fault(pc.boards.lpt1);
   TraceHash trace;
-  testing_support::FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   cli_testing::CapturedStream out, err;
   // The board must hold the image for a verify on its own: the same run makes it so first.
   const auto run = [&](std::vector<std::string> args, port::LptPort::DriverFactory drivers) {
@@ -160,7 +161,7 @@ TEST_P(ExactLineTrace, IsTheReferenceLinksAccessForAccess) {
     cli::ConfigureSimBoards(line.options.sim, pc.boards);
     cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
     return cli::RunCommands(line.options, std::move(drivers), ticks, ui,
-                            cli::SimulatedTrapImage(line.options, pc));
+                            cli::SimulatedTrapImage(line.options));
   };
   if (std::find(c.args.begin(), c.args.end(), "verify") != c.args.end()) {
     ASSERT_EQ(run({"--simulate", "--exact", "--size", "2M", "connect", "erase", "write", "IMG"},
@@ -212,12 +213,12 @@ TEST_P(FrontEndTrace, OfTheWindowIsTheCommandLinesDefault) {
       args.push_back(word == "IMG" ? image : word == "OUT" ? dump : word);
     const cli::ParsedLine line = cli::ParseCommandLine(args);
     ASSERT_EQ(line.kind, cli::ParsedLine::Kind::kRun) << line.error;
-    testing_support::FakeTicks ticks;
+    jtag::TickSource& ticks = pc.Ticks();
     cli_testing::CapturedStream out, err;
     cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
     EXPECT_EQ(
         cli::RunCommands(line.options, testing_support::HashedSimDrivers(pc.boards, line_trace),
-                         ticks, ui, cli::SimulatedTrapImage(line.options, pc)),
+                         ticks, ui, cli::SimulatedTrapImage(line.options)),
         c.status)
         << err.Text();
   }

@@ -326,14 +326,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "is not running: put connect before erase on the same command line (once per "
                   "power cycle of the board)"},
         FaultCase{"EraseNeverDone",
-                  [](sim::Board& b) { b.SetTrapCompletionRead(std::nullopt); },
+                  [](sim::Board& b) { b.SetFreezeOnCommand(true); },
                   {"connect", "erase"},
                   "Yok ",
                   "erase: the trap handler did not confirm the erase of 7FF00000 within 1000 "
                   "status reads (last status 00000400): a slow chip needs a higher --poll-limit "
                   "than 1000, e.g. --poll-limit 10000; then connect and erase again"},
         FaultCase{"WriteNeverDone",
-                  [](sim::Board& b) { b.SetTrapCompletionRead(std::nullopt); },
+                  [](sim::Board& b) { b.SetFreezeOnCommand(true); },
                   {"--no-verify", "connect", "write", "IMG"},
                   "Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100",
                   "write: the trap handler did not confirm the piece at 7FF00000 within 1000 "
@@ -633,9 +633,7 @@ TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsT
   err.Clear();
   EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", file}), cli::kExitDone) << err.Text();
   EXPECT_EQ(FlashWindow(boards.lpt1, 0x7FF00000, static_cast<std::uint32_t>(image.size())), image);
-  EXPECT_TRUE(std::none_of(
-      boards.lpt1.Violations().begin(), boards.lpt1.Violations().end(),
-      [](const sim::Violation& v) { return v.kind != sim::ViolationKind::kProgramNotErased; }));
+  EXPECT_TRUE(boards.lpt1.Violations().empty());
 }
 
 // Asked once the second piece is done: the write stops before the third, and names the last
@@ -681,9 +679,15 @@ TEST_F(RunCommandsTest, DetectNamesTheCpuLetsItGoAndExits0) {
   EXPECT_FALSE(boards.lpt1.CpuHalted());
 }
 
-TEST_F(RunCommandsTest, APollLimitGivesASlowTrapTheReadsItNeeds) {
-  boards.lpt1.SetTrapCompletionRead(1500);
-  EXPECT_EQ(Run({"--simulate", "--poll-limit", "2000", "connect", "erase"}), cli::kExitDone);
+// The data sheets' typical erase takes seconds a block: far more than the default reads.
+TEST_F(RunCommandsTest, APollLimitGivesASlowChipTheReadsItNeeds) {
+  EXPECT_EQ(Run({"--simulate", "--sim-timing", "typical", "connect", "erase"}), cli::kExitFailed);
+  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Yok ");
+  out.Clear();
+  EXPECT_EQ(
+      Run({"--simulate", "--sim-timing", "typical", "--poll-limit", "1000000", "connect", "erase"}),
+      cli::kExitDone)
+      << err.Text();
   EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Silme Tamam   !!!");
 }
 
@@ -753,7 +757,7 @@ TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {
       cli::ParseCommandLine({"--simulate", "--size", "2M", "read", dir.Path("dump.bin")});
   cli_testing::CapturedStream out, err;
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
-  testing_support::FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   EXPECT_EQ(cli::RunCommands(line.options, pc.Drivers(), ticks, ui), cli::kExitDone);
   const Lines lines = SplitLines(err.Text());
   ASSERT_EQ(lines.size(), 2u) << err.Text();
@@ -780,9 +784,9 @@ TEST(RunCommandsSmallerChip, SaysTheChipLooksSmallerThanTheWindowAfterA2MbWrite)
       cli::ParseCommandLine({"--simulate", "--size", "2M", "connect", "erase", "write", image});
   cli_testing::CapturedStream out, err;
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
-  testing_support::FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   EXPECT_EQ(cli::RunCommands(line.options, pc.Drivers(), ticks, ui,
-                             cli::SimulatedTrapImage(line.options, pc)),
+                             cli::SimulatedTrapImage(line.options)),
             cli::kExitFailed);
   const std::string said = SplitLines(err.Text()).back();
   EXPECT_EQ(said.rfind("zelvok-jtag-cli: write: the read-back differs from the image from "

@@ -100,7 +100,7 @@ class RunCommandsTest : public ::testing::Test {
     cli::ConfigureSimBoards(options.sim, boards);
     cli::CliUserInterface ui(options, out.file(), err.file(), false,
                              cli::CliUserInterface::SteadySeconds, stop);
-    return cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options, pc),
+    return cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options),
                             streams);
   }
   // The lines on stderr so far.
@@ -131,7 +131,7 @@ class RunCommandsTest : public ::testing::Test {
   sim::SimulatedPc pc;
   sim::SimBoards& boards = pc.boards;
   cli::StandardStreams streams;
-  testing_support::FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   cli::CliOptions options;
   CapturedStream out, err;
 };

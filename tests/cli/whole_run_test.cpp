@@ -16,8 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "board/trap_interface.h"
 #include "jtag/hex8.h"
 #include "tests/cli/run_rig.h"
+#include "tests/support/built_trap.h"
 
 namespace {
 
@@ -370,22 +372,18 @@ TEST_P(RunTellsHowFarAWriteCame, InTheReasonOfItsFailure) {
   Bytes image = Image(3 * 4096);
   if (c.first_erased) std::fill(image.begin(), image.begin() + 4096, 0xFF);
   const std::string file = File("img.bin", image);
-  // Every trap command shows done at its first status read: the erase's, then one per piece.
-  boards.lpt1.SetTrapCompletionRead(0);
-  const auto status_reads = [this] {
-    constexpr std::uint32_t kCommandWord = 0x80000530;  // the stand-in trap's mailbox
-    return std::count_if(boards.lpt1.Commands().begin(), boards.lpt1.Commands().end(),
-                         [](const sim::DecodedCommand& d) {
-                           return d.kind == sim::CommandKind::kBlockRead &&
-                                  d.address == kCommandWord;
-                         });
+  // The host has just read the last command done: the erase's, or a piece's.
+  const auto done_seen = [this] {
+    const std::vector<sim::DecodedCommand>& commands = boards.lpt1.Commands();
+    return !commands.empty() && commands.back().kind == sim::CommandKind::kBlockRead &&
+           commands.back().address == testing_support::kBuiltTrapWptr &&
+           (boards.lpt1.LastReplyWord() & board::kTrapDoneBit) != 0;
   };
   bool done = false;
   // Asked before each piece and each status read: the fault goes in once, before its piece.
   stop.signal = [&] {
     const bool writing = out.Text().find("ADR Flasha Yaz [") != std::string::npos;
-    if (!done && writing && ProgramCommands(boards.lpt1) == c.at_piece &&
-        status_reads() == static_cast<long>(1 + c.at_piece)) {
+    if (!done && writing && ProgramCommands(boards.lpt1) == c.at_piece && done_seen()) {
       done = true;
       if (c.staging) {
         // The cable comes off: a lost acknowledge alone would only have the block sent again.
@@ -474,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A hung trap and a generous poll limit: one stop still ends the wait at the next status read.
 TEST_F(RunCommandsTest, AStopDuringTheErasesWaitEndsItAndSaysTheEraseMayStillRun) {
-  boards.lpt1.SetTrapCompletionRead(std::nullopt);
+  boards.lpt1.SetFreezeOnCommand(true);
   stop.signal = [this] { return out.Text().find("ADRyi Sil[") != std::string::npos ? SIGTERM : 0; };
   EXPECT_EQ(Run({"--simulate", "--poll-limit", "1000000", "connect", "erase", "blank-check"}),
             128 + SIGTERM);
@@ -658,7 +656,7 @@ TEST_P(RunLooksBelowTheWindow, AndWarnsOnlyWhenAChipOfItsOwnAnswersThere) {
       cli::ParseCommandLine({"--simulate", "--size", c.size, "read", dir.Path("dump.bin")});
   cli_testing::CapturedStream out, err;
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
-  testing_support::FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   EXPECT_EQ(cli::RunCommands(line.options, pc.Drivers(), ticks, ui), cli::kExitDone);
   const std::uint32_t window = std::string(c.size) == "2M" ? 0x200000 : 0x100000;
   const Lines said = SplitLines(err.Text());

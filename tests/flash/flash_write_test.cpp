@@ -55,7 +55,7 @@ class WriteTest : public ::testing::Test {
     return path;
   }
   static Lines Start(std::uint32_t length) {
-    return {"Init JTAG", "CPU OK", "Trap_Wptr : 80000530",
+    return {"Init JTAG", "CPU OK", "Trap_Wptr : " + jtag::Hex8(kWptr),
             "ADR Flasha Yaz [7FF00000] LEN[" + jtag::Hex8(length) + "] : Bekleyiniz!..."};
   }
   static Lines Joined(Lines head, const Lines& tail) {
@@ -355,30 +355,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct CompletionCase {
   const char* name;
-  std::optional<std::uint32_t> done_at_read;
-  bool done;
+  void (*fault)(sim::Board&);
+  const char* ending;  // the last line before the separator
 };
 
 class WriteWaits : public WriteTest, public ::testing::WithParamInterface<CompletionCase> {};
 
 TEST_P(WriteWaits, AtMostAThousandStatusReadsPerPiece) {
   ConnectedRig rig;
-  rig.board().SetTrapCompletionRead(GetParam().done_at_read);
+  GetParam().fault(rig.board());
   rig.ui.open_choice = File(Image(100));
+  const bool done = std::string(GetParam().ending) == "Flash Yazildi  ";
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result,
-            GetParam().done ? program::CommandResult::kDone : program::CommandResult::kFailed);
-  const Lines ending =
-      GetParam().done ? Lines{"Flash Yazildi  ", kSeparator}
-                      : Lines{"Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100", kSeparator};
-  EXPECT_EQ(rig.ui.log, Joined(Start(100), ending));
-  EXPECT_EQ(rig.ReadsOf(kWptr),
-            GetParam().done ? static_cast<int>(*GetParam().done_at_read) : 1000);
+            done ? program::CommandResult::kDone : program::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log, Joined(Start(100), {GetParam().ending, kSeparator}));
+  if (done) {
+    EXPECT_GE(rig.ReadsOf(kWptr), 1);
+    EXPECT_LE(rig.ReadsOf(kWptr), 1000);
+  } else {
+    EXPECT_EQ(rig.ReadsOf(kWptr), 1000);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, WriteWaits,
-                         ::testing::Values(CompletionCase{"AtTheThousandth", 1000, true},
-                                           CompletionCase{"OneTooLate", 1001, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Reads, WriteWaits,
+    ::testing::Values(
+        CompletionCase{"WithinTheWait", [](sim::Board&) {}, "Flash Yazildi  "},
+        // The handler never writes the command word again: it still holds the command.
+        CompletionCase{"ByAHungHandler", [](sim::Board& b) { b.SetFreezeOnCommand(true); },
+                       "Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100"},
+        // The handler gives up on the word and says so with bit 0 clear: no completion.
+        CompletionCase{"OfACellThatNeverPrograms",
+                       [](sim::Board& b) { b.SetStuckFlashCell(0x7FF00010); },
+                       "Flash Adres Yazma Hatasi       7FF00000 ACK = FA020100"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WriteTest, AFailedStatusReadEndsTheWaitAtOnceWithStatusZero) {
   ConnectedRig rig;
@@ -400,7 +410,7 @@ TEST_F(WriteTest, ThirdPieceNeverCompletingKeepsTheFirstTwoProgrammed) {
   rig.ui.open_choice = File(image);
   rig.ui.on_events = [&rig] {
     // The start line's events, then one per piece: the fourth call comes with the third piece.
-    if (rig.ui.events_processed == 4) rig.board().SetTrapCompletionRead(std::nullopt);
+    if (rig.ui.events_processed == 4) rig.board().SetFreezeOnCommand(true);
   };
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log,

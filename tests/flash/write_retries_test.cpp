@@ -48,7 +48,8 @@ Bytes Window(const ConnectedRig& rig, std::size_t size) {
 }
 
 struct CheckedWrite {
-  explicit CheckedWrite(std::size_t pieces) : image(Image(pieces * kBufferSize)) {
+  explicit CheckedWrite(std::size_t pieces) : CheckedWrite(pieces, pieces * kBufferSize) {}
+  CheckedWrite(std::size_t /*pieces*/, std::size_t bytes) : image(Image(bytes)) {
     rig.state.link.Mode = debuglink::LinkMode::kChecked;
     args.file = "image.bin";
     args.image = std::make_shared<files::ImageBytes>(files::ImageBytes{image, ""});
@@ -216,9 +217,9 @@ class WriteWaitAfterAFailedStatusRead : public ::testing::TestWithParam<WaitCase
 
 TEST_P(WriteWaitAfterAFailedStatusRead, GoesOnOnlyOnTheCheckedLink) {
   const WaitCase& c = GetParam();
-  CheckedWrite write(1);
+  // A piece of one word: the handler is done long before the host's second status read.
+  CheckedWrite write(1, sim::kWordBytes);
   write.rig.state.link.Mode = c.mode;
-  write.rig.board().SetTrapCompletionRead(1);
   // The first status read's request follows the command word's nine bytes.
   const std::uint64_t command =
       c.mode == debuglink::LinkMode::kChecked ? kCommandWordByte : 4 * kWordWriteBytes;

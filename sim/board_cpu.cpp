@@ -115,8 +115,6 @@ void BoardCpu::CatchUp(bool observable) {
   }
   run_start_ns_ = cpu_ns_;
   run_end_ns_ = cpu_ns_ + budget * kNsPerInstruction;
-  run_start_executed_ = cpu_.Executed();
-  run_stall_ = 0;
   run_budget_ = budget;
   const std::uint64_t executed = cpu_.Run(budget);
   const std::uint64_t used = executed + cpu_.StallTaken();
@@ -139,7 +137,7 @@ void BoardCpu::RecordStop() {
 }
 
 std::uint64_t BoardCpu::CpuNowNs() const {
-  return run_start_ns_ + (cpu_.Executed() - run_start_executed_ + run_stall_) * kNsPerInstruction;
+  return run_start_ns_ + cpu_.BudgetUsed() * kNsPerInstruction;
 }
 
 // --- The CPU's side ---
@@ -169,7 +167,6 @@ std::uint32_t BoardCpu::ReadFlash(std::uint32_t offset, unsigned bytes) {
   if (ready > at) {
     const std::uint64_t stall = (ready - at + kNsPerInstruction - 1) / kNsPerInstruction;
     cpu_.Stall(stall);
-    run_stall_ += stall;
   }
   return chip.Read(offset, bytes, CpuNowNs());
 }
@@ -257,7 +254,6 @@ void BoardCpu::WatchCommandRead(std::uint32_t address, unsigned bytes, std::uint
   if (freeze_on_command_) {
     frozen_ = true;
     cpu_.Stall(run_budget_);  // ends the run here
-    run_stall_ += run_budget_;
   }
 }
 

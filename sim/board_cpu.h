@@ -126,8 +126,6 @@ class BoardCpu final : public St20Bus, public BlockObserver {
   // The run under way.
   std::uint64_t run_start_ns_ = 0;
   std::uint64_t run_end_ns_ = 0;
-  std::uint64_t run_start_executed_ = 0;
-  std::uint64_t run_stall_ = 0;
   std::uint64_t run_budget_ = 0;
 
   std::vector<TrapCommandRecord> commands_;

@@ -172,10 +172,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StrictStopStepLimit, StopsALoopThatNeverReadsItsCommandWord) {
   TrapHost host;
-  host.board.SetCpuStepLimit(5000);
-  host.Connect();  // an image that jumps to itself for ever
+  host.board.SetCpuStepLimit(100000);  // 5 ms of the CPU's time
+  host.Connect();                      // an image that jumps to itself for ever
   EXPECT_TRUE(host.board.TrapRunning());
-  host.board.Wait(sim::kNsPerMs);  // 20000 instructions' time
+  host.board.Wait(10 * sim::kNsPerMs);
   host.ReadWord(sim::kRegJtiptr);
   EXPECT_EQ(host.board.Cpu().StopReason(), CpuStop::kStepLimit);
   EXPECT_EQ(

@@ -34,6 +34,8 @@ BoardCpu::BoardCpu(TargetMemory& memory, ViolationLog& violations, const BoardCl
 // --- The link's side ---
 
 void BoardCpu::BeforeLinkAccess(std::uint32_t address, bool store) {
+  // A reply reads a word whole, as the CPU wrote it: the CPU runs on only between words.
+  if (!store && (address & (kWordBytes - 1)) != 0) return;
   // An idling program changes nothing in the flash, nor in RAM above its command word.
   const bool above_command_word =
       wptr_ != 0 && address >= std::uint64_t{wptr_} + kWordBytes && InRam(address, 1);

@@ -2,20 +2,21 @@
 // memory interface), started by the host's start table, halted by its halt, and run on the
 // board's time.
 //
-// The CPU is caught up lazily: before every byte the link stores or reads, it executes the
-// instructions the board's time since its last catch-up holds (kCpuInstructionsPerUs), at most
-// kCatchUpBurst of them; the rest of a longer interval is skipped, as if the CPU had been
-// slower. Once it idles (two reads of its mailbox's command word in a row gave the same word,
-// and nobody wrote the word between them) it runs at most kIdleBurst instructions at a catch-up,
-// and none for a link access to the flash or to RAM above the command word, which an idling
-// program does not change: the idle loop is fast-forwarded. A CPU read of a busy flash chip
-// stalls the CPU until the chip is ready or the catch-up's end, whichever is first.
+// The CPU is caught up lazily: before every byte the link stores and every word it reads (a
+// reply reads a word whole, as the CPU wrote it), it executes the instructions the board's time
+// since its last catch-up holds (kCpuInstructionsPerUs), at most kCatchUpBurst of them; the
+// rest of a longer interval is skipped, as if the CPU had been slower. Once it idles (two reads
+// of its mailbox's command word in a row gave the same word, and nobody wrote the word between
+// them) it runs at most kIdleBurst instructions at a catch-up, and none for a link access to
+// the flash or to RAM above the command word, which an idling program does not change: the
+// idle loop is fast-forwarded. A CPU read of a busy flash chip stalls the CPU until the chip is
+// ready or the catch-up's end, whichever is first.
 //
 // Strict: a fetch outside RAM, an access where nothing answers (a register, an unmapped
 // address, the flash before the memory interface holds kEmiTrapSetting, a write to the
 // floating half of a 1 MB board's window), an unknown instruction, or more than the step limit
-// (kCommandStepLimit) of instructions since the CPU last read its command word stop the CPU with a
-// reason, recorded as a violation. The host then sees no completion.
+// (kCommandStepLimit) of instructions since the CPU last read its command word stop the CPU
+// with a reason, recorded as a violation. The host then sees no completion.
 #pragma once
 
 #include <cstdint>

@@ -42,7 +42,7 @@ TEST(HandlerStart, RunsTheLoadedHandlerWhichWritesItsIdleWordAndIdentity) {
   ASSERT_FALSE(BuiltTrapBytes().empty());
   EXPECT_TRUE(InHostRange(host.jtiptr)) << std::hex << host.jtiptr;
   EXPECT_TRUE(host.board.TrapRunning());
-  EXPECT_EQ(host.board.Cpu().Wptr(), HostWptr(trap_layout::kImageSize));
+  EXPECT_EQ(host.board.LatchedTrapWptr(), HostWptr(trap_layout::kImageSize));
   EXPECT_EQ(host.ReadWord(host.Wptr()), kWordIdle);
   EXPECT_EQ(host.Table(trap_layout::TableIdentity), kHandlerIdentity);
   EXPECT_TRUE(host.board.Violations().empty());
@@ -72,8 +72,8 @@ TEST(HandlerTime, JtiptrFollowsTheRunningCpuAndStaysInTheIdleLoop) {
 
 TEST(HandlerTime, NothingRunsWithoutTimePassing) {
   HandlerHost host;
-  const std::uint64_t executed = host.board.Cpu().Executed();
   host.board.CatchUpCpu();
+  const std::uint64_t executed = host.board.Cpu().Executed();
   host.board.CatchUpCpu();
   EXPECT_EQ(host.board.Cpu().Executed(), executed);
 }

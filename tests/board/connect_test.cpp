@@ -89,7 +89,7 @@ TEST_P(ConnectLoads, TheImageInPiecesOf252AndStartsTheTrapPastIt) {
 INSTANTIATE_TEST_SUITE_P(
     TrapSizes, ConnectLoads,
     ::testing::Values(
-        SizeCase{"Empty", 0, {}, 0x80000148}, SizeCase{"FiveBytes", 5, {{kLoad, 8}}, 0x8000014C},
+        SizeCase{"FiveBytes", 5, {{kLoad, 8}}, 0x8000014C},
         SizeCase{"OnePiece", 252, {{kLoad, 252}}, 0x80000244},
         SizeCase{"OneByteMore", 253, {{kLoad, 252}, {kLoad + 252, 4}}, 0x80000244},
         SizeCase{"OneWordMore", 256, {{kLoad, 252}, {kLoad + 252, 4}}, 0x80000248},
@@ -98,6 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {{kLoad, 252}, {kLoad + 252, 252}, {kLoad + 504, 252}, {kLoad + 756, 244}},
                  0x80000530}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Nothing loaded is nothing to run: the board does not start the CPU.
+TEST_F(ConnectTest, AnEmptyTrapFileLoadsNothingAndStartsNoTrap) {
+  UseTrapFile({});
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log.end()[-2], "Init Fail JTiptr : 00000000");
+  EXPECT_TRUE(ImageWrites().empty());
+  EXPECT_EQ(rig.state.trap.TrapWptr, 0x80000148u);
+  EXPECT_FALSE(rig.board().TrapRunning());
+  EXPECT_EQ(rig.board().TrapStartFailures(),
+            std::vector<sim::TrapStartFailure>{sim::TrapStartFailure::kNoImageWritten});
+}
 
 struct JtiptrCase {
   const char* name;

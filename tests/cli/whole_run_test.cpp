@@ -299,8 +299,8 @@ TEST_P(RunWritesOnlyWhatTheFlashTakes, LookingFirstUnlessAnEraseOrNoVerifySaySo)
   EXPECT_EQ(Run(args), c.status) << err.Text();
   EXPECT_EQ(ProgramCommands(boards.lpt1), c.programs);
   // Reads of the flash where the write begins, before the first piece was staged in the
-  // mailbox's buffer (the stand-in trap's workspace is at 0x80000530).
-  constexpr std::uint32_t kStagingBuffer = 0x80000530 + 28;
+  // mailbox's buffer.
+  constexpr std::uint32_t kStagingBuffer = testing_support::kBuiltTrapWptr + 28;
   std::size_t looks = 0;
   for (const sim::DecodedCommand& command : boards.lpt1.Commands()) {
     if (command.kind == sim::CommandKind::kBlockWrite && command.address == kStagingBuffer) break;
@@ -316,8 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
         EraseCheckCase{"NeverErased", {}, {"connect"}, false, cli::kExitFailed, 0, true},
         // An erase on the same line made sure of it: no look.
         EraseCheckCase{"AfterAnErase", {}, {"connect", "erase"}, false, cli::kExitDone, 3, false},
-        // The reference write alone: no look before, no read-back after.
-        EraseCheckCase{"NoVerify", {"--no-verify"}, {"connect"}, false, cli::kExitDone, 3, false},
+        // The reference write alone: no look before, no read-back after; the handler finds
+        // the first word not taken on the flash nobody erased.
+        EraseCheckCase{"NoVerify", {"--no-verify"}, {"connect"}, false, cli::kExitFailed, 1, false},
         // Programming the same bytes again changes no bit: it passes and verifies.
         EraseCheckCase{"TheSameImageAgain", {}, {"connect"}, true, cli::kExitDone, 3, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -374,10 +375,7 @@ TEST_P(RunTellsHowFarAWriteCame, InTheReasonOfItsFailure) {
   const std::string file = File("img.bin", image);
   // The host has just read the last command done: the erase's, or a piece's.
   const auto done_seen = [this] {
-    const std::vector<sim::DecodedCommand>& commands = boards.lpt1.Commands();
-    return !commands.empty() && commands.back().kind == sim::CommandKind::kBlockRead &&
-           commands.back().address == testing_support::kBuiltTrapWptr &&
-           (boards.lpt1.LastReplyWord() & board::kTrapDoneBit) != 0;
+    return cli_testing::HostSawDone(boards.lpt1, testing_support::kBuiltTrapWptr);
   };
   bool done = false;
   // Asked before each piece and each status read: the fault goes in once, before its piece.

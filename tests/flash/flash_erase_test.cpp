@@ -74,9 +74,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CapacityCase{"UpperMegabyteOf2MbChip", sim::FlashLayout::k2Mb, false,
                                    "7FF00000", kOneMb},
                       CapacityCase{"Whole2MbChip", sim::FlashLayout::k2Mb, true, "7FE00000", 0},
-                      CapacityCase{"Whole1MbChip", sim::FlashLayout::k1Mb, false, "7FF00000", 0},
-                      CapacityCase{"1MbChipAsked2Mb", sim::FlashLayout::k1Mb, true, "7FE00000", 0}),
+                      CapacityCase{"Whole1MbChip", sim::FlashLayout::k1Mb, false, "7FF00000", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The handler refuses a window larger than its chip, with bit 0 clear: no completion, and
+// nothing erased.
+TEST(EraseOnASmallerChip, IsRefusedByTheHandlerAndErasesNothing) {
+  sim::BoardConfig config;
+  config.flash_layout = sim::FlashLayout::k1Mb;
+  ConnectedRig rig(config);
+  rig.ui.f1 = false;
+  rig.ui.f2 = true;
+  const std::vector<std::uint8_t> before = rig.board().Flash();
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log, EraseLines("7FE00000", "Yok "));
+  EXPECT_EQ(rig.board().Flash(), before);
+  ASSERT_EQ(rig.board().TrapCommands().size(), 1u);
+  EXPECT_EQ(rig.board().TrapCommands()[0].base, 0x7FE00000u);
+  constexpr std::uint32_t kChipSmallerThanTheWindow = 0xFA070400;  // cause 7, of 0x400
+  EXPECT_EQ(rig.board().ReadTargetWord(kWptr), kChipSmallerThanTheWindow);
+}
 
 struct CompletionCase {
   const char* name;
@@ -110,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CompletionCase{"WithinTheWait", sim::FlashTimingPreset::kFast, [](sim::Board&) {},
                        "Silme Tamam   !!!"},
-        // A block's typical erase is far longer than a thousand reads of the command word.
-        CompletionCase{"OutlastingTheWait", sim::FlashTimingPreset::kTypical, [](sim::Board&) {},
-                       "Yok "},
+        // A block's typical erase is far longer than a thousand short reads of the command word.
+        CompletionCase{"OutlastingTheWait", sim::FlashTimingPreset::kTypical,
+                       [](sim::Board& b) { b.SetReplyBlock(sim::ReplyBlock::k4); }, "Yok "},
         CompletionCase{"OfABlockThatNeverErases", sim::FlashTimingPreset::kFast,
                        [](sim::Board& b) { b.SetStuckFlashBlock(0x7FF10000); }, "Yok "},
         CompletionCase{"ByAHungHandler", sim::FlashTimingPreset::kFast,

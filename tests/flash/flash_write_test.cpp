@@ -161,11 +161,11 @@ TEST_F(WriteTest, AFileLongerThanTheWindowIsRefusedBeforeAnyTargetTraffic) {
   const std::string file = File(Image(kSize1Mb + 1));
   rig.ui.open_choice = file;
   rig.ui.on_log = [&rig](const std::string& line) {
-    if (line == "Trap_Wptr : 80000530") rig.board().ClearRecords();
+    if (line == "Trap_Wptr : " + jtag::Hex8(kWptr)) rig.board().ClearRecords();
   };
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log,
-            (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : 80000530",
+            (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : " + jtag::Hex8(kWptr),
                    "File " + file + " LEN[00100001] > Flash LEN[00100000]", kSeparator}));
   EXPECT_TRUE(rig.board().Commands().empty());
 }
@@ -435,8 +435,9 @@ TEST_F(WriteTest, AFailedStagingBlockGivesNoCommandForThatPiece) {
 
 struct MailboxCase {
   const char* name;
-  int word;  // which of the five mailbox writes fails, in the order they go
-  const char* line;
+  int word;              // which of the five mailbox writes fails, in the order they go
+  std::uint32_t offset;  // its offset in the mailbox
+  std::uint32_t value;   // what it was to hold
 };
 
 class WriteMailbox : public WriteTest, public ::testing::WithParamInterface<MailboxCase> {};
@@ -449,21 +450,22 @@ TEST_P(WriteMailbox, AFailedWordEndsTheWriteWithNothingAfterIt) {
       rig.board().DropAckAt(static_cast<std::uint64_t>(GetParam().word * kWordWriteBytes));
   };
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
-  EXPECT_EQ(rig.ui.log, Joined(Start(2 * kBufferSize), {GetParam().line, kSeparator}));
+  const std::string line = "ADR YAZILAMADI[" + jtag::Hex8(kWptr + GetParam().offset) +
+                           "]=" + jtag::Hex8(GetParam().value);
+  EXPECT_EQ(rig.ui.log, Joined(Start(2 * kBufferSize), {line, kSeparator}));
   // No later mailbox word, and no wait that could take an old done bit for this piece.
   EXPECT_EQ(rig.WritesIn(kWptr, kWptr + 20).size(), static_cast<std::size_t>(GetParam().word + 1));
   EXPECT_EQ(rig.ReadsOf(kWptr), 0);
   EXPECT_EQ(rig.ui.address_history, Lines{"7FF00000"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, WriteMailbox,
-    ::testing::Values(MailboxCase{"Dest", 0, "ADR YAZILAMADI[80000534]=7FF00000"},
-                      MailboxCase{"Source", 1, "ADR YAZILAMADI[80000538]=8000054C"},
-                      MailboxCase{"Length", 2, "ADR YAZILAMADI[8000053C]=00001000"},
-                      MailboxCase{"Base", 3, "ADR YAZILAMADI[80000540]=7FF00000"},
-                      MailboxCase{"Command", 4, "ADR YAZILAMADI[80000530]=00000100"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Words, WriteMailbox,
+                         ::testing::Values(MailboxCase{"Dest", 0, 4, 0x7FF00000},
+                                           MailboxCase{"Source", 1, 8, kBuffer},
+                                           MailboxCase{"Length", 2, 12, 0x1000},
+                                           MailboxCase{"Base", 3, 16, 0x7FF00000},
+                                           MailboxCase{"Command", 4, 0, 0x100}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct WorkspaceCase {
   const char* name;
@@ -504,10 +506,10 @@ TEST_F(WriteTest, AFileThatCannotBeOpenedSendsNothingAfterTheWorkspaceRead) {
   const std::string missing = dir.Path("missing.bin");
   rig.ui.open_choice = missing;
   rig.ui.on_log = [&rig](const std::string& line) {
-    if (line == "Trap_Wptr : 80000530") rig.board().ClearRecords();
+    if (line == "Trap_Wptr : " + jtag::Hex8(kWptr)) rig.board().ClearRecords();
   };
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
-  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : 80000530",
+  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : " + jtag::Hex8(kWptr),
                                "File " + missing + "  fail", kSeparator}));
   EXPECT_TRUE(rig.board().Commands().empty());
   ASSERT_EQ(rig.ui.system_errors.size(), 1u);
@@ -568,7 +570,8 @@ TEST_F(WriteTest, ANameThatIsNoRegularFileIsNotOpenedAndNeverBlocks) {
 TEST_F(WriteTest, CancelledDialogLogsTheSeparatorOnly) {
   ConnectedRig rig;
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kCancelled);
-  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : 80000530", kSeparator}));
+  EXPECT_EQ(rig.ui.log,
+            (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : " + jtag::Hex8(kWptr), kSeparator}));
 }
 
 TEST_F(WriteTest, AsksForABinFileInTheExecutablesDirectoryAndTakesTheBaseAfterIt) {

@@ -10,6 +10,7 @@
 
 #include "board/trap_command.h"
 #include "flash/flash_write.h"
+#include "jtag/hex8.h"
 #include "tests/flash/connected_rig.h"
 
 namespace {
@@ -163,7 +164,7 @@ TEST_P(CheckedWriteCommandWord, IsSentAgainOnlyWhenReadsProveTheTrapDidNotTakeIt
   EXPECT_EQ(outcome.value, c.status);
   EXPECT_EQ(outcome.count, c.agreed);
   EXPECT_EQ(outcome.pieces_sent, 2u) << "the trap may be programming it";
-  EXPECT_EQ(write.rig.ui.log.end()[-2], "ADR YAZILAMADI[80000530]=00000100");
+  EXPECT_EQ(write.rig.ui.log.end()[-2], "ADR YAZILAMADI[" + jtag::Hex8(kWptr) + "]=00000100");
 }
 
 INSTANTIATE_TEST_SUITE_P(

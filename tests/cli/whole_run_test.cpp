@@ -373,15 +373,17 @@ TEST_P(RunTellsHowFarAWriteCame, InTheReasonOfItsFailure) {
   Bytes image = Image(3 * 4096);
   if (c.first_erased) std::fill(image.begin(), image.begin() + 4096, 0xFF);
   const std::string file = File("img.bin", image);
-  // The host has just read the last command done: the erase's, or a piece's.
-  const auto done_seen = [this] {
-    return cli_testing::HostSawDone(boards.lpt1, testing_support::kBuiltTrapWptr);
+  // Before the first piece: its first ask. Before a later one: the host has just read the
+  // piece before it done.
+  const auto before_piece = [this, &c] {
+    return c.at_piece == 0 ||
+           cli_testing::HostSawDone(boards.lpt1, testing_support::kBuiltTrapWptr);
   };
   bool done = false;
   // Asked before each piece and each status read: the fault goes in once, before its piece.
   stop.signal = [&] {
     const bool writing = out.Text().find("ADR Flasha Yaz [") != std::string::npos;
-    if (!done && writing && ProgramCommands(boards.lpt1) == c.at_piece && done_seen()) {
+    if (!done && writing && ProgramCommands(boards.lpt1) == c.at_piece && before_piece()) {
       done = true;
       if (c.staging) {
         // The cable comes off: a lost acknowledge alone would only have the block sent again.

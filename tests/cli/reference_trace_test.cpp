@@ -1,8 +1,10 @@
 // The window's commands with ZELVOK_LINK=exact, and the command line with --exact, make exactly
 // the port accesses of the reference link: every drain the full one, every block read once.
 // The counts and hashes of those were recorded from the program as it stood before the command
-// line's link learned to shorten drains and repeat block reads; any access added, left out,
-// moved or changed shows here. Without them both front ends run the same proved commands, and
+// line's link learned to shorten drains and repeat block reads, and recorded again once the
+// simulated board ran the project's handler (fast chip timing): the link's commands stayed the
+// same but for the image, the addresses after TrapWptr and the number of status reads. Any
+// access added, left out, moved or changed shows here. Without them both front ends run the same proved commands, and
 // their traces are one: pinned below at 2 MB, where the command line makes no capacity look.
 #include <gtest/gtest.h>
 
@@ -117,11 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
     Window, WindowTrace,
     ::testing::Values(WindowCase{{"ConnectEraseWriteRead",
                                   [](sim::Board&) {},
-                                  {64976216ULL, 0xBDE1B152B2A613C2ULL}},
+                                  {65231968ULL, 0x41A6F9859CD76F72ULL}},
                                  WholeJob},
                       WindowCase{{"ConnectEraseWriteReadWithLateAcknowledges",
                                   [](sim::Board& b) { b.SetAckDelay(sim::kLateAckDelay); },
-                                  {65494328ULL, 0xE5853533AB9F1A72ULL}},
+                                  {65767612ULL, 0x918AECB9C89D7D7AULL}},
                                  WholeJob},
                       // Strays after every entry are drained; the command byte of the tenth block
                       // goes unacknowledged and ends the read there.
@@ -176,10 +178,10 @@ TEST_P(ExactLineTrace, IsTheReferenceLinksAccessForAccess) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, ExactLineTrace,
     ::testing::Values(
-        LineCase{{"ProvedWrite", [](sim::Board&) {}, {3433656ULL, 0xC3533EEF7399F836ULL}},
+        LineCase{{"ProvedWrite", [](sim::Board&) {}, {3918008ULL, 0x7FD30A745BE2796EULL}},
                  {"--simulate", "--exact", "--size", "2M", "connect", "erase", "write", "IMG"},
                  cli::kExitDone},
-        LineCase{{"Verify", [](sim::Board&) {}, {1219167ULL, 0x2B0F8451553FA197ULL}},
+        LineCase{{"Verify", [](sim::Board&) {}, {1219167ULL, 0xCEB34BE12E6490B7ULL}},
                  {"--simulate", "--exact", "--size", "2M", "verify", "IMG"},
                  cli::kExitDone},
         LineCase{{"Read", [](sim::Board&) {}, {124865485ULL, 0x40F83CB5F54EDCFFULL}},
@@ -231,13 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
     Checked, FrontEndTrace,
     ::testing::Values(
         // The write after the erase: no look, the all-0xFF piece left out, the read-back.
-        BothCase{{"ProvedWrite", [](sim::Board&) {}, {1558244ULL, 0xB7DD0F1373441FF2ULL}},
+        BothCase{{"ProvedWrite", [](sim::Board&) {}, {2069202ULL, 0x00833F4F011B7320ULL}},
                  {"connect", "erase", "write", "IMG"},
                  cli::kExitDone,
                  {{Kind::kConnect, true}, {Kind::kErase, true}, {Kind::kWrite, true}}},
         // The look finds the factory pattern: nothing is programmed.
         BothCase{
-            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {186336ULL, 0x1861E0D2E8354DB2ULL}},
+            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {229728ULL, 0xEBF08481F8AF1362ULL}},
             {"connect", "write", "IMG"},
             cli::kExitFailed,
             {{Kind::kConnect, true}, {Kind::kWrite, false}}},

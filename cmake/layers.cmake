@@ -20,5 +20,9 @@ set(ZELVOK_REACH_cli/sim_setup sim)
 set(ZELVOK_REACH_cli/run_commands sim)
 set(ZELVOK_REACH_app/jtag_up_sim sim)
 
+# The header the build generates from the trap handler's source (trap/handler.s), by its
+# include path: the host layers and the front ends may include it, the simulated board not.
+set(ZELVOK_HOST_GENERATED_HEADERS trap/trap_layout.h)
+
 # Every folder of source, in the order the build adds them.
 set(ZELVOK_SOURCE_FOLDERS ${ZELVOK_HOST_LAYERS} ${ZELVOK_SIMULATION} ${ZELVOK_FRONT_ENDS})

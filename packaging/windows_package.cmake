@@ -1,7 +1,7 @@
 # The Windows package: zelvok-jtag-VERSION-win64.zip or -win32.zip with the window, the
-# simulated window and the command line, a README and the command line's manual as Windows
-# text (CR LF), and the copyright, all at the top of one folder. Neither port-I/O DLL is in
-# it: the user installs one with its driver.
+# simulated window and the command line, the trap handler trap.bin, a README and the command
+# line's manual as Windows text (CR LF), and the copyright, all at the top of one folder.
+# Neither port-I/O DLL is in it: the user installs one with its driver.
 find_program(ZELVOK_GROFF groff REQUIRED)
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -21,6 +21,8 @@ else()
 endif()
 
 install(TARGETS zelvok-jtag-cli RUNTIME DESTINATION .)
+# Beside the programs, the first place connect looks for it.
+install(FILES ${ZELVOK_TRAP_IMAGE} DESTINATION .)
 if(ZELVOK_BUILD_GUI)
   install(TARGETS zelvok-jtag zelvok-jtag-sim RUNTIME DESTINATION .)
 endif()

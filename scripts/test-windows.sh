@@ -148,25 +148,36 @@ cli_checks() {  # the command line as scripts run it, on img.bin
 
   # trap.bin as connect looks for it: beside the .exe, %LOCALAPPDATA%, %PROGRAMDATA% (wine sets
   # both from its prefix); read before the port is opened, so its failure comes after it.
+  # A copy of the program alone in a folder: beside the build's own it finds the build's.
+  mkdir alone
+  cp "$cli" alone/
   trap_search() {
     local places local_place unix_place
     set +e
-    "$wine" "$cli" connect 2>missing.err
+    "$wine" alone/zelvok-jtag-cli.exe connect 2>missing.err
     set -e
     places=$(sed -n 's/.*searched, in order: \(.*\); the board was not touched.*/\1/p' missing.err)
     local_place=$(printf '%s' "$places" | awk -F', ' '{print $2}')
-    [[ "$places" == *'\bin\trap.bin, '*'\AppData\Local\Zelvok Jtag\trap.bin, '*'\ProgramData\Zelvok Jtag\trap.bin' ]] ||
+    [[ "$places" == *'\alone\trap.bin, '*'\AppData\Local\Zelvok Jtag\trap.bin, '*'\ProgramData\Zelvok Jtag\trap.bin' ]] ||
       return 1
     unix_place=$("$wine" winepath.exe -u "$local_place" 2>/dev/null | tr -d '\r')
     mkdir -p "$(dirname "$unix_place")"
     printf 'trap' >"$unix_place"
     set +e
-    "$wine" "$cli" -v connect 2>found.err
+    "$wine" alone/zelvok-jtag-cli.exe -v connect 2>found.err
     set -e
     rm -f "$unix_place"
     grep -qF "trap image $local_place, 4 bytes" found.err
   }
   check "trap.bin is looked for beside the .exe, in %LOCALAPPDATA% and %PROGRAMDATA%" trap_search
+  # The build's own, assembled from trap/handler.s, lies beside the build's programs.
+  trap_beside() {
+    set +e
+    "$wine" "$cli" -v connect 2>beside.err
+    set -e
+    grep -qF "\\bin\\trap.bin, $(stat -c %s "$build/bin/trap.bin") bytes" beside.err
+  }
+  check "the build's trap.bin beside the .exe is the one connect finds" trap_beside
 }
 
 # --- The window, read and driven from outside by the probe ---------------------------------
@@ -345,14 +356,18 @@ imports_refused() {
 package() {
   (cd "$build" && cpack -G ZIP >/dev/null) &&
     local zip=$build/zelvok-jtag-0.1-$suffix.zip &&
-    python3 - "$zip" <<'PY'
+    python3 - "$zip" "$build/bin/trap.bin" <<'PY'
 import sys, zipfile
 archive = zipfile.ZipFile(sys.argv[1])
 names = sorted(n.split("/", 1)[1] for n in archive.namelist())
-wanted = ["README.txt", "copyright.txt", "zelvok-jtag-cli.exe", "zelvok-jtag-cli.txt",
+wanted = ["README.txt", "copyright.txt", "trap.bin", "zelvok-jtag-cli.exe", "zelvok-jtag-cli.txt",
           "zelvok-jtag-sim.exe", "zelvok-jtag.exe"]
 if names != wanted:
     sys.exit(print(names) or 1)
+# The trap handler as the build assembled it.
+trap_bin = next(n for n in archive.namelist() if n.endswith("/trap.bin"))
+if archive.read(trap_bin) != open(sys.argv[2], "rb").read():
+    sys.exit(print("trap.bin differs from the build's") or 1)
 # Windows' own text: every line ends with CR LF.
 for name in archive.namelist():
     if name.endswith(".txt"):
@@ -390,7 +405,7 @@ for arch_bits in "$@"; do
       window_one_at_a_time
     cli_checks
   fi
-  check "$arch: cpack -G ZIP makes zelvok-jtag-0.1-$suffix.zip with the three programs and CRLF texts" \
+  check "$arch: cpack -G ZIP makes zelvok-jtag-0.1-$suffix.zip with the three programs, trap.bin and CRLF texts" \
     package
   wineserver -k 2>/dev/null || true
 done

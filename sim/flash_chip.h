@@ -52,9 +52,12 @@ class FlashChip {
   virtual void Write(std::uint32_t offset, unsigned bytes, std::uint32_t value,
                      std::uint64_t now_ns) = 0;
 
-  // Busy with an embedded program or erase until this time; 0 when not busy.
+  // Busy with an embedded program or erase until this time; 0 when not busy. An operation
+  // that fails (a bit asked to go from 0 to 1, a stuck cell or block) runs until its time
+  // limit and then shows the failure (AMD: DQ5 until a reset; Intel: SR.4/SR.5 until 50).
   virtual std::uint64_t BusyUntil() const = 0;
-  // In read-array mode and not busy: reads give the array.
+  // In read-array mode and not busy: reads give the array. The chip notices the end of an
+  // operation at its next Read or Write, so until then this stays false (never wrongly true).
   virtual bool InReadArray() const = 0;
 
   // The cells, for loading an image and for tests (what a read-array read would give).
@@ -73,6 +76,9 @@ class FlashChip {
 
   virtual std::uint32_t WrongWidthWrites() const = 0;
 
+  // The cells, the mode and the busy state (fault settings are the board's configuration and
+  // not saved). Load of a state from another model, or cut short, fails the reader and leaves
+  // the chip as it was.
   virtual void Save(StateWriter& out) const = 0;
   virtual void Load(StateReader& in) = 0;
 };

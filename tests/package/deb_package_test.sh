@@ -53,7 +53,8 @@ files=$(awk '$1 !~ /^d/ { sub(/^\./, "", $6); $2 = $3 = $4 = $5 = ""; print }' \
 expected="-rwxr-xr-x /usr/bin/zelvok-jtag-cli
 -rw-r--r-- /usr/share/doc/zelvok-jtag/README.md
 -rw-r--r-- /usr/share/doc/zelvok-jtag/copyright
--rw-r--r-- /usr/share/man/man1/zelvok-jtag-cli.1.gz"
+-rw-r--r-- /usr/share/man/man1/zelvok-jtag-cli.1.gz
+-rw-r--r-- /usr/share/zelvok-jtag/trap.bin"
 if [ "$gui" = 1 ]; then
   expected+="
 -rwxr-xr-x /usr/bin/zelvok-jtag
@@ -66,8 +67,10 @@ lrwxrwxrwx /usr/share/man/man1/zelvok-jtag-sim.1.gz -> zelvok-jtag.1.gz
 fi
 expected=$(sort -k2 <<<"$expected")
 check "files and their modes" "$expected" "$files"
-# Loaded as target code on a real board: a package must never bring one, by any path.
-check "no trap.bin in the package" "" "$(grep -i 'trap\.bin' "$work/contents")"
+# The trap handler once, where connect's search finds it ($XDG_DATA_DIRS, /usr/share by
+# default), and nowhere else.
+check "trap.bin only in /usr/share/zelvok-jtag/" "/usr/share/zelvok-jtag/trap.bin" \
+  "$(awk '{ sub(/^\./, "", $6); print $6 }' "$work/contents" | grep -i 'trap\.bin')"
 
 # --- control fields
 check "Package" zelvok-jtag "$(field Package)"
@@ -78,6 +81,9 @@ description=$(field Description)
 check "Description summary" "JTAG flash programmer for ST20 satellite-receiver boards" \
   "$(head -n 1 <<<"$description")"
 check "Description has a long part" yes "$([ "$(wc -l <<<"$description")" -gt 2 ] && echo yes)"
+contains "Description says the trap handler comes with it" "installed in /usr/share/zelvok-jtag/" \
+  "$(tr -s ' \n' '  ' <<<"$description")"
+check "Description does not call trap.bin missing" "" "$(grep -i 'not included' <<<"$description")"
 depends=$(field Depends)
 contains "Depends on the C++ runtime" "libstdc++6" "$depends"
 if [ "$gui" = 1 ]; then
@@ -96,6 +102,10 @@ help_out=$("$root/usr/bin/zelvok-jtag-cli" --help 2>"$work/help.err")
 check "unpacked zelvok-jtag-cli --help exits 0" 0 $?
 check "and prints its usage" "Usage: zelvok-jtag-cli" "$(head -n 1 <<<"$help_out" | cut -c1-22)"
 check "and nothing on stderr" "" "$(cat "$work/help.err")"
+
+# The very image the build assembled, unchanged by the package's stripping.
+check "the packaged trap.bin is the build's bin/trap.bin" same \
+  "$(cmp -s "$root/usr/share/zelvok-jtag/trap.bin" "$build/bin/trap.bin" && echo same)"
 
 for program in "$root"/usr/bin/*; do
   check "$(basename "$program") finds every library it links" "" \

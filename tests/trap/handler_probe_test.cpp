@@ -1,0 +1,156 @@
+// The trap handler's probe on each chip model: the findings, no flash, a chip still busy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/trap/handler_target.h"
+
+namespace {
+
+using namespace trap_handler_testing;
+
+// ---- Findings, per chip model ---------------------------------------------------------------
+
+struct FindingsCase {
+  const char* model;
+  std::uint32_t command_set;
+  std::uint32_t cfi;
+  std::uint32_t bus_width;
+  std::uint32_t maker;
+  std::uint32_t device;
+};
+
+class TrapHandlerFindings : public testing::TestWithParam<FindingsCase> {};
+
+TEST_P(TrapHandlerFindings, IdentifyFillsTheTableFromTheChip) {
+  const FindingsCase& c = GetParam();
+  Target target(c.model);
+  ASSERT_EQ(target.Identify(), Done(tl::CmdIdentify));
+  EXPECT_EQ(target.Table(tl::TableFindings), tl::FindingsReady);
+  EXPECT_EQ(target.Table(tl::TableCommandSet), c.command_set);
+  EXPECT_EQ(target.Table(tl::TableCfi), c.cfi);
+  EXPECT_EQ(target.Table(tl::TableBusWidth), c.bus_width);
+  EXPECT_EQ(target.Table(tl::TableBusWidth), target.Chip().BusBytes());
+  EXPECT_EQ(target.Table(tl::TableChipSize), target.Chip().Size());
+  EXPECT_EQ(target.Table(tl::TableMaker), c.maker);
+  EXPECT_EQ(target.Table(tl::TableDevice), c.device);
+  EXPECT_EQ(target.Table(tl::TableCause), 0u);
+  EXPECT_GT(target.Table(tl::TableEraseTimeoutMs), 0u);
+  EXPECT_GT(target.Table(tl::TableProgramTimeoutUs), 0u);
+  EXPECT_TRUE(target.Chip().InReadArray());
+  EXPECT_EQ(target.Chip().WrongWidthWrites(), 0u);
+  EXPECT_EQ(target.B().StrayWrites(), 0u);
+  // Command cycles only in the upper 1 MB, inside both windows.
+  EXPECT_GE(target.B().LowestChipWrite(), kWindow1M);
+
+  // The regions in address order, each block where the chip has it.
+  const std::vector<Block> blocks = Blocks(target);
+  EXPECT_EQ(target.Table(tl::TableBlockCount), blocks.size());
+  const std::uint32_t regions = target.Table(tl::TableRegionCount);
+  ASSERT_GE(regions, 1u);
+  ASSERT_LE(regions, 4u);
+  std::size_t block = 0;
+  for (std::uint32_t r = 0; r < regions; ++r) {
+    const std::uint32_t start = target.Table(tl::TableRegions + 12 * r);
+    const std::uint32_t size = target.Table(tl::TableRegions + 12 * r + 4);
+    const std::uint32_t count = target.Table(tl::TableRegions + 12 * r + 8);
+    for (std::uint32_t i = 0; i < count; ++i, ++block) {
+      ASSERT_LT(block, blocks.size()) << "region " << r;
+      EXPECT_EQ(target.B().ChipBase() + start + i * size, blocks[block].start) << "region " << r;
+      EXPECT_EQ(size, blocks[block].size) << "region " << r;
+    }
+  }
+  EXPECT_EQ(block, blocks.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, TrapHandlerFindings,
+    testing::Values(FindingsCase{"amd16-top-2m", 2, 1, 2, 0x0001, 0x22C4},
+                    FindingsCase{"amd16-bottom-2m", 2, 1, 2, 0x0001, 0x2249},
+                    FindingsCase{"amd16-top-1m", 2, 1, 2, 0x0001, 0x22DA},
+                    FindingsCase{"amd16-bottom-1m", 2, 1, 2, 0x0001, 0x225B},
+                    // Byte mode: the device ID's low byte only, at byte offset 2.
+                    FindingsCase{"amd8-2m", 2, 1, 1, 0x20, 0xC4},
+                    FindingsCase{"intel16-2m", 3, 1, 2, 0x0089, 0x88C2},
+                    FindingsCase{"nocfi-1m", 2, 0, 2, 0x0001, 0x225B}),
+    [](const testing::TestParamInfo<FindingsCase>& info) { return CaseName(info.param.model); });
+
+TEST(TrapHandlerFindingsNone, NoFlashAnsweringIsNoFlashWithTheIdsRead) {
+  Target target;
+  EXPECT_EQ(target.Identify(), Failed(tl::CmdIdentify, tl::CauseNoFlash));
+  EXPECT_EQ(target.Mailbox(kFailAddress), 0u);
+  EXPECT_EQ(target.Table(tl::TableFindings), tl::FindingsNoFlash);
+  EXPECT_EQ(target.Table(tl::TableCause), tl::CauseNoFlash);
+  EXPECT_EQ(target.Table(tl::TableMaker), 0xFFFFu);
+  EXPECT_EQ(target.Table(tl::TableDevice), 0xFFFFu);
+  // Then no command touches the flash.
+  EXPECT_EQ(target.Erase(kWindow1M), Failed(tl::CmdErase, tl::CauseNoFlash));
+}
+
+// ---- A chip still busy from an interrupted erase ---------------------------------------------
+
+// The CPU was reset in the middle of a block erase (typical times: most of a second): the
+// probe waits for the chip instead of finding no flash, and the erase it interrupted ends.
+struct BusyCase {
+  const char* model;
+  bool toggles;  // AMD: DQ6 toggles, so the probe waits before its first query
+  std::vector<std::pair<std::uint32_t, std::uint16_t>> cycles;  // chip offset, data
+};
+
+class TrapHandlerBusyChip : public testing::TestWithParam<BusyCase> {};
+
+TEST_P(TrapHandlerBusyChip, TheProbeWaitsForIt) {
+  const BusyCase& c = GetParam();
+  Target target(c.model, sim::FlashTimingPreset::kTypical);
+  std::fill(target.Chip().Array().begin(), target.Chip().Array().end(), kPattern);
+  for (const auto& [offset, data] : c.cycles)
+    target.Chip().Write(offset, 2, data, target.B().NowNs());
+  ASSERT_NE(target.Chip().BusyUntil(), 0u);
+  EXPECT_EQ(target.Identify(), Done(tl::CmdIdentify));
+  EXPECT_EQ(target.Table(tl::TableFindings), tl::FindingsReady);
+  EXPECT_EQ(target.Table(tl::TableChipSize), target.Chip().Size());
+  EXPECT_TRUE(target.Chip().InReadArray());
+  EXPECT_EQ(target.FlashByte(kWindowEnd - target.Chip().Size() + 0x100000), kErased);
+  if (c.toggles) {
+    EXPECT_EQ(target.Chip().WrongWidthWrites(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, TrapHandlerBusyChip,
+    testing::Values(
+        // 555 <- AA, 2AA <- 55, 555 <- 80, 555 <- AA, 2AA <- 55, SA <- 30 (x16: byte offsets)
+        BusyCase{"amd16-top-2m",
+                 true,
+                 {{0xAAA, 0xAA},
+                  {0x554, 0x55},
+                  {0xAAA, 0x80},
+                  {0xAAA, 0xAA},
+                  {0x554, 0x55},
+                  {0x100000, 0x30}}},
+        // 60/D0: unlock the block; 20/D0: erase it
+        BusyCase{"intel16-2m",
+                 false,
+                 {{0x100000, 0x60}, {0x100000, 0xD0}, {0x100000, 0x20}, {0x100000, 0xD0}}}),
+    [](const testing::TestParamInfo<BusyCase>& info) { return CaseName(info.param.model); });
+
+// A program that ran past its time limit (DQ5) before a reset of the CPU: the chip toggles
+// until it is reset, and the probe resets it instead of waiting.
+TEST(TrapHandlerBusyChipTimedOut, TheProbeResetsIt) {
+  Target target("amd16-top-2m");
+  const std::uint32_t stuck = 0x100000;
+  target.Chip().SetStuckCell(stuck);
+  for (const auto& [offset, data] : std::vector<std::pair<std::uint32_t, std::uint16_t>>{
+           {0xAAA, 0xAA}, {0x554, 0x55}, {0xAAA, 0xA0}, {stuck, 0x1234}}) {
+    target.Chip().Write(offset, 2, data, target.B().NowNs());
+  }
+  EXPECT_EQ(target.Identify(), Done(tl::CmdIdentify));
+  EXPECT_EQ(target.Table(tl::TableFindings), tl::FindingsReady);
+  EXPECT_TRUE(target.Chip().InReadArray());
+}
+
+}  // namespace

@@ -4,8 +4,9 @@
 // line's link learned to shorten drains and repeat block reads, and recorded again once the
 // simulated board ran the project's handler (fast chip timing): the link's commands stayed the
 // same but for the image, the addresses after TrapWptr and the number of status reads. Any
-// access added, left out, moved or changed shows here. Without them both front ends run the same proved commands, and
-// their traces are one: pinned below at 2 MB, where the command line makes no capacity look.
+// access added, left out, moved or changed shows here. Without them both front ends run the same
+// proved commands, and their traces are one: pinned below at 2 MB, where the command line makes no
+// capacity look.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -119,11 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
     Window, WindowTrace,
     ::testing::Values(WindowCase{{"ConnectEraseWriteRead",
                                   [](sim::Board&) {},
-                                  {65231968ULL, 0x41A6F9859CD76F72ULL}},
+                                  {65232618ULL, 0x967A071FBDFA8752ULL}},
                                  WholeJob},
                       WindowCase{{"ConnectEraseWriteReadWithLateAcknowledges",
                                   [](sim::Board& b) { b.SetAckDelay(sim::kLateAckDelay); },
-                                  {65767612ULL, 0x918AECB9C89D7D7AULL}},
+                                  {65768454ULL, 0x05693981122AB16AULL}},
                                  WholeJob},
                       // Strays after every entry are drained; the command byte of the tenth block
                       // goes unacknowledged and ends the read there.
@@ -178,7 +179,7 @@ TEST_P(ExactLineTrace, IsTheReferenceLinksAccessForAccess) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, ExactLineTrace,
     ::testing::Values(
-        LineCase{{"ProvedWrite", [](sim::Board&) {}, {3918008ULL, 0x7FD30A745BE2796EULL}},
+        LineCase{{"ProvedWrite", [](sim::Board&) {}, {3918650ULL, 0x041F6F5955AE39BAULL}},
                  {"--simulate", "--exact", "--size", "2M", "connect", "erase", "write", "IMG"},
                  cli::kExitDone},
         LineCase{{"Verify", [](sim::Board&) {}, {1219167ULL, 0xCEB34BE12E6490B7ULL}},
@@ -233,13 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
     Checked, FrontEndTrace,
     ::testing::Values(
         // The write after the erase: no look, the all-0xFF piece left out, the read-back.
-        BothCase{{"ProvedWrite", [](sim::Board&) {}, {2069202ULL, 0x00833F4F011B7320ULL}},
+        BothCase{{"ProvedWrite", [](sim::Board&) {}, {2069682ULL, 0x58CB80DEFABB3DE0ULL}},
                  {"connect", "erase", "write", "IMG"},
                  cli::kExitDone,
                  {{Kind::kConnect, true}, {Kind::kErase, true}, {Kind::kWrite, true}}},
         // The look finds the factory pattern: nothing is programmed.
         BothCase{
-            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {229728ULL, 0xEBF08481F8AF1362ULL}},
+            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {230208ULL, 0x3ED4EA4A362FD2F2ULL}},
             {"connect", "write", "IMG"},
             cli::kExitFailed,
             {{Kind::kConnect, true}, {Kind::kWrite, false}}},

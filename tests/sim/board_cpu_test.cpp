@@ -58,6 +58,16 @@ TEST(HandlerTime, AHostsSleepLetsTheCpuRunAndItsHeartbeatMove) {
   EXPECT_NE(after, before);
 }
 
+// An idling handler is fast-forwarded, yet a host that reads its heartbeat twice in a row sees
+// it move: the reads' own time lets it run a pass or more.
+TEST(HandlerTime, TheHeartbeatMovesBetweenTwoReadsInARow) {
+  HandlerHost host;
+  for (int i = 0; i < 5; ++i) {
+    const std::uint32_t before = host.Table(trap_layout::TableHeartbeat);
+    EXPECT_NE(host.Table(trap_layout::TableHeartbeat), before);
+  }
+}
+
 TEST(HandlerTime, JtiptrFollowsTheRunningCpuAndStaysInTheIdleLoop) {
   HandlerHost host;
   std::set<std::uint32_t> seen;
@@ -90,6 +100,24 @@ TEST(HandlerTime, AnEraseOfTypicalLengthEndsOnlyOnceItsTimeHasPassed) {
   for (std::uint32_t at = sim::kTrapWindow1Mb; at < sim::kRamBase; at += 0x1000)
     ASSERT_EQ(host.board.ReadTargetByte(at), sim::kFlashErased) << std::hex << at;
   EXPECT_TRUE(host.board.Chip().InReadArray());
+}
+
+// --- The link's view of the flash ---
+
+// The link reads the flash through the chip: in read-array mode its cells, in CFI query mode
+// (as during a probe) the query bytes, x16: "Q", "R", "Y" in the low lanes of words 0x10..0x12.
+TEST(LinkFlashReads, SeeWhatTheChipAnswersInItsMode) {
+  TrapHost host;
+  const std::uint32_t base = host.board.FlashBase();
+  const std::uint32_t cells = host.board.ReadTargetWord(base + 0x20);
+  EXPECT_EQ(host.ReadWord(base + 0x20), cells);
+  constexpr std::uint32_t kQueryOffset = 0x55 * 2;  // word 0x55 of a x16 chip
+  host.board.Chip().Write(kQueryOffset, 2, 0x98, host.board.NowNs());
+  EXPECT_EQ(host.ReadWord(base + 0x20), 0x00520051u);
+  EXPECT_EQ(host.ReadWord(base + 0x24) & 0xFFu, 0x59u);
+  host.board.Chip().Write(0, 2, 0xF0, host.board.NowNs());  // back to read-array mode
+  EXPECT_EQ(host.ReadWord(base + 0x20), cells);
+  EXPECT_EQ(host.board.ReadTargetWord(base + 0x20), cells) << "the cells never changed";
 }
 
 // --- Faults of the handler ---

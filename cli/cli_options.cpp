@@ -82,6 +82,16 @@ bool ApplySimTiming(ParsedLine& line, std::string_view value) {
   return v == "fast" || v == "typical";
 }
 
+bool ApplyStuckCell(ParsedLine& line, std::string_view value) {
+  line.options.sim.stuck_cell = ParseByteCount(value);
+  return line.options.sim.stuck_cell.has_value();
+}
+
+bool ApplyStuckBlock(ParsedLine& line, std::string_view value) {
+  line.options.sim.stuck_block = ParseByteCount(value);
+  return line.options.sim.stuck_block.has_value();
+}
+
 bool ApplyPollLimit(ParsedLine& line, std::string_view value) {
   int limit = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), limit);
@@ -262,6 +272,13 @@ constexpr std::array kOptions = {
                 "The board's time runs with the port's accesses (one microsecond each) and the "
                 "host's sleeps, so that even typical times take no real time waiting.",
                 &ApplySimTiming},
+    OptionEntry{"--sim-stuck-cell", nullptr, "ADDRESS", Group::kSimulation,
+                "the flash word at ADDRESS (e.g. 0x7FF01234) never programs",
+                "The chip reports the failed program as its data sheet says; the trap handler "
+                "then names the word.",
+                &ApplyStuckCell},
+    OptionEntry{"--sim-stuck-block", nullptr, "ADDRESS", Group::kSimulation,
+                "the flash erase block holding ADDRESS never erases", nullptr, &ApplyStuckBlock},
     OptionEntry{"--sim-tdo-errors", nullptr, "PPM[,SEED]", Group::kSimulation,
                 "TDO bit errors per million sampled bits, as a long cable makes them, drawn "
                 "from SEED (default 1)",

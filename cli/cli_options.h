@@ -54,6 +54,8 @@ struct SimOptions {
   std::optional<std::string> state_file;  // the board is loaded from it and saved to it
   std::string flash_chip;                 // --sim-flash: a model's name; empty: the default
   SimTiming timing = SimTiming::kFast;
+  std::optional<std::uint32_t> stuck_cell;   // a flash address whose word never programs
+  std::optional<std::uint32_t> stuck_block;  // a flash address whose block never erases
 };
 
 struct CommandCall {

@@ -95,6 +95,8 @@ void ConfigureSimBoards(const SimOptions& options, sim::SimBoards& boards) {
   const std::string_view chip =
       options.flash_chip.empty() ? boards.lpt1.Chip().Name() : options.flash_chip;
   boards.lpt1.UseFlashChip(chip, PresetOf(options.timing));
+  if (options.stuck_cell) boards.lpt1.SetStuckFlashCell(*options.stuck_cell);
+  if (options.stuck_block) boards.lpt1.SetStuckFlashBlock(*options.stuck_block);
 }
 
 }  // namespace cli

@@ -11,7 +11,8 @@ namespace cli {
 
 // The reply block size, the TDO fault and the TDO bit errors of the board on LPT1, and its flash
 // chip: the one --sim-flash names (the board's own without one) with the timing --sim-timing
-// gives, put in fresh only when either differs from the board's. LPT2 stays without a board.
+// gives, put in fresh only when either differs from the board's, and the chip's faults
+// (--sim-stuck-cell, --sim-stuck-block). LPT2 stays without a board.
 void ConfigureSimBoards(const SimOptions& options, sim::SimBoards& boards);
 
 // --sim-state: the board as a run before this one left it, from `path`. A missing file is a

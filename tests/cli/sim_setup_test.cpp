@@ -141,4 +141,33 @@ TEST(SimStateOption, RefusesAFileOfAnOlderVersionAndSaysToDeleteIt) {
                      "2): delete it to start with a new board");
 }
 
+struct StuckCase {
+  const char* name;
+  std::vector<std::string> line;  // after --simulate
+  const char* ending;             // the log's last line before the separator
+};
+
+class SimStuckOption : public cli_testing::RunCommandsTest,
+                       public ::testing::WithParamInterface<StuckCase> {};
+
+// The chip's faults from the command line: the handler finds them and says no completion.
+TEST_P(SimStuckOption, MakesTheHandlerFailWhereTheChipDoes) {
+  const StuckCase& c = GetParam();
+  std::vector<std::string> args = {"--simulate"};
+  args.insert(args.end(), c.line.begin(), c.line.end());
+  for (std::string& word : args)
+    if (word == "IMG") word = File("img.bin", cli_testing::Image(4096));
+  EXPECT_EQ(Run(args), cli::kExitFailed);
+  EXPECT_EQ(cli_testing::SplitLines(out.Text()).end()[-2], c.ending) << err.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SimStuckOption,
+    ::testing::Values(
+        StuckCase{"Block", {"--sim-stuck-block", "0x7FF10000", "connect", "erase"}, "Yok "},
+        StuckCase{"Cell",
+                  {"--sim-stuck-cell", "0x7FF00010", "connect", "erase", "write", "IMG"},
+                  "Flash Adres Yazma Hatasi       7FF00000 ACK = FA020100"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // Byte mode: the device ID's low byte only, at byte offset 2.
                     FindingsCase{"amd8-2m", 2, 1, 1, 0x20, 0xC4},
                     FindingsCase{"intel16-2m", 3, 1, 2, 0x0089, 0x88C2},
-                    FindingsCase{"nocfi-1m", 2, 0, 2, 0x0001, 0x225B}),
+                    FindingsCase{"nocfi-1m", 2, 0, 2, 0x0001, 0x225B},
+                    // x8 only: query and IDs byte n at byte n.
+                    FindingsCase{"amd8only-1m", 2, 1, 1, 0x01, 0x38},
+                    FindingsCase{"intel16-bottom-2m", 3, 1, 2, 0x0089, 0x88C3}),
     [](const testing::TestParamInfo<FindingsCase>& info) { return CaseName(info.param.model); });
 
 TEST(TrapHandlerFindingsNone, NoFlashAnsweringIsNoFlashWithTheIdsRead) {

@@ -858,7 +858,9 @@ probe_nolayout:
 
 ; Out of query mode, the IDs. An AMD chip found on a x16 bus could still be a x8/x16 part
 ; in byte mode on a x8 bus that took the query: its 16-bit unlock cycles would then be two
-; byte cycles each, the second one wrong, and the maker word would read as the array does.
+; byte cycles each, the second one wrong, and the maker and device words would read as the
+; array does. Both words are compared: an array that merely starts with the maker's ID (a
+; small number such as 0001) must not turn a x16 chip into a x8 one.
 probe_width:
         call    reset
         mint
@@ -872,11 +874,24 @@ probe_width:
         mint
         ldnl    G_CB
         ls
-        stl     L_V
+        stl     L_V                     ; the array where ids reads the maker
+        ldc     2
+        mint
+        ldnl    G_CB
+        bsub
+        ls
+        stl     L_T                     ; and where it reads the device (QS = 2)
         call    ids
         mint
         ldnl    G_MAKER
         ldl     L_V
+        diff
+        cj      probe_width_device
+        j       probe_map
+probe_width_device:
+        mint
+        ldnl    G_DEVICE
+        ldl     L_T
         diff
         cj      probe_byte_mode
         j       probe_map

@@ -82,6 +82,39 @@ INSTANTIATE_TEST_SUITE_P(
                     FindingsCase{"intel16-bottom-2m", 3, 1, 2, 0x0089, 0x88C3}),
     [](const testing::TestParamInfo<FindingsCase>& info) { return CaseName(info.param.model); });
 
+// What the array holds where the probe reads it must not change the findings: a x16 chip
+// whose array there starts with its maker's ID is still a x16 chip.
+struct ArrayCase {
+  const char* name;
+  const char* model;
+  std::vector<std::uint8_t> bytes;  // at 0x7FF00000
+  std::uint32_t bus_width;
+};
+
+class TrapHandlerFindingsOverData : public testing::TestWithParam<ArrayCase> {};
+
+TEST_P(TrapHandlerFindingsOverData, AreTheChipsWhateverTheArrayHolds) {
+  const ArrayCase& c = GetParam();
+  Target target(c.model);
+  std::copy(c.bytes.begin(), c.bytes.end(),
+            target.Chip().Array().begin() + (kWindow1M - target.B().ChipBase()));
+  ASSERT_EQ(target.Identify(), Done(tl::CmdIdentify));
+  EXPECT_EQ(target.Table(tl::TableBusWidth), c.bus_width);
+  EXPECT_EQ(target.Table(tl::TableChipSize), target.Chip().Size());
+  const std::vector<std::uint8_t> data = {0x12, 0x34, 0x56};
+  ASSERT_EQ(target.Program(0x7FF40001, data, kWindow1M), Done(tl::CmdProgram));
+  EXPECT_EQ(target.FlashByte(0x7FF40003), 0x56);
+  EXPECT_EQ(target.Chip().WrongWidthWrites(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, TrapHandlerFindingsOverData,
+    testing::Values(ArrayCase{"X16MakerWord", "amd16-top-2m", {0x01, 0x00}, 2},
+                    ArrayCase{"X16MakerWordSt", "amd8-2m", {0x20, 0x00}, 1},
+                    ArrayCase{"X16Zeros", "amd16-bottom-1m", {0, 0, 0, 0}, 2},
+                    ArrayCase{"X8OnlyMakerByte", "amd8only-1m", {0x01, 0x38}, 1}),
+    [](const testing::TestParamInfo<ArrayCase>& info) { return std::string(info.param.name); });
+
 TEST(TrapHandlerFindingsNone, NoFlashAnsweringIsNoFlashWithTheIdsRead) {
   Target target;
   EXPECT_EQ(target.Identify(), Failed(tl::CmdIdentify, tl::CauseNoFlash));

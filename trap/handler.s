@@ -125,12 +125,14 @@ G_CHIPBASE      .equ    TW + 33         ; 0x80000000 - size
 G_FAILADDR      .equ    TW + 34         ; the failing address a routine found
 G_WAITED        .equ    TW + 35         ; 1: the probe has waited for a busy status once
 
-; Bounds of the waits, in passes (a pass is a read, the heartbeat and the count: about 25
-; instructions, 1.25 us at 20 instructions per us). Far above the data sheets' maxima (a word
-; 300 us, a block 15 s), so that only a chip that never finishes ends one.
-ProgramBound    .equ    0x100000        ; about 1.3 s
-EraseBound      .equ    0x10000000      ; about 5 min
-BusyBound       .equ    0x1000000       ; about 20 s: an interrupted erase still running
+; Bounds of the waits, in passes. A pass is a read, the heartbeat and the count: 27 to 34
+; instructions. Each bound must outlast the data sheets' maxima (a word 300 us, a block 15 s)
+; on the fastest CPU these boards have, about 100 MIPS with no time for the bus at all, so
+; that only a chip that never finishes ends one; at the 20 MIPS of the simulated board they
+; last five times as long.
+ProgramBound    .equ    0x100000        ; 0.28 s at 100 MIPS
+EraseBound      .equ    0x10000000      ; 72 s at 100 MIPS
+BusyBound       .equ    0x4000000       ; 18 s at 100 MIPS: an interrupted erase still running
 
 ; Without CFI: the table's timing, the Am29LV040B data sheet's maxima (15 s a sector, 300 us).
 DefaultEraseTimeoutMs   .equ 15000

@@ -1402,12 +1402,8 @@ progword_ok:
         ajw     2
         ret
 progword_intel:
-        ldc     0x60                    ; block lock setup, then D0: unlock the word's block,
-        ldl     PW_ADDR                 ;   locked at power-up on C3-class parts
-        call    cyc
-        ldc     0xD0
-        ldl     PW_ADDR
-        call    cyc
+        ldl     PW_ADDR                 ; the word's block, locked at power-up on C3 parts
+        call    unlockblk
         ldc     0x40                    ; program setup
         ldl     PW_ADDR
         call    cyc
@@ -1519,12 +1515,8 @@ erblock_fail:
         ajw     2
         ret
 erblock_intel:
-        ldc     0x60                    ; unlock the block (locked at power-up on C3 parts)
-        ldl     EB_ADDR
-        call    cyc
-        ldc     0xD0
-        ldl     EB_ADDR
-        call    cyc
+        ldl     EB_ADDR                 ; the block, locked at power-up on C3 parts
+        call    unlockblk
         ldc     0x20                    ; block erase setup
         ldl     EB_ADDR
         call    cyc
@@ -1559,6 +1551,29 @@ erblock_intel_errors:
         and
         cj      erblock_verify
         j       erblock_fail
+
+; unlockblk (A address): Intel/Sharp 60, D0: unlock the block holding it. On C3 parts that
+; is instant; on parts where the pair clears every block's lock bit (Sharp LH28F, 28F...J3)
+; it is a timed operation during which the chip takes no program or erase command, so wait
+; for SR.7 in read status (70) first. Then clear status (50): a part without lock bits may
+; take the pair as a command error, which would fail the next operation.
+unlockblk:
+        ldc     0x60                    ; block lock setup
+        ldl     1
+        call    cyc
+        ldc     0xD0                    ; unlock
+        ldl     1
+        call    cyc
+        ldc     0x70                    ; read status
+        ldl     1
+        call    cyc
+        ldc     EraseBound              ; a chip still busy after that fails the operation
+        ldl     1                       ;   that follows with its own cause
+        call    srwait
+        ldc     0x50                    ; clear status
+        ldl     1
+        call    cyc
+        ret
 
 ; blockof (A address): the first address of the erase block holding it. Block sizes are
 ; powers of 2 and every block starts at a multiple of its size, the chip's base too.
@@ -1612,9 +1627,10 @@ blockof_none:                           ; in no region: the address itself
         .align  4
 HandlerRoom:
 ; Main's locals, the call frames below them (four words a call) and the locals of progword,
-; the deepest chain (ids, reset, cmd, cyc: four calls): 10 + 16 words below the mailbox.
-        .room   104
-        .needs  104
+; the deepest chain (progword with its 2 locals, unlockblk, srwait, rd or beat):
+; 10 + 18 words below the mailbox.
+        .room   112
+        .needs  112
 
         .export TableIdentity, TableVersion, TableHeartbeat, TableState, TableFindings
         .export TableCommandSet, TableCfi, TableBusWidth, TableChipSize, TableMaker

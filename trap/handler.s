@@ -716,6 +716,14 @@ probe_status:
         ldc     1
         mint
         stnl    G_WAITED
+        mint                            ; a busy Intel chip gave its status for both ID reads,
+        ldnl    G_MAKER                 ;   the same word at every address; a chip that gave
+        mint                            ;   two different IDs answered autoselect and is not
+        ldnl    G_DEVICE                ;   busy, only not in the table: no flash, at once
+        diff
+        cj      probe_status_read
+        j       probe_noflash
+probe_status_read:
         ldc     0                       ; the command on both lanes again
         mint
         stnl    G_BUSWIDTH

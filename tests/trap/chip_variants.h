@@ -126,4 +126,23 @@ class UnknownCommandsFlagErrors final : public ChipVariant {
   unsigned unknown_commands_ = 0;
 };
 
+// An AMD/JEDEC part without CFI whose device ID the handler's table does not name: the
+// model's autoselect with another device word.
+class UnnamedDevice final : public ChipVariant {
+ public:
+  static constexpr std::uint16_t kDevice = 0x2277;
+
+  using ChipVariant::ChipVariant;
+
+  std::uint32_t Read(std::uint32_t offset, unsigned bytes, std::uint64_t now_ns) override {
+    const bool autoselect = !ChipVariant::InReadArray() && ChipVariant::BusyUntil() == 0;
+    const std::uint32_t value = ChipVariant::Read(offset, bytes, now_ns);
+    if (autoselect && bytes == 2 && (offset & 0xFF) == kDeviceOffset) return kDevice;
+    return value;
+  }
+
+ private:
+  static constexpr std::uint32_t kDeviceOffset = 2;  // word 1
+};
+
 }  // namespace trap_handler_testing

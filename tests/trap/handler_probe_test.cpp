@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/trap/chip_variants.h"
 #include "tests/trap/handler_target.h"
 
 namespace {
@@ -125,6 +127,20 @@ TEST(TrapHandlerFindingsNone, NoFlashAnsweringIsNoFlashWithTheIdsRead) {
   EXPECT_EQ(target.Table(tl::TableDevice), 0xFFFFu);
   // Then no command touches the flash.
   EXPECT_EQ(target.Erase(kWindow1M), Failed(tl::CmdErase, tl::CauseNoFlash));
+}
+
+// An AMD part without CFI that the table does not name, its array's first byte with bit 7
+// clear where the probe reads it: no flash, with its IDs, at once; not a wait as for a busy
+// Intel chip, which answers every read with the same status.
+TEST(TrapHandlerFindingsNone, AnUnnamedChipIsNoFlashWithItsIds) {
+  Target target(std::make_unique<UnnamedDevice>(
+      sim::FlashChip::Make("nocfi-1m", sim::FlashTimingPreset::kFast)));
+  std::fill(target.Chip().Array().begin(), target.Chip().Array().end(), kPattern);
+  EXPECT_EQ(target.Identify(), Failed(tl::CmdIdentify, tl::CauseNoFlash));
+  EXPECT_EQ(target.Table(tl::TableFindings), tl::FindingsNoFlash);
+  EXPECT_EQ(target.Table(tl::TableMaker), 0x0001u);
+  EXPECT_EQ(target.Table(tl::TableDevice), UnnamedDevice::kDevice);
+  EXPECT_TRUE(target.Chip().InReadArray());
 }
 
 // ---- A chip still busy from an interrupted erase ---------------------------------------------

@@ -605,7 +605,20 @@ probe_busy:
         stl     M_FAIL
         j       probe_fail
 
+; An AMD chip left in unlock bypass (by a tool stopped in the middle of a write) ignores F0,
+; the query and the unlock cycles: 90 then 00 leave the bypass. The 16-bit 0090 is that pair
+; of byte cycles on a x8 bus, and 90 on a x16 one, where the 00 after it completes the pair.
+; To a chip not in the bypass these are a wrong cycle (AMD) or an ID mode and an unknown
+; command (Intel), which the reset after them ends.
 probe_ready:
+        ldc     0x0090
+        mint
+        ldnl    G_CB
+        ss
+        ldc     0x0000
+        mint
+        ldnl    G_CB
+        ss
         call    reset
 probe_detect:
 

@@ -143,6 +143,42 @@ TEST(TrapHandlerFindingsNone, AnUnnamedChipIsNoFlashWithItsIds) {
   EXPECT_TRUE(target.Chip().InReadArray());
 }
 
+// A chip left in unlock bypass (555 <- AA, 2AA <- 55, 555 <- 20, in the bus's cycles), where
+// it ignores F0, the query and the unlock cycles: the probe still finds it, and it programs.
+struct BypassCase {
+  const char* model;
+  unsigned bytes;  // of each cycle
+  std::uint32_t first_unlock;
+  std::uint32_t second_unlock;
+};
+
+class TrapHandlerLeftInBypass : public testing::TestWithParam<BypassCase> {};
+
+TEST_P(TrapHandlerLeftInBypass, IsFoundAndTakesItsWords) {
+  const BypassCase& c = GetParam();
+  Target target(c.model);
+  for (const auto& [offset, data] : std::vector<std::pair<std::uint32_t, std::uint16_t>>{
+           {c.first_unlock, 0xAA}, {c.second_unlock, 0x55}, {c.first_unlock, 0x20}}) {
+    target.Chip().Write(offset, c.bytes, data, target.B().NowNs());
+  }
+  ASSERT_EQ(target.Identify(), Done(tl::CmdIdentify));
+  EXPECT_EQ(target.Table(tl::TableCfi), 1u);
+  EXPECT_EQ(target.Table(tl::TableBusWidth), c.bytes);
+  const std::vector<std::uint8_t> data = {0x12, 0x34, 0x56};
+  ASSERT_EQ(target.Program(0x7FF40000, data, kWindow1M), Done(tl::CmdProgram));
+  EXPECT_EQ(target.FlashByte(0x7FF40002), 0x56);
+  EXPECT_TRUE(target.Chip().InReadArray());
+  EXPECT_EQ(target.Chip().WrongWidthWrites(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, TrapHandlerLeftInBypass,
+                         testing::Values(BypassCase{"amd16-top-2m", 2, 0xAAA, 0x554},
+                                         BypassCase{"amd8-2m", 1, 0xAAA, 0x555},
+                                         BypassCase{"amd8only-1m", 1, 0x555, 0x2AA}),
+                         [](const testing::TestParamInfo<BypassCase>& info) {
+                           return CaseName(info.param.model);
+                         });
+
 // ---- A chip still busy from an interrupted erase ---------------------------------------------
 
 // The CPU was reset in the middle of a block erase (typical times: most of a second): the

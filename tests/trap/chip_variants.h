@@ -126,6 +126,33 @@ class UnknownCommandsFlagErrors final : public ChipVariant {
   unsigned unknown_commands_ = 0;
 };
 
+// AMD/JEDEC: in CFI query mode every write but a reset (F0) is ignored, where the models go
+// back to the array at a wrong cycle. A x8/x16 part in byte mode then stays in query mode
+// through the second byte cycle of a 16-bit query command, and so answers the x16 query.
+class QueryIgnoresOtherWrites final : public ChipVariant {
+ public:
+  using ChipVariant::ChipVariant;
+
+  void Write(std::uint32_t offset, unsigned bytes, std::uint32_t value,
+             std::uint64_t now_ns) override {
+    if (BusBytes() == 1 && bytes > 1) {
+      // The bus's byte cycles, one by one, so that each meets the query mode as it is.
+      for (unsigned i = 0; i < bytes; ++i) Write(offset + i, 1, (value >> (8 * i)) & 0xFF, now_ns);
+      return;
+    }
+    const std::uint8_t command = value & 0xFF;
+    if (in_query_ && command != kReset) return;
+    ChipVariant::Write(offset, bytes, value, now_ns);
+    // Program data of 98 leaves the chip busy, not in query mode.
+    in_query_ = command == kQuery && !ChipVariant::InReadArray() && ChipVariant::BusyUntil() == 0;
+  }
+
+ private:
+  static constexpr std::uint8_t kReset = 0xF0;
+  static constexpr std::uint8_t kQuery = 0x98;
+  bool in_query_ = false;
+};
+
 // An AMD/JEDEC part without CFI whose device ID the handler's table does not name: the
 // model's autoselect with another device word.
 class UnnamedDevice final : public ChipVariant {

@@ -62,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         VariantCase{"UnlockTakesTimeTop", "intel16-2m", Wrapped<UnlockTakesTime>},
         VariantCase{"UnlockTakesTimeBottom", "intel16-bottom-2m", Wrapped<UnlockTakesTime>},
-        VariantCase{"UnknownCommandsFlagErrors", "intel16-2m", Wrapped<UnknownCommandsFlagErrors>}),
+        VariantCase{"UnknownCommandsFlagErrors", "intel16-2m", Wrapped<UnknownCommandsFlagErrors>},
+        VariantCase{"QueryIgnoresOtherWritesX16", "amd16-top-2m", Wrapped<QueryIgnoresOtherWrites>},
+        VariantCase{"QueryIgnoresOtherWritesByteMode", "amd8-2m", Wrapped<QueryIgnoresOtherWrites>},
+        VariantCase{"QueryIgnoresOtherWritesX8Only", "amd8only-1m",
+                    Wrapped<QueryIgnoresOtherWrites>}),
     [](const testing::TestParamInfo<VariantCase>& info) { return std::string(info.param.name); });
 
 // The probe's AMD cycles reach an Intel chip as unknown commands: their error bits are cleared

@@ -1452,8 +1452,13 @@ progword_intel_errors:
         ldl     PW_READ
         ldc     SrErrors
         and
-        cj      progword_ok
+        cj      progword_intel_check
         j       progword_fail
+progword_intel_check:                   ; a 1 asked over a 0 may end with no error bit set:
+        ldc     0xFF                    ;   read the word back as array, as for AMD
+        ldl     PW_ADDR
+        call    cyc
+        j       progword_check
 
 ; erblock (A block address, B block size): erase one block, wait for it and check that it
 ; reads blank. Areg: 0, or the cause with its address in G_FAILADDR.

@@ -153,6 +153,31 @@ class QueryIgnoresOtherWrites final : public ChipVariant {
   bool in_query_ = false;
 };
 
+// Intel/Sharp: a program that asks a 1 over a 0 programs the other bits and ends without
+// SR.4, as parts whose write state machine only drives the zeros do.
+class ZeroToOneSetsNoError final : public ChipVariant {
+ public:
+  using ChipVariant::ChipVariant;
+
+  std::uint32_t Read(std::uint32_t offset, unsigned bytes, std::uint64_t now_ns) override {
+    const std::uint32_t value = ChipVariant::Read(offset, bytes, now_ns);
+    return programmed_ ? value & ~std::uint32_t{kSr4ProgramError} : value;
+  }
+  void Write(std::uint32_t offset, unsigned bytes, std::uint32_t value,
+             std::uint64_t now_ns) override {
+    ChipVariant::Write(offset, bytes, value, now_ns);
+    const std::uint8_t command = value & 0xFF;
+    // The status after a program's data cycle, until another command.
+    programmed_ = program_setup_;
+    program_setup_ = !programmed_ && (command == 0x40 || command == 0x10);
+  }
+
+ private:
+  static constexpr std::uint8_t kSr4ProgramError = 0x10;
+  bool program_setup_ = false;
+  bool programmed_ = false;
+};
+
 // An AMD/JEDEC part without CFI whose device ID the handler's table does not name: the
 // model's autoselect with another device word.
 class UnnamedDevice final : public ChipVariant {

@@ -69,6 +69,21 @@ INSTANTIATE_TEST_SUITE_P(
                     Wrapped<QueryIgnoresOtherWrites>}),
     [](const testing::TestParamInfo<VariantCase>& info) { return std::string(info.param.name); });
 
+// A word that asks a 1 over a 0 fails with its address, though the chip's status says
+// nothing: the handler reads the word back.
+TEST(TrapHandlerOnVariantsZeroToOne, FailsTheWordThatDidNotTake) {
+  Target target(std::make_unique<ZeroToOneSetsNoError>(
+      sim::FlashChip::Make("intel16-2m", sim::FlashTimingPreset::kFast)));
+  const std::uint32_t programmed = 0x7FF40010;
+  target.Chip().Array()[programmed - target.B().ChipBase()] = 0x00;
+  const std::vector<std::uint8_t> data(32, 0x12);
+  EXPECT_EQ(target.Program(0x7FF40000, data, kWindow1M),
+            Failed(tl::CmdProgram, tl::CauseWordNotTaken));
+  EXPECT_EQ(target.Mailbox(kFailAddress), programmed);
+  EXPECT_EQ(target.FlashByte(0x7FF4000F), 0x12);
+  EXPECT_TRUE(target.Chip().InReadArray());
+}
+
 // The probe's AMD cycles reach an Intel chip as unknown commands: their error bits are cleared
 // and the chip reads its array, not its status, before the host looks.
 TEST(TrapHandlerOnVariantsUnknownCommands, ReachTheChipAndLeaveNoError) {

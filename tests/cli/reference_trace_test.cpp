@@ -120,11 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
     Window, WindowTrace,
     ::testing::Values(WindowCase{{"ConnectEraseWriteRead",
                                   [](sim::Board&) {},
-                                  {65232618ULL, 0x967A071FBDFA8752ULL}},
+                                  {65235254ULL, 0x9D3C23B44FD844FEULL}},
                                  WholeJob},
                       WindowCase{{"ConnectEraseWriteReadWithLateAcknowledges",
                                   [](sim::Board& b) { b.SetAckDelay(sim::kLateAckDelay); },
-                                  {65768454ULL, 0x05693981122AB16AULL}},
+                                  {65772050ULL, 0xBA5B9FC3A9D04BA6ULL}},
                                  WholeJob},
                       // Strays after every entry are drained; the command byte of the tenth block
                       // goes unacknowledged and ends the read there.
@@ -179,10 +179,10 @@ TEST_P(ExactLineTrace, IsTheReferenceLinksAccessForAccess) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, ExactLineTrace,
     ::testing::Values(
-        LineCase{{"ProvedWrite", [](sim::Board&) {}, {3918650ULL, 0x041F6F5955AE39BAULL}},
+        LineCase{{"ProvedWrite", [](sim::Board&) {}, {3921308ULL, 0xDDCB4ADC7F5C8D22ULL}},
                  {"--simulate", "--exact", "--size", "2M", "connect", "erase", "write", "IMG"},
                  cli::kExitDone},
-        LineCase{{"Verify", [](sim::Board&) {}, {1219167ULL, 0xCEB34BE12E6490B7ULL}},
+        LineCase{{"Verify", [](sim::Board&) {}, {1219167ULL, 0xD001812C9DF75197ULL}},
                  {"--simulate", "--exact", "--size", "2M", "verify", "IMG"},
                  cli::kExitDone},
         LineCase{{"Read", [](sim::Board&) {}, {124865485ULL, 0x40F83CB5F54EDCFFULL}},
@@ -234,13 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
     Checked, FrontEndTrace,
     ::testing::Values(
         // The write after the erase: no look, the all-0xFF piece left out, the read-back.
-        BothCase{{"ProvedWrite", [](sim::Board&) {}, {2069682ULL, 0x58CB80DEFABB3DE0ULL}},
+        BothCase{{"ProvedWrite", [](sim::Board&) {}, {2072082ULL, 0xE2A75E641D815BD0ULL}},
                  {"connect", "erase", "write", "IMG"},
                  cli::kExitDone,
                  {{Kind::kConnect, true}, {Kind::kErase, true}, {Kind::kWrite, true}}},
         // The look finds the factory pattern: nothing is programmed.
         BothCase{
-            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {230208ULL, 0x3ED4EA4A362FD2F2ULL}},
+            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {232608ULL, 0x5E54A5292F371242ULL}},
             {"connect", "write", "IMG"},
             cli::kExitFailed,
             {{Kind::kConnect, true}, {Kind::kWrite, false}}},

@@ -1,6 +1,8 @@
-// The same tool over the simulated board: a board on LPT1, no cable on LPT2, and a stand-in
-// for the trap handler that only the simulation can find.
+// The same tool over the simulated board: a board on LPT1 with the default flash chip, no
+// cable on LPT2, the project's own trap handler, which the board's CPU runs, and the board's
+// time for every delay, so that nothing waits for real.
 #include "app/program_shell.h"
+#include "files/own_trap_image.h"
 #include "sim/simulated_pc.h"
 
 namespace {
@@ -14,5 +16,5 @@ constexpr app::ProgramIdentity kProgram{
 
 int main(int argc, char** argv) {
   sim::SimulatedPc pc;
-  return app::RunProgram(kProgram, argc, argv, pc.Drivers(), pc.StandInTrapImage());
+  return app::RunProgram(kProgram, argc, argv, pc.Drivers(), files::OwnTrapImage(), &pc.Ticks());
 }

@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "files/trap_image.h"
+#include "jtag/tick_source.h"
 #include "port/lpt_port.h"
 
 namespace app {
@@ -17,9 +18,10 @@ inline constexpr const char* kApplicationTitle = "Zelvok Jtag";
 // returns kUsageErrorStatus before any window or port is opened. Then creates Form1 over
 // `drivers` with connect loading from `trap_image` and the steps ZELVOK_LINK gives (read once,
 // here; FormCreate may show its error first), shows it and runs the message loop until Form1 is
-// closed. Returns the loop's exit code.
+// closed. Delays wait on `ticks`, the PC's clock when null. Returns the loop's exit code.
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
                port::LptPort::DriverFactory drivers,
-               files::TrapImageSource trap_image = files::SearchedTrapImage());
+               files::TrapImageSource trap_image = files::SearchedTrapImage(),
+               jtag::TickSource* ticks = nullptr);
 
 }  // namespace app

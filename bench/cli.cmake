@@ -20,3 +20,7 @@ target_link_libraries(zelvok-noisy-read-bench PRIVATE zelvok_cli zelvok_simulate
 # clean proved write.
 add_executable(zelvok-noisy-write-bench ${CMAKE_CURRENT_LIST_DIR}/noisy_write_bench.cpp)
 target_link_libraries(zelvok-noisy-write-bench PRIVATE zelvok_cli zelvok_simulated_pc)
+# The trap handler at work on the simulated board, at both chip timings: wall and board time,
+# the CPU's instructions per second, the host's accesses.
+add_executable(zelvok-handler-bench ${CMAKE_CURRENT_LIST_DIR}/handler_bench.cpp)
+target_link_libraries(zelvok-handler-bench PRIVATE zelvok_cli zelvok_simulated_pc)

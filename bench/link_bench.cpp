@@ -96,7 +96,7 @@ Run RunLine(sim::SimulatedPc& pc, const std::vector<std::string>& args,
   {
     cli::CliUserInterface ui(options, quiet, err, false);
     run.status = cli::RunCommands(options, pc.Drivers(), ticks != nullptr ? *ticks : quick, ui,
-                                  cli::SimulatedTrapImage(options, pc));
+                                  cli::SimulatedTrapImage(options));
   }
   const sim::BoardCounters after = pc.boards.lpt1.Counters();
   run.accesses =

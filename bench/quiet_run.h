@@ -34,7 +34,7 @@ inline QuietRun RunQuietly(const cli::ParsedLine& line, sim::SimulatedPc& pc) {
   {
     cli::CliUserInterface ui(line.options, quiet, err, false);
     run.status = cli::RunCommands(line.options, pc.Drivers(), ticks, ui,
-                                  cli::SimulatedTrapImage(line.options, pc));
+                                  cli::SimulatedTrapImage(line.options));
   }
   std::fclose(err);
   std::fclose(quiet);

@@ -138,7 +138,7 @@ struct PreparedBoard {
     cli::CliUserInterface ui(options, quiet, stderr, false);
     bench::QuickTicks ticks;
     const int result =
-        cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options, pc));
+        cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options));
     std::fclose(quiet);
     return result;
   }

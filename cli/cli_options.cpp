@@ -10,6 +10,7 @@
 
 #include "cli/option_table.h"
 #include "cli/region.h"
+#include "cli/sim_models.h"
 
 namespace cli {
 namespace {
@@ -61,6 +62,34 @@ bool ApplyBlock(ParsedLine& line, std::string_view value) {
     }
   }
   return false;
+}
+
+bool ApplySimFlash(ParsedLine& line, std::string_view value) {
+  const std::string v = Lower(value);
+  for (const SimFlashModel& model : SimFlashModels()) {
+    if (v == model.name) {
+      line.options.sim.flash_chip = model.name;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ApplySimTiming(ParsedLine& line, std::string_view value) {
+  const std::string v = Lower(value);
+  if (v == "fast") line.options.sim.timing = SimTiming::kFast;
+  if (v == "typical") line.options.sim.timing = SimTiming::kTypical;
+  return v == "fast" || v == "typical";
+}
+
+bool ApplyStuckCell(ParsedLine& line, std::string_view value) {
+  line.options.sim.stuck_cell = ParseByteCount(value);
+  return line.options.sim.stuck_cell.has_value();
+}
+
+bool ApplyStuckBlock(ParsedLine& line, std::string_view value) {
+  line.options.sim.stuck_block = ParseByteCount(value);
+  return line.options.sim.stuck_block.has_value();
 }
 
 bool ApplyPollLimit(ParsedLine& line, std::string_view value) {
@@ -125,9 +154,9 @@ bool ApplyTdiErrors(ParsedLine& line, std::string_view value) {
 constexpr std::array kOptions = {
     OptionEntry{"--simulate", nullptr, nullptr, Group::kGeneral,
                 "a simulated board on LPT1, nothing on LPT2, instead of the real ports",
-                "The simulation brings its own stand-in for trap.bin, held in memory, so that "
-                "connect works without one; a --trap image is loaded as it is, but the simulated "
-                "board runs no code.",
+                "The simulated board's CPU runs the trap handler connect loads: the project's own "
+                "trap.bin (beside this program, else in the system's data directories), unless "
+                "--trap names another image.",
                 [](ParsedLine& l, std::string_view) {
                   l.options.simulate = true;
                   return true;
@@ -234,6 +263,22 @@ constexpr std::array kOptions = {
                   l.options.sim.state_file = std::string(v);
                   return !v.empty();
                 }},
+    OptionEntry{"--sim-flash", nullptr, "NAME", Group::kSimulation,
+                "the simulated board's flash chip (default {chip}; the chips are listed below)",
+                "NAME is one of: {chips}.", &ApplySimFlash},
+    OptionEntry{"--sim-timing", nullptr, "fast|typical", Group::kSimulation,
+                "the flash chip's busy times: fast (microseconds, the default) or typical (the "
+                "data sheets': a 2 MB erase takes tens of seconds)",
+                "The board's time runs with the port's accesses (one microsecond each) and the "
+                "host's sleeps, so that even typical times take no real time waiting.",
+                &ApplySimTiming},
+    OptionEntry{"--sim-stuck-cell", nullptr, "ADDRESS", Group::kSimulation,
+                "the flash word at ADDRESS (e.g. 0x7FF01234) never programs",
+                "The chip reports the failed program as its data sheet says; the trap handler "
+                "then names the word.",
+                &ApplyStuckCell},
+    OptionEntry{"--sim-stuck-block", nullptr, "ADDRESS", Group::kSimulation,
+                "the flash erase block holding ADDRESS never erases", nullptr, &ApplyStuckBlock},
     OptionEntry{"--sim-tdo-errors", nullptr, "PPM[,SEED]", Group::kSimulation,
                 "TDO bit errors per million sampled bits, as a long cable makes them, drawn "
                 "from SEED (default 1)",

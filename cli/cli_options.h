@@ -35,6 +35,12 @@ enum class SimFault {
 inline constexpr int kSimBlockSizes[] = {256, 252, 64, 4};
 constexpr int kSimDefaultBlock = 256;
 
+// How long the simulated flash chip is busy programming and erasing.
+enum class SimTiming {
+  kFast,     // microseconds: what the tests use
+  kTypical,  // the data sheets' typical times: a 2 MB erase takes tens of seconds
+};
+
 constexpr std::uint32_t kSimMaxBitErrors = 1000000;  // per million: every bit inverted
 constexpr std::uint64_t kSimDefaultErrorSeed = 1;
 
@@ -46,6 +52,10 @@ struct SimOptions {
   std::uint32_t tdi_errors_per_billion = 0;  // TDI bit errors: the board receives wrong bits
   std::uint64_t tdi_error_seed = kSimDefaultErrorSeed;
   std::optional<std::string> state_file;  // the board is loaded from it and saved to it
+  std::string flash_chip;                 // --sim-flash: a model's name; empty: the default
+  SimTiming timing = SimTiming::kFast;
+  std::optional<std::uint32_t> stuck_cell;   // a flash address whose word never programs
+  std::optional<std::uint32_t> stuck_block;  // a flash address whose block never erases
 };
 
 struct CommandCall {

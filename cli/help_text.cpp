@@ -6,6 +6,7 @@
 
 #include "board/trap_interface.h"
 #include "cli/option_table.h"
+#include "cli/sim_models.h"
 #include "files/trap_image.h"
 #include "jtag/hex8.h"
 #include "program/board_facts.h"
@@ -112,6 +113,9 @@ std::string DataDirectory(const char* base) {
 }  // namespace
 
 std::string WithNumbers(std::string_view text) {
+  std::string chips;
+  for (const SimFlashModel& model : SimFlashModels())
+    chips += (chips.empty() ? "" : ", ") + model.name + " (" + model.description + ")";
   std::string blocks;
   for (const int size : kSimBlockSizes)
     blocks += (blocks.empty() ? "" : "|") + std::to_string(size);
@@ -125,6 +129,8 @@ std::string WithNumbers(std::string_view text) {
       {"{polls}", std::to_string(program::kDefaultTrapPollLimit)},
       {"{blocks}", blocks},
       {"{block}", std::to_string(kSimDefaultBlock)},
+      {"{chip}", SimFlashModels().front().name},
+      {"{chips}", chips},
   };
   std::string out(text);
   for (const auto& [placeholder, number] : numbers) {
@@ -177,8 +183,14 @@ std::string UsageText(files::PathStyle style) {
   options(Group::kAction);
   text += "\nSimulation options (only with --simulate):\n";
   options(Group::kSimulation);
+  text += "\nSimulated flash chips (--sim-flash; the first is the default):\n";
+  for (const SimFlashModel& model : SimFlashModels())
+    AppendRow(text, model.name, model.description.c_str());
   text += '\n';
-  AppendWrapped(text, 0, TrapPlaces(style) + " --simulate brings its own stand-in.", 0);
+  AppendWrapped(text, 0,
+                TrapPlaces(style) +
+                    " --simulate loads the project's own trap.bin unless --trap names another.",
+                0);
   text += '\n';
   AppendWrapped(text, 0,
                 "Exit status: 0 when every command ran to its end; 1 when the port or trap.bin "

@@ -107,7 +107,7 @@ bool CheckDump(const CommandEntry& command, std::size_t index, const std::string
 bool CheckTrapImage(const CommandEntry& command, files::TrapImageSource& source,
                     PreparedInputs& prepared, std::string& refusal) {
   const std::string path = source.locate(source.name);
-  // Bytes the source holds already (the simulation's stand-in) are not looked for anywhere.
+  // Bytes the source holds already are not looked for anywhere.
   if (source.preloaded) {
     prepared.trap_path = path;
     return true;

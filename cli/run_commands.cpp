@@ -15,6 +15,7 @@
 #include "cli/result_lines.h"
 #include "cli/sim_setup.h"
 #include "cli/stop_signals.h"
+#include "files/own_trap_image.h"
 #include "flash/capacity_probe.h"
 #include "flash/run_command.h"
 #include "port/hardware_drivers.h"
@@ -130,9 +131,6 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
   if (options.verbose && !prepared.trap_path.empty())
     ui.PrintReason("trap image " + trap_label + ", " + std::to_string(trap.preloaded->size()) +
                    " bytes");
-  // Said once the image is had, so that a failure keeps its one line.
-  if (!prepared.trap_path.empty() && options.simulate && options.trap_path)
-    ui.PrintNote("--trap with --simulate: the simulated board takes any image and runs no code");
   int status = kExitDone;
   if (StopsHere(ui, status, [](const std::string& signal) {
         return "stopped by " + signal + " before the board was touched";
@@ -263,14 +261,14 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                         files::SystemFileCalls().IsTerminal(files::HandleOf(err));
   CliUserInterface ui(options, log, err, progress, CliUserInterface::SteadySeconds,
                       InstallStopSignals());
-  jtag::SteadyTickSource ticks;
   if (!options.simulate) {
+    jtag::SteadyTickSource ticks;
     return RunCommands(
         options, [] { return port::MakeHardwareDrivers(); }, ticks, ui, TrapImageFor(options),
         streams);
   }
   // The simulated PC lives as long as the program: every command meets the same board, and
-  // with --sim-state every run does.
+  // with --sim-state every run does. Its time is the board's: the host's sleeps pass there.
   sim::SimulatedPc pc;
   ConfigureSimBoards(options.sim, pc.boards);
   const std::optional<std::string>& state_file = options.sim.state_file;
@@ -279,7 +277,7 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     return kExitFailed;
   }
   int status =
-      RunCommands(options, pc.Drivers(), ticks, ui, SimulatedTrapImage(options, pc), streams);
+      RunCommands(options, pc.Drivers(), pc.Ticks(), ui, SimulatedTrapImage(options), streams);
   if (std::string why; state_file && !SaveBoardState(*state_file, pc.boards.lpt1, why)) {
     ui.PrintReason(why);
     if (status == kExitDone) status = kExitFailed;
@@ -287,8 +285,8 @@ int Main(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   return status;
 }
 
-files::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc) {
-  return options.trap_path ? pc.TrapImageAt(*options.trap_path) : pc.StandInTrapImage();
+files::TrapImageSource SimulatedTrapImage(const CliOptions& options) {
+  return options.trap_path ? files::TrapImageAt(*options.trap_path) : files::OwnTrapImage();
 }
 
 }  // namespace cli

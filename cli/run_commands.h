@@ -13,10 +13,6 @@
 #include "jtag/tick_source.h"
 #include "port/lpt_port.h"
 
-namespace sim {
-class SimulatedPc;
-}
-
 namespace cli {
 
 constexpr int kExitDone = 0;    // every command ran to its end
@@ -42,15 +38,15 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
 // Where connect finds its image on real ports: the --trap file, else the search for trap.bin.
 files::TrapImageSource TrapImageFor(const CliOptions& options);
 
-// Where connect finds its image with --simulate: the --trap file when one is given (the board
-// then expects no image in particular), else the simulated PC's stand-in, which its board on
-// LPT1 expects exactly.
-files::TrapImageSource SimulatedTrapImage(const CliOptions& options, sim::SimulatedPc& pc);
+// Where connect finds its image with --simulate: the --trap file when one is given, else the
+// project's own trap.bin (files::OwnTrapImage), which the simulated board then runs.
+files::TrapImageSource SimulatedTrapImage(const CliOptions& options);
 
 // The whole program on the words after its name: --help (usage on `out`, kExitDone),
 // --version (on `out`, kExitDone), --list-ports (on `out`, kExitDone), a usage error (the
 // reason and where to find help on `err`, kExitUsage), or the commands on the simulated board
-// (with the stand-in trap image, unless --trap names one) or on the real ports, with the log on
+// (with the project's trap.bin, unless --trap names one, and the host's clock on the board's
+// time) or on the real ports, with the log on
 // `out` (on `err` when a dump goes to stdout, nowhere with -q), the progress line when `err` is
 // a terminal, and SIGINT, SIGTERM and SIGHUP asking the commands to stop.
 // `streams` are the standard streams as TakeStandardStreams found them at start.

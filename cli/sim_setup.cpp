@@ -25,6 +25,11 @@ sim::TdoFault TdoFaultOf(SimFault fault) {
   return sim::TdoFault::kNone;
 }
 
+sim::FlashTimingPreset PresetOf(SimTiming timing) {
+  return timing == SimTiming::kTypical ? sim::FlashTimingPreset::kTypical
+                                       : sim::FlashTimingPreset::kFast;
+}
+
 // A board's state is its flash, its RAM and a few words; anything much larger is no state.
 constexpr std::size_t kStateFileLimit = 4u << 20;
 
@@ -87,6 +92,11 @@ void ConfigureSimBoards(const SimOptions& options, sim::SimBoards& boards) {
   boards.lpt1.SetTdoFault(TdoFaultOf(options.fault));
   boards.lpt1.SetTdoBitErrors(options.tdo_errors_per_million, options.tdo_error_seed);
   boards.lpt1.SetTdiBitErrors(options.tdi_errors_per_billion, options.tdi_error_seed);
+  const std::string_view chip =
+      options.flash_chip.empty() ? boards.lpt1.Chip().Name() : options.flash_chip;
+  boards.lpt1.UseFlashChip(chip, PresetOf(options.timing));
+  if (options.stuck_cell) boards.lpt1.SetStuckFlashCell(*options.stuck_cell);
+  if (options.stuck_block) boards.lpt1.SetStuckFlashBlock(*options.stuck_block);
 }
 
 }  // namespace cli

@@ -13,7 +13,9 @@ set(ZELVOK_SIMULATION sim)
 # The few files that put the simulated board behind the host's seams and hand it to the
 # programs, by folder and file name: what each may include besides its own layer's reach.
 set(ZELVOK_REACH_sim/sim_port_driver port)
-set(ZELVOK_REACH_sim/simulated_pc port files)
+set(ZELVOK_REACH_sim/simulated_pc port jtag)
+set(ZELVOK_REACH_sim/board_ticks jtag)
+set(ZELVOK_REACH_cli/sim_models sim)
 set(ZELVOK_REACH_cli/sim_setup sim)
 set(ZELVOK_REACH_cli/run_commands sim)
 set(ZELVOK_REACH_app/jtag_up_sim sim)

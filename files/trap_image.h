@@ -41,8 +41,8 @@ struct TrapImageSource {
   PathStyle style = PathStyle::kPosix;
   // The image, read before the board was touched: connect loads these bytes and opens nothing.
   std::shared_ptr<const std::vector<std::uint8_t>> preloaded;
-  // What the image is, for a reader, when its path says nothing of it (the simulation's
-  // stand-in lives in memory); empty for a file of the user's.
+  // What the image is, for a reader, when its path says nothing of it (an image held in
+  // memory); empty for a file of the user's.
   std::string description;
 };
 
@@ -105,7 +105,7 @@ TrapImageSource SearchedTrapImage();
 // Exactly the file at `path`, shown in the log by that path: the command line's --trap.
 TrapImageSource TrapImageAt(const std::string& path);
 
-// Exactly the file at `path`, shown in the log as `name`: the simulation's stand-in.
+// Exactly the file at `path`, shown in the log as `name`: the tests' built trap.bin.
 TrapImageSource TrapImageAs(const std::string& name, const std::string& path);
 
 }  // namespace files

@@ -23,12 +23,21 @@ constexpr std::uint8_t kCommandMask = 0xFF;
 
 // Command addresses: word addresses 555, 2AA and 55, which are the byte offsets AAA, 554 and
 // AA in x16 mode; in byte mode A-1 is the lowest line and the second unlock is at byte 555.
-// Only A0-A10 (and A-1 in byte mode) are decoded in command cycles.
+// Only A0-A10 (and A-1 in byte mode) are decoded in command cycles. A x8-only part
+// (Am29LV081B) has no A-1: its byte addresses are 555, 2AA and 55, decoded in A0-A10.
 constexpr std::uint32_t kFirstUnlockOffset = 0xAAA;
 constexpr std::uint32_t kSecondUnlockOffsetX16 = 0x554;
 constexpr std::uint32_t kSecondUnlockOffsetX8 = 0x555;
 constexpr std::uint32_t kQueryOffset = 0xAA;
 constexpr std::uint32_t kDecodedCommandAddress = 0xFFF;
+constexpr std::uint32_t kFirstUnlockOffsetX8Only = 0x555;
+constexpr std::uint32_t kSecondUnlockOffsetX8Only = 0x2AA;
+constexpr std::uint32_t kQueryOffsetX8Only = 0x55;
+constexpr std::uint32_t kDecodedCommandAddressX8Only = 0x7FF;
+
+bool IsX8Only(const FlashPart& part) {
+  return part.interface == FlashInterface::kX8;
+}
 
 // Autoselect words, at word addresses decoded modulo kCfiQueryWords.
 constexpr std::uint32_t kMakerWord = 0;
@@ -46,9 +55,13 @@ constexpr std::uint8_t kDq2EraseToggle = 0x04;
 AmdFlashChip::AmdFlashChip(const FlashPart& part, FlashTimingPreset preset)
     : NorFlashChip(part, preset),
       cfi_(CfiTableOf(part, Timing())),
-      first_unlock_(kFirstUnlockOffset),
-      second_unlock_(part.bus_bytes == 1 ? kSecondUnlockOffsetX8 : kSecondUnlockOffsetX16),
-      query_(kQueryOffset) {}
+      x8_only_(IsX8Only(part)),
+      first_unlock_(x8_only_ ? kFirstUnlockOffsetX8Only : kFirstUnlockOffset),
+      second_unlock_(x8_only_              ? kSecondUnlockOffsetX8Only
+                     : part.bus_bytes == 1 ? kSecondUnlockOffsetX8
+                                           : kSecondUnlockOffsetX16),
+      query_(x8_only_ ? kQueryOffsetX8Only : kQueryOffset),
+      decoded_(x8_only_ ? kDecodedCommandAddressX8Only : kDecodedCommandAddress) {}
 
 std::uint64_t AmdFlashChip::BusyUntil() const {
   return mode_ == Mode::kBusy ? busy_until_ : 0;
@@ -72,13 +85,18 @@ void AmdFlashChip::Settle(std::uint64_t now_ns) {
   }
 }
 
+std::uint32_t AmdFlashChip::WordAt(std::uint32_t offset) const {
+  return (x8_only_ ? offset : offset >> 1) % kCfiQueryWords;
+}
+
 std::uint16_t AmdFlashChip::OnBus(std::uint32_t offset, std::uint16_t word) const {
   if (Part().bus_bytes == 2) return word;
+  if (x8_only_) return word & 0xFF;
   return (offset & 1) ? word >> 8 : word & 0xFF;
 }
 
 std::uint16_t AmdFlashChip::AutoselectWord(std::uint32_t offset) const {
-  switch ((offset >> 1) % kCfiQueryWords) {
+  switch (WordAt(offset)) {
     case kMakerWord:
       return Part().maker;
     case kDeviceWord:
@@ -111,7 +129,7 @@ std::uint16_t AmdFlashChip::ReadCycle(std::uint32_t offset) {
     case Mode::kAutoselect:
       return OnBus(offset, AutoselectWord(offset));
     case Mode::kQuery:
-      return OnBus(offset, cfi_[(offset >> 1) % kCfiQueryWords]);
+      return OnBus(offset, cfi_[WordAt(offset)]);
     case Mode::kBusy:
     case Mode::kTimedOut:
       break;
@@ -146,7 +164,7 @@ void AmdFlashChip::WriteCycle(std::uint32_t offset, std::uint16_t data, std::uin
     BypassCycle(command);
     return;
   }
-  const std::uint32_t address = offset & kDecodedCommandAddress;
+  const std::uint32_t address = offset & decoded_;
   if (command == kReset) {
     step_ = Step::kIdle;
     Enter(Mode::kReadArray);

@@ -9,7 +9,9 @@
 //
 // On an 8-bit bus the part is an x8/x16 one wired in byte mode (BYTE# low): its command
 // addresses are the byte offsets AAA/555 and the query's AA, and autoselect and query words
-// sit at byte offset 2 x (word offset), their high byte at the odd offset after it.
+// sit at byte offset 2 x (word offset), their high byte at the odd offset after it. A x8-only
+// part (CFI interface code 0) has no A-1: command addresses 555/2AA/55 in bytes, decoded in
+// A0-A10, and autoselect and query byte n at byte offset n.
 #pragma once
 
 #include <cstdint>
@@ -65,12 +67,16 @@ class AmdFlashChip final : public NorFlashChip {
   // A 16-bit autoselect or query word as the bus sees it: whole on x16, one byte in byte mode.
   std::uint16_t OnBus(std::uint32_t offset, std::uint16_t word) const;
   std::uint16_t AutoselectWord(std::uint32_t offset) const;
+  // The autoselect or query word a read at `offset` gives.
+  std::uint32_t WordAt(std::uint32_t offset) const;
 
   const CfiTable cfi_;
+  const bool x8_only_;
   // Command addresses as byte offsets, decoded in the address bits the chip looks at.
   const std::uint32_t first_unlock_;
   const std::uint32_t second_unlock_;
   const std::uint32_t query_;
+  const std::uint32_t decoded_;
 
   Mode mode_ = Mode::kReadArray;
   Step step_ = Step::kIdle;

@@ -7,20 +7,47 @@
 namespace sim {
 
 namespace {
-// What a state begins with: the name of the format and its version.
+// What a state begins with: the name of the format and its version. Version 2: the board's
+// time, the flash chip and the CPU.
 inline constexpr char kStateMagic[] = "ZELVOK-SIM-BOARD";
-constexpr std::uint32_t kStateVersion = 1;
+constexpr std::uint32_t kStateVersion = 2;
 constexpr std::uint8_t kIrMask = (1u << kIrLength) - 1;
 constexpr int kIrMsb = kIrLength - 1;
 constexpr int kIdcodeMsb = 31;
+
+// The first model of `size` bytes; the first of all when none is.
+std::string_view DefaultModel(std::uint32_t size, FlashTimingPreset preset) {
+  for (const FlashChipModel& model : FlashChipModels()) {
+    if (FlashChip::Make(model.name, preset)->Size() == size) return model.name;
+  }
+  return FlashChipModels().front().name;
+}
+
+std::unique_ptr<FlashChip> MakeChip(const BoardConfig& config) {
+  if (std::unique_ptr<FlashChip> chip = FlashChip::Make(config.flash_chip, config.flash_timing))
+    return chip;
+  const std::uint32_t size =
+      config.flash_layout == FlashLayout::k2Mb ? kFlashSize2Mb : kFlashSize1Mb;
+  // The models do not change while the program runs: each size is looked up once.
+  static const std::string_view default_2mb = DefaultModel(kFlashSize2Mb, config.flash_timing);
+  static const std::string_view default_1mb = DefaultModel(kFlashSize1Mb, config.flash_timing);
+  return FlashChip::Make(size == kFlashSize2Mb ? default_2mb : default_1mb, config.flash_timing);
+}
+
+BoardConfig WithoutImage(BoardConfig config) {
+  config.flash_image.clear();
+  config.flash_fill = FlashFill::kPattern;
+  return config;
+}
+
 }  // namespace
 
 Board::Board(const BoardConfig& config)
-    : memory_(config.flash_layout),
-      trap_(memory_, violations_),
-      protocol_(memory_, violations_, trap_),
+    : config_(WithoutImage(config)),
+      memory_(MakeChip(config), config.flash_layout == FlashLayout::k1MbSeenTwice, clock_),
+      cpu_(memory_, violations_, clock_),
+      protocol_(memory_, violations_, cpu_),
       link_(protocol_),
-      layout_(config.flash_layout),
       idcode_(config.idcode) {
   switch (config.flash_fill) {
     case FlashFill::kPattern:
@@ -36,6 +63,7 @@ Board::Board(const BoardConfig& config)
 
 void Board::WriteData(std::uint8_t value) {
   ++data_writes_;
+  clock_.now_ns += kPortAccessNs;
   const std::uint8_t before = lines_;
   lines_ = value;
   // TRST is asynchronous: low holds the TAP in reset whatever TCK does.
@@ -159,8 +187,9 @@ std::vector<std::uint8_t> Board::SaveState() const {
   StateWriter out;
   for (const char c : std::string_view(kStateMagic)) out.U8(static_cast<std::uint8_t>(c));
   out.U32(kStateVersion);
+  out.U64(clock_.now_ns);
   memory_.Save(out);
-  trap_.Save(out);
+  cpu_.Save(out);
   return out.Result();
 }
 
@@ -172,27 +201,31 @@ bool Board::LoadParts(const std::vector<std::uint8_t>& state, std::string& why) 
       return false;
     }
   }
-  if (const std::uint32_t version = in.U32(); !in.Failed() && version != kStateVersion)
-    in.Fail("it is of another version (" + std::to_string(version) + ")");
+  if (const std::uint32_t version = in.U32(); !in.Failed() && version != kStateVersion) {
+    in.Fail(std::string("it was saved by ") + (version < kStateVersion ? "an older" : "a newer") +
+            " simulated board (state version " + std::to_string(version) + "; this one keeps " +
+            std::to_string(kStateVersion) + "): delete it to start with a new board");
+  }
+  const std::uint64_t now = in.U64();
   memory_.Load(in);
-  trap_.Load(in);
+  cpu_.Load(in);
   if (!in.Failed() && !in.AtEnd()) in.Fail("it goes on past its end");
   why = in.Why();
-  return !in.Failed();
+  if (in.Failed()) return false;
+  clock_.now_ns = now;
+  return true;
 }
 
 bool Board::LoadState(const std::vector<std::uint8_t>& state, std::string& why) {
   // Into a board of the same layout first: a state that fails half-way changes nothing here.
-  BoardConfig config;
-  config.flash_layout = layout_;
-  Board trial(config);
+  Board trial(config_);
   if (!trial.LoadParts(state, why)) return false;
   return LoadParts(state, why);
 }
 
 void Board::PowerCycle() {
   memory_.PowerCycle();
-  trap_.Reset();
+  cpu_.Reset();
   protocol_.Reset();
   link_.Reset();
   state_ = TapState::kTestLogicReset;
@@ -206,7 +239,27 @@ void Board::PowerCycle() {
 void Board::ClearRecords() {
   protocol_.ClearRecords();
   violations_.Clear();
-  trap_.ClearRecords();
+  cpu_.ClearRecords();
+}
+
+bool Board::UseFlashChip(std::string_view name, FlashTimingPreset preset) {
+  if (name == memory_.Chip().Name() && preset == config_.flash_timing) return true;
+  std::unique_ptr<FlashChip> chip = FlashChip::Make(name, preset);
+  if (!chip) return false;
+  config_.flash_chip = std::string(name);
+  config_.flash_timing = preset;
+  memory_.ReplaceChip(std::move(chip), config_.flash_layout == FlashLayout::k1MbSeenTwice);
+  return true;
+}
+
+void Board::SetStuckFlashCell(std::uint32_t address) {
+  std::uint32_t offset = 0;
+  if (memory_.PlaceOf(address, offset) == FlashPlace::kChip) memory_.Chip().SetStuckCell(offset);
+}
+
+void Board::SetStuckFlashBlock(std::uint32_t address) {
+  std::uint32_t offset = 0;
+  if (memory_.PlaceOf(address, offset) == FlashPlace::kChip) memory_.Chip().SetStuckBlock(offset);
 }
 
 BoardCounters Board::Counters() const {

@@ -4,8 +4,12 @@
 // register (TMS, TCK, TDI, TRST on bits 0..3), ReadStatus the PC reading its status register
 // (TDO on bit 4). Behind the cable sit an IEEE 1149.1 TAP with a 5-bit instruction register,
 // the CPU's debug link in the data register of instruction 0x10, the debug command decoder,
-// the memory map (RAM, control registers, flash) and, once a connect starts it, the trap
-// handler that programs and erases the flash.
+// the memory map (RAM, control registers, a flash chip) and the CPU, which a connect restarts
+// into the program it loaded: the trap handler that programs and erases the flash.
+//
+// The board keeps time in nanoseconds: every port access takes kPortAccessNs, and a host's
+// sleeps pass as Wait. The CPU runs on that time, caught up at the link's memory accesses (see
+// BoardCpu); the flash chip's busy times pass with it.
 //
 // Edges are found by comparing each data byte with the one before. On a rising edge of TCK
 // the TAP samples TMS and TDI, shifts and changes state; TMS and TDI need their setup time
@@ -20,24 +24,28 @@
 // link; anything else BYPASS (one bit, captures 0). Capture-IR loads 0b00001.
 //
 // Single-threaded; nothing logs. The per-edge path allocates only to record: on the edge
-// that completes a command (Commands, TrapCommands, TrapStartFailures) or finds a violation
-// (Violations). The trap handler looks at whole commands, never at single bytes.
+// that completes a command (Commands, TrapStartFailures), finds a violation (Violations), or
+// lets the CPU read a new command (TrapCommands).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "sim/board_clock.h"
+#include "sim/board_cpu.h"
 #include "sim/cable_lines.h"
 #include "sim/debug_protocol.h"
+#include "sim/flash_chip.h"
 #include "sim/memory_map.h"
 #include "sim/os_link.h"
 #include "sim/records.h"
+#include "sim/st20_cpu.h"
 #include "sim/tap_state.h"
 #include "sim/target_memory.h"
-#include "sim/trap_handler.h"
 
 namespace sim {
 
@@ -67,7 +75,11 @@ enum class FlashFill : std::uint8_t {
 
 struct BoardConfig {
   std::uint32_t idcode = kDefaultIdcode;
+  // Without a chip named, the chip's size: the first of FlashChipModels() of that size. With
+  // one, its size decides, and only k1MbSeenTwice (for a 1 MB chip) still means something.
   FlashLayout flash_layout = FlashLayout::k2Mb;
+  std::string flash_chip;  // a name of FlashChipModels(); unknown or empty: see flash_layout
+  FlashTimingPreset flash_timing = FlashTimingPreset::kFast;
   FlashFill flash_fill = FlashFill::kPattern;
   std::vector<std::uint8_t> flash_image;  // with kImage; see TargetMemory::SetFlashImage
 };
@@ -134,6 +146,7 @@ class Board {
   // The PC reads the status register: TDO on kStatusTdo, kStatusFixedBits on the others.
   std::uint8_t ReadStatus() {
     ++status_reads_;
+    clock_.now_ns += kPortAccessNs;
     std::uint8_t tdo = static_cast<std::uint8_t>((tdo_ & tdo_keep_) | tdo_force_);
     if (bit_errors_.On() && bit_errors_.Strikes()) tdo ^= 1U;
     return static_cast<std::uint8_t>(kStatusFixedBits | (tdo ? kStatusTdo : 0));
@@ -214,17 +227,23 @@ class Board {
   void SetJtiptrReadFault(std::optional<std::uint32_t> value) {
     memory_.SetReadFault(kRegJtiptr, value);
   }
-  // The status read at which a trap command shows done: the k-th block read of the command
-  // word after the command was taken (default kDefaultCompletionRead; 0: at once). nullopt:
-  // never, a hung trap handler. Applies to commands taken from now on.
-  void SetTrapCompletionRead(std::optional<std::uint32_t> k) { trap_.SetCompletionRead(k); }
+  // A hung trap handler: from the next command the CPU reads from its mailbox on, it executes
+  // nothing more until halted or powered off (BoardCpu::SetFreezeOnCommand). Off by default.
+  void SetFreezeOnCommand(bool on) { cpu_.SetFreezeOnCommand(on); }
+  // The instructions the CPU may execute between two reads of its command word before it is
+  // stopped with CpuStop::kStepLimit; default kCommandStepLimit.
+  void SetCpuStepLimit(std::uint64_t instructions) { cpu_.SetStepLimit(instructions); }
+  // Flash faults, at flash addresses (the chip's base is FlashBase()): the word or byte there
+  // never programs; the erase block holding it never erases. The chip reports the failure as
+  // its data sheet says. No effect outside the chip.
+  void SetStuckFlashCell(std::uint32_t address);
+  void SetStuckFlashBlock(std::uint32_t address);
 
-  // The trap handler image a connect must load at kTrapLoadAddress; without one, any bytes
-  // written there do (see TrapStartWatch).
-  void ExpectTrapImage(std::vector<std::uint8_t> image) {
-    trap_.StartWatch().ExpectImage(std::move(image));
-  }
-  void ClearExpectedTrapImage() { trap_.StartWatch().ClearExpectedImage(); }
+  // Another flash chip: the model `name` of FlashChipModels() with the timing `preset`, in the
+  // factory pattern, placed as its size says (the flash layout's seen-twice kept for a 1 MB
+  // chip). False, and nothing changed, for a name that is no model's. The same model and
+  // preset as now: nothing changes.
+  bool UseFlashChip(std::string_view name, FlashTimingPreset preset);
 
   // Flash content.
   void SetFlashImage(const std::vector<std::uint8_t>& image) { memory_.SetFlashImage(image); }
@@ -233,59 +252,78 @@ class Board {
   bool LoadFlashImageFile(const std::string& path);
 
   // Power off and on: TAP to Test-Logic-Reset, link and command decoder idle, RAM and
-  // registers reset, CPU running, no trap handler and nothing prepared for one. Flash,
-  // settings, records, counters and the trap start count and verdict stay.
+  // registers reset, the flash chip in read-array mode, the CPU out of the trap handler and
+  // nothing prepared for one. Flash cells, settings, records, counters, the board's time and
+  // the trap start count and verdict stay.
   void PowerCycle();
 
   // --- A board that stays powered between runs ---
 
-  // Its flash, RAM and registers, the CPU's halt, and the trap handler (whether it runs,
-  // its mailbox, a command under way, what was prepared for a start): what a powered board
-  // keeps while nothing is plugged into its JTAG connector. Settings, faults, records and the
-  // expected trap image are not part of it; the TAP and the link are taken to have been reset
-  // by TRST, as every run leaves them.
+  // Its time, flash chip (cells and mode), RAM and registers, the CPU (where it is, whether it
+  // runs, its registers) and what was prepared for a start: what a powered board keeps while
+  // nothing is plugged into its JTAG connector. Settings, faults and records are not part of
+  // it; the TAP and the link are taken to have been reset by TRST, as every run leaves them.
   std::vector<std::uint8_t> SaveState() const;
   // Takes a state SaveState gave. False with `why` (and the board unchanged) for bytes that
-  // are not such a state, or one of a board with another flash layout.
+  // are not such a state, one of another version (the reason then says to delete it), or one
+  // of a board with another flash layout or chip.
   bool LoadState(const std::vector<std::uint8_t>& state, std::string& why);
 
   // --- What the board saw ---
 
   const std::vector<DecodedCommand>& Commands() const { return protocol_.Commands(); }
+  // What the host read last: the first word of the latest block-read reply (see
+  // DebugProtocol::LastReplyWord).
+  std::uint32_t LastReplyWord() const { return protocol_.LastReplyWord(); }
   // The link's and the trap handler's, in the order found.
   const std::vector<Violation>& Violations() const { return violations_.All(); }
-  // Commands, violations and trap commands; the trap handler keeps running, and its start
-  // count and verdict stay.
+  // Commands, violations and trap commands; the CPU keeps running, and the start count and
+  // verdict stay.
   void ClearRecords();
   BoardCounters Counters() const;
   TapState State() const { return state_; }
   std::uint8_t Instruction() const { return ir_; }  // the instruction in force
   // Halted through the control word, and not restarted into the trap handler since.
-  bool CpuHalted() const { return trap_.StartWatch().CpuHalted(); }
+  bool CpuHalted() const { return cpu_.StartWatch().CpuHalted(); }
 
-  // The trap handler, seen from the target.
-  bool TrapRunning() const { return trap_.Running(); }
-  std::uint32_t TrapStarts() const { return trap_.StartWatch().Starts(); }  // since construction
+  // The CPU, seen from the target.
+  const St20Cpu& Cpu() const { return cpu_.Cpu(); }
+  // Started by the start table and neither halted nor stopped since (a frozen CPU runs).
+  bool TrapRunning() const { return cpu_.Cpu().Running(); }
+  bool CpuFrozen() const { return cpu_.Frozen(); }
+  std::uint32_t TrapStarts() const { return cpu_.StartWatch().Starts(); }  // since construction
   // Why the last completed start table did not start the trap: every unmet condition.
   // Empty when it started, and before any table completed (see StartTableSeen).
   const std::vector<TrapStartFailure>& TrapStartFailures() const {
-    return trap_.StartWatch().Failures();
+    return cpu_.StartWatch().Failures();
   }
-  bool StartTableSeen() const { return trap_.StartWatch().TableSeen(); }
+  bool StartTableSeen() const { return cpu_.StartWatch().TableSeen(); }
   // The mailbox address the last trap start latched; 0 until one.
-  std::uint32_t LatchedTrapWptr() const { return trap_.LatchedWptr(); }
-  // The program and erase commands the trap took, with the mailbox fields as it read them.
-  const std::vector<TrapCommandRecord>& TrapCommands() const { return trap_.Commands(); }
+  std::uint32_t LatchedTrapWptr() const { return cpu_.LatchedWptr(); }
+  // The commands the CPU read from its mailbox, with the mailbox fields as they were then.
+  const std::vector<TrapCommandRecord>& TrapCommands() const { return cpu_.Commands(); }
+
+  // --- Time ---
+
+  // Nanoseconds since the board was made (kept in its state).
+  std::uint64_t NowNs() const { return clock_.now_ns; }
+  // Time passes with nothing on the cable: a host's sleep. The CPU catches up at the next
+  // memory access of the link, or at CatchUpCpu.
+  void Wait(std::uint64_t ns) { clock_.now_ns += ns; }
+  void CatchUpCpu() { cpu_.CatchUp(); }
 
   // --- Memory, straight from the bus, for tests ---
 
-  std::uint8_t ReadTargetByte(std::uint32_t address) const { return memory_.ReadByte(address); }
+  // The flash as its cells hold it, whatever mode the chip is in.
+  std::uint8_t ReadTargetByte(std::uint32_t address) const { return memory_.PeekByte(address); }
   std::uint32_t ReadTargetWord(std::uint32_t address) const { return memory_.ReadWord(address); }
   // RAM and writable registers only; flash and the rest ignore it.
   void WriteTargetByte(std::uint32_t address, std::uint8_t value) {
     memory_.WriteByte(address, value);
   }
   const std::vector<std::uint8_t>& Flash() const { return memory_.Flash(); }
+  FlashChip& Chip() { return memory_.Chip(); }
+  const FlashChip& Chip() const { return memory_.Chip(); }
   std::uint32_t FlashBase() const { return memory_.FlashBase(); }
   std::uint32_t FlashSize() const { return memory_.FlashSize(); }
 
@@ -299,13 +337,14 @@ class Board {
   void FallingEdge();
   void SelectInstruction(std::uint8_t instruction);
 
+  BoardConfig config_;  // without the image: what a state must have been saved from
+  BoardClock clock_;
   TargetMemory memory_;
   ViolationLog violations_;
-  TrapHandler trap_;
+  BoardCpu cpu_;
   DebugProtocol protocol_;
   OsLink link_;
 
-  FlashLayout layout_;
   std::uint32_t idcode_;
   std::uint8_t ir_capture_ = kIrCapture;
   std::uint32_t stray_per_entry_ = 0;

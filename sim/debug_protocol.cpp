@@ -56,7 +56,6 @@ void DebugProtocol::AddressComplete() {
     reply_left_ = cut_off_ ? std::min(block, cut_off_after_) : block;
     ++replies_;
     reply_byte_ = 0;
-    observer_.BlockReadRequested(address_);
     return;
   }
   commands_.push_back({CommandKind::kBlockWrite, address_, count_});
@@ -71,6 +70,7 @@ void DebugProtocol::AddressComplete() {
 }
 
 void DebugProtocol::WriteDataByte(std::uint8_t byte) {
+  observer_.BeforeLinkAccess(address_, true);
   if (memory_.WriteByte(address_, byte) == WriteOutcome::kRefused && !flash_write_recorded_) {
     violations_.Record({ViolationKind::kFlashWrite, address_});
     flash_write_recorded_ = true;
@@ -87,6 +87,7 @@ std::uint8_t DebugProtocol::TakeReplyByte() {
     reply_phase_ = reply_left_ > 0 ? ReplyPhase::kData : ReplyPhase::kNone;
     return reply_length_byte_;
   }
+  observer_.BeforeLinkAccess(reply_address_, false);
   std::uint8_t byte = memory_.ReadByte(reply_address_++);
   if (!corruptions_.empty()) {
     const std::uint64_t reply = replies_ - 1;
@@ -97,6 +98,10 @@ std::uint8_t DebugProtocol::TakeReplyByte() {
       byte ^= hit->mask;
       corruptions_.erase(hit);
     }
+  }
+  if (reply_byte_ < kAddressBytes) {
+    const int shift = static_cast<int>(reply_byte_) * kBitsPerByte;
+    last_reply_word_ = (reply_byte_ == 0 ? 0 : last_reply_word_) | std::uint32_t{byte} << shift;
   }
   ++reply_byte_;
   if (--reply_left_ == 0) reply_phase_ = ReplyPhase::kNone;

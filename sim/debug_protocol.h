@@ -23,15 +23,17 @@ enum class ReplyBlock : std::uint16_t {
   k4 = 4,      // length byte 0x04
 };
 
-// What runs on the CPU besides the bus and watches the link's commands as whole blocks.
-// Called once per command, never per byte.
+// What runs on the CPU beside the link: the start watch, and the CPU itself, which must have
+// caught up with the board's time before the link touches memory.
 class BlockObserver {
  public:
+  // The link is about to store a byte of a block write at `address`, or to read one for a
+  // reply: called for every byte, so that a word the host writes byte by byte lands as the
+  // CPU would see it land.
+  virtual void BeforeLinkAccess(std::uint32_t address, bool store) = 0;
   // A block write of `count` bytes from `address` up has been stored (count 0 included).
+  // Once per command.
   virtual void BlockWritten(std::uint32_t address, std::uint32_t count) = 0;
-  // A block read from `address` is about to send its reply; memory it changes now shows in
-  // the reply.
-  virtual void BlockReadRequested(std::uint32_t address) = 0;
 
  protected:
   ~BlockObserver() = default;
@@ -61,6 +63,9 @@ class DebugProtocol {
   void CorruptReplyByte(std::uint64_t k, std::uint32_t byte, std::uint8_t mask);
 
   const std::vector<DecodedCommand>& Commands() const { return commands_; }
+  // The first four data bytes of the latest reply, least significant first, as far as they
+  // went out (what the host read, faults included); 0 before any.
+  std::uint32_t LastReplyWord() const { return last_reply_word_; }
   // For what the link itself finds wrong below the commands, such as a bad stop bit.
   void RecordViolation(const Violation& violation) { violations_.Record(violation); }
   void ClearRecords() { commands_.clear(); }
@@ -100,6 +105,7 @@ class DebugProtocol {
   std::vector<Corruption> corruptions_;
   std::uint64_t replies_ = 0;     // replies begun
   std::uint32_t reply_byte_ = 0;  // data bytes of the current reply sent so far
+  std::uint32_t last_reply_word_ = 0;
 
   ReplyPhase reply_phase_ = ReplyPhase::kNone;
   std::uint8_t reply_length_byte_ = 0;

@@ -31,6 +31,14 @@ std::vector<FlashRegion> BottomBoot(std::uint32_t main_blocks) {
 std::vector<FlashRegion> IntelTopBoot() {
   return {{k64K, 31}, {k8K, 8}};
 }
+// The 28F160C3B: the same blocks, the parameter blocks at the bottom.
+std::vector<FlashRegion> IntelBottomBoot() {
+  return {{k8K, 8}, {k64K, 31}};
+}
+// The Am29LV081B: sixteen uniform 64 KB sectors.
+std::vector<FlashRegion> Uniform1Mb() {
+  return {{k64K, 16}};
+}
 constexpr std::uint32_t kMainBlocks2Mb = 31;
 constexpr std::uint32_t kMainBlocks1Mb = 15;
 
@@ -60,6 +68,15 @@ const std::vector<FlashPart>& Parts() {
       {"nocfi-1m", "AMD/JEDEC x16, 1 MB, bottom boot, no CFI (IDs 0001/225B)",
        FlashCommandSet::kAmdJedec, 2, FlashInterface::kX8X16, kMakerAmd, 0x225B,
        FlashBootBlocks::kBottom, false, BottomBoot(kMainBlocks1Mb)},
+      // A x8-only part: no BYTE# pin, so no A-1; its command addresses are byte addresses
+      // 555/2AA, CFI at 55, query and autoselect byte n at byte n. Uniform sectors: the boot
+      // flag says bottom, the list is in address order.
+      {"amd8only-1m", "AMD/JEDEC x8 only, 1 MB, uniform, CFI (Am29LV081B)",
+       FlashCommandSet::kAmdJedec, 1, FlashInterface::kX8, kMakerAmd, 0x0038,
+       FlashBootBlocks::kBottom, true, Uniform1Mb()},
+      {"intel16-bottom-2m", "Intel/Sharp x16, 2 MB, bottom boot, locked (28F160C3B)",
+       FlashCommandSet::kIntelSharp, 2, FlashInterface::kX16, kMakerIntel, 0x88C3,
+       FlashBootBlocks::kBottom, true, IntelBottomBoot()},
   };
   return parts;
 }

@@ -37,8 +37,6 @@ constexpr std::uint32_t kCpuCheckValue = 0x13A0F501;
 constexpr std::uint32_t kCpuControlHalt = 0x80000000;
 // JTiptr until a trap handler runs: outside the trap area, so a start check fails.
 constexpr std::uint32_t kJtiptrNoTrap = 0x00000000;
-// JTiptr while the trap handler runs: its idle loop, waiting for a mailbox command.
-constexpr std::uint32_t kJtiptrTrapIdle = 0x80000180;
 // The JTiptr values a host takes for a running trap handler.
 constexpr std::uint32_t kJtiptrTrapLowest = 0x80000101;
 constexpr std::uint32_t kJtiptrTrapHighest = 0x800002FF;

@@ -25,27 +25,17 @@ enum class ViolationKind : std::uint8_t {
   // time before the edge, which took them at their old levels.
   kNoSetupTime,
 
-  // What the trap handler could not cope with in the host's use of its mailbox.
-  kUnknownTrapCommand,       // a command word that is neither program nor erase
-  kEmiNotSet,                // a command arrived before the memory interface was set up
-  kBaseNotAWindow,           // Base names neither flash window
-  kLengthOutOfRange,         // a program of 0 bytes, or of more than the buffer holds
-  kSourceNotBuffer,          // a program whose Source is not the mailbox's buffer
-  kDestOutsideWindow,        // program bytes that fall outside the chip or Base's window
-  kProgramNotErased,         // a program over flash bytes that were not erased
-  kMailboxWrittenWhileBusy,  // a block write reached the mailbox's words while a command ran
-  kBufferWrittenWhileBusy,   // a block write reached the buffer while a command ran
+  // What the CPU met while running the loaded program.
+  kEmiNotSet,   // a CPU access to the flash before the memory interface was set up
+  kCpuStopped,  // the CPU stopped on a fault of the program (see St20Cpu::StopReason)
 };
 
 struct Violation {
   ViolationKind kind;
   // kUnknownCommand, kFramingError: the byte. kNoSetupTime: the data byte that raised TCK,
-  // in bits 0..7, and the one before it in bits 8..15. kFlashWrite: the first flash address of that
-  // block write. kUnknownTrapCommand: the command word. kEmiNotSet: the memory interface
-  // register. kBaseNotAWindow, kLengthOutOfRange, kSourceNotBuffer, kDestOutsideWindow: the
-  // mailbox field (Base, Length, Source, Dest). kProgramNotErased: the command's first flash
-  // address that was not erased. k...WrittenWhileBusy: the first address of the mailbox or
-  // buffer that the block write reached.
+  // in bits 0..7, and the one before it in bits 8..15. kFlashWrite: the first flash address of
+  // that block write. kEmiNotSet: the memory interface register. kCpuStopped: the instruction
+  // pointer at the stop.
   std::uint32_t value;
   bool operator==(const Violation&) const = default;
 };
@@ -65,13 +55,13 @@ class ViolationLog {
 enum class TrapStartFailure : std::uint8_t {
   kCpuNotHalted,        // no halt since power-on or since the last trap start
   kTrapAreaNotCleared,  // a trap-area word not cleared since the halt, or changed since
-  kImageMismatch,       // RAM at the load address differs from the expected image
-  kNoImageWritten,      // no image expected, and nothing written at the load address
+  kNoImageWritten,      // nothing written at the load address
   kIptrWrong,           // the instruction pointer word does not hold the load address
   kWptrWrong,           // the workspace pointer word does not fit the image
 };
 
-// A program or erase command as the trap handler took it from the mailbox.
+// A command as the CPU read it from its mailbox's command word, with the mailbox's other
+// fields as they stood then.
 struct TrapCommandRecord {
   std::uint32_t command;
   std::uint32_t dest;

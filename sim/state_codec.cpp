@@ -13,6 +13,11 @@ void StateWriter::U32(std::uint32_t value) {
     bytes_.push_back(static_cast<std::uint8_t>(value >> (kBitsPerByte * i)));
 }
 
+void StateWriter::U64(std::uint64_t value) {
+  U32(static_cast<std::uint32_t>(value));
+  U32(static_cast<std::uint32_t>(value >> (kBitsPerByte * kWordBytes)));
+}
+
 void StateWriter::Bytes(const std::vector<std::uint8_t>& bytes) {
   U32(static_cast<std::uint32_t>(bytes.size()));
   bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
@@ -42,6 +47,12 @@ std::uint32_t StateReader::U32() {
   for (std::size_t i = 0; i < kWordBytes; ++i)
     value |= std::uint32_t{bytes_[position_++]} << (kBitsPerByte * i);
   return value;
+}
+
+std::uint64_t StateReader::U64() {
+  const std::uint64_t low = U32();
+  const std::uint64_t high = U32();
+  return low | high << (kBitsPerByte * kWordBytes);
 }
 
 bool StateReader::Bool() {

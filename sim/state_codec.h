@@ -14,6 +14,7 @@ class StateWriter {
  public:
   void U8(std::uint8_t value) { bytes_.push_back(value); }
   void U32(std::uint32_t value);
+  void U64(std::uint64_t value);
   void Bool(bool value) { U8(value ? 1 : 0); }
   // A length, then the bytes.
   void Bytes(const std::vector<std::uint8_t>& bytes);
@@ -31,6 +32,7 @@ class StateReader {
   // Each gives 0, false or nothing once the reader has failed; Failed() then says so.
   std::uint8_t U8();
   std::uint32_t U32();
+  std::uint64_t U64();
   bool Bool();
   // Bytes written by StateWriter::Bytes, which must be exactly `size` long.
   std::vector<std::uint8_t> Bytes(std::size_t size);

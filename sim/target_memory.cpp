@@ -22,13 +22,24 @@ std::uint8_t FlashPatternByte(std::uint32_t offset) {
   return static_cast<std::uint8_t>((offset * kPatternMultiplier) >> kPatternShift);
 }
 
-TargetMemory::TargetMemory(FlashLayout layout)
-    : flash_base_(layout == FlashLayout::k2Mb ? kFlashBase2Mb : kFlashBase1Mb),
-      flash_(layout == FlashLayout::k2Mb ? kFlashSize2Mb : kFlashSize1Mb),
-      seen_twice_(layout == FlashLayout::k1MbSeenTwice),
+TargetMemory::TargetMemory(std::unique_ptr<FlashChip> chip, bool seen_twice,
+                           const BoardClock& clock)
+    : chip_(std::move(chip)),
+      flash_size_(chip_->Size()),
+      flash_base_(kRamBase - flash_size_),
+      seen_twice_(seen_twice && flash_size_ == kFlashSize1Mb),
+      clock_(clock),
       ram_(kRamSize) {
   FillFlashWithPattern();
   PowerCycle();
+}
+
+void TargetMemory::ReplaceChip(std::unique_ptr<FlashChip> chip, bool seen_twice) {
+  chip_ = std::move(chip);
+  flash_size_ = chip_->Size();
+  flash_base_ = kRamBase - flash_size_;
+  seen_twice_ = seen_twice && flash_size_ == kFlashSize1Mb;
+  FillFlashWithPattern();
 }
 
 int TargetMemory::RegisterIndex(std::uint32_t address) {
@@ -48,15 +59,37 @@ int TargetMemory::RegisterIndex(std::uint32_t address) {
   }
 }
 
-std::uint8_t TargetMemory::ReadByte(std::uint32_t address) const {
+std::uint8_t TargetMemory::ReadByte(std::uint32_t address) {
   // Flash first: a flash read is by far the most frequent access.
-  const std::uint32_t flash_offset = address - flash_base_;
-  if (flash_offset < flash_.size()) return flash_[flash_offset];
-  // Without A20 the chip cannot tell the lower megabyte of the window from the upper.
-  if (seen_twice_ && address - kFlashBase2Mb < kFlashSize1Mb)
-    return flash_[address - kFlashBase2Mb];
-  // Where a 2 MB chip would begin, a 1 MB chip is not selected and the data lines float high.
-  if (address - kFlashBase2Mb < kFlashSize2Mb) return kFlashErased;
+  std::uint32_t offset = 0;
+  switch (PlaceOf(address, offset)) {
+    case FlashPlace::kChip:
+      if (chip_->InReadArray()) return chip_->Array()[offset];
+      return ChipByte(offset);
+    case FlashPlace::kFloating:
+      return kFlashErased;  // the data lines float high
+    case FlashPlace::kNone:
+      break;
+  }
+  const std::uint32_t ram_offset = address - kRamBase;
+  if (ram_offset < kRamSize) return ram_[ram_offset];
+  return RegisterByte(address);
+}
+
+std::uint8_t TargetMemory::ChipByte(std::uint32_t offset) {
+  return static_cast<std::uint8_t>(chip_->Read(offset, 1, clock_.now_ns));
+}
+
+std::uint8_t TargetMemory::PeekByte(std::uint32_t address) const {
+  std::uint32_t offset = 0;
+  switch (PlaceOf(address, offset)) {
+    case FlashPlace::kChip:
+      return chip_->Array()[offset];
+    case FlashPlace::kFloating:
+      return kFlashErased;
+    case FlashPlace::kNone:
+      break;
+  }
   const std::uint32_t ram_offset = address - kRamBase;
   if (ram_offset < kRamSize) return ram_[ram_offset];
   return RegisterByte(address);
@@ -71,7 +104,7 @@ std::uint8_t TargetMemory::RegisterByte(std::uint32_t address) const {
 }
 
 WriteOutcome TargetMemory::WriteByte(std::uint32_t address, std::uint8_t value) {
-  if (address - flash_base_ < flash_.size()) return WriteOutcome::kRefused;
+  if (address - flash_base_ < flash_size_) return WriteOutcome::kRefused;
   const std::uint32_t ram_offset = address - kRamBase;
   if (ram_offset < kRamSize) {
     ram_[ram_offset] = value;
@@ -88,7 +121,7 @@ WriteOutcome TargetMemory::WriteByte(std::uint32_t address, std::uint8_t value) 
 std::uint32_t TargetMemory::ReadWord(std::uint32_t address) const {
   std::uint32_t word = 0;
   for (std::uint32_t i = 0; i < kRegisterBytes; ++i)
-    word |= std::uint32_t{ReadByte(address + i)} << (i * kBitsPerByte);
+    word |= std::uint32_t{PeekByte(address + i)} << (i * kBitsPerByte);
   return word;
 }
 
@@ -107,27 +140,21 @@ void TargetMemory::SetJtiptr(std::uint32_t value) {
   registers_[kSlotJtiptr] = value;
 }
 
-void TargetMemory::ProgramFlashByte(std::uint32_t address, std::uint8_t data) {
-  flash_[address - flash_base_] &= data;
-}
-
-void TargetMemory::EraseFlashRange(std::uint32_t first, std::uint32_t size) {
-  const auto begin = flash_.begin() + (first - flash_base_);
-  std::fill(begin, begin + size, kFlashErased);
-}
-
 void TargetMemory::FillFlashWithPattern() {
-  for (std::uint32_t i = 0; i < flash_.size(); ++i) flash_[i] = FlashPatternByte(i);
+  std::vector<std::uint8_t>& cells = chip_->Array();
+  for (std::uint32_t i = 0; i < cells.size(); ++i) cells[i] = FlashPatternByte(i);
 }
 
 void TargetMemory::EraseFlash() {
-  std::fill(flash_.begin(), flash_.end(), kFlashErased);
+  std::vector<std::uint8_t>& cells = chip_->Array();
+  std::fill(cells.begin(), cells.end(), kFlashErased);
 }
 
 void TargetMemory::SetFlashImage(const std::vector<std::uint8_t>& image) {
   EraseFlash();
-  const std::size_t n = std::min(image.size(), flash_.size());
-  std::copy_n(image.begin(), n, flash_.begin());
+  std::vector<std::uint8_t>& cells = chip_->Array();
+  const std::size_t n = std::min(image.size(), cells.size());
+  std::copy_n(image.begin(), n, cells.begin());
 }
 
 void TargetMemory::PowerCycle() {
@@ -135,12 +162,16 @@ void TargetMemory::PowerCycle() {
   registers_ = {};
   registers_[kSlotCpuCheck] = kCpuCheckValue;
   registers_[kSlotJtiptr] = kJtiptrNoTrap;
+  chip_->PowerOn();
 }
 
 void TargetMemory::Save(StateWriter& out) const {
   out.U32(flash_base_);
   out.Bool(seen_twice_);
-  out.Bytes(flash_);
+  const std::string_view name = chip_->Name();
+  out.U32(static_cast<std::uint32_t>(name.size()));
+  for (const char c : name) out.U8(static_cast<std::uint8_t>(c));
+  chip_->Save(out);
   out.Bytes(ram_);
   for (const std::uint32_t word : registers_) out.U32(word);
 }
@@ -150,12 +181,20 @@ void TargetMemory::Load(StateReader& in) {
   const bool seen_twice = in.Bool();
   if (!in.Failed() && (base != flash_base_ || seen_twice != seen_twice_))
     in.Fail("it holds a board with another flash layout");
-  std::vector<std::uint8_t> flash = in.Bytes(flash_.size());
+  // The model by name: a state of another chip would give its cells another meaning.
+  constexpr std::uint32_t kLongestName = 64;
+  const std::uint32_t length = in.U32();
+  if (!in.Failed() && length > kLongestName) in.Fail("its flash chip has no name");
+  std::string saved;
+  for (std::uint32_t i = 0; i < length && !in.Failed(); ++i) saved += static_cast<char>(in.U8());
+  if (!in.Failed() && saved != chip_->Name())
+    in.Fail("it holds a board with another flash chip (" + saved + ")");
+  if (in.Failed()) return;
+  chip_->Load(in);
   std::vector<std::uint8_t> ram = in.Bytes(ram_.size());
   std::array<std::uint32_t, kRegisterCount> registers{};
   for (std::uint32_t& word : registers) word = in.U32();
   if (in.Failed()) return;
-  flash_ = std::move(flash);
   ram_ = std::move(ram);
   registers_ = registers;
 }

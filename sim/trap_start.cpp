@@ -41,16 +41,6 @@ std::uint32_t RoundUpToWord(std::uint32_t bytes) {
 
 }  // namespace
 
-void TrapStartWatch::ExpectImage(std::vector<std::uint8_t> image) {
-  expected_image_ = std::move(image);
-  image_expected_ = true;
-}
-
-void TrapStartWatch::ClearExpectedImage() {
-  expected_image_.clear();
-  image_expected_ = false;
-}
-
 StartEvent TrapStartWatch::BlockWritten(std::uint32_t address, std::uint32_t count) {
   if (count == 0) return StartEvent::kNone;
   WatchTrapArea(address, count);
@@ -86,6 +76,9 @@ void TrapStartWatch::WatchTrapArea(std::uint32_t address, std::uint32_t count) {
 
 void TrapStartWatch::WatchImageLoad(std::uint32_t address, std::uint32_t count) {
   if (!Overlaps(address, count, kTrapLoadAddress, kRamEnd - kTrapLoadAddress)) return;
+  // The image goes in block after block from the load address up; a write that leaves a gap
+  // above what is loaded is some other use of RAM.
+  if (std::uint64_t{address} > std::uint64_t{kTrapLoadAddress} + load_reach_) return;
   const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{address} + count, kRamEnd);
   load_reach_ = std::max(load_reach_, static_cast<std::uint32_t>(end - kTrapLoadAddress));
 }
@@ -120,31 +113,14 @@ void TrapStartWatch::Judge() {
     area_clear = memory_.ReadWord(kTrapAreaBase + i * kWordBytes) == kTrapAreaClear;
   }
   if (!area_clear) failures_.push_back(TrapStartFailure::kTrapAreaNotCleared);
-  if (!ImageLoaded()) {
-    failures_.push_back(image_expected_ ? TrapStartFailure::kImageMismatch
-                                        : TrapStartFailure::kNoImageWritten);
-  }
+  if (load_reach_ == 0) failures_.push_back(TrapStartFailure::kNoImageWritten);
   if (memory_.ReadWord(kTrapIptrAddress) != kTrapLoadAddress)
     failures_.push_back(TrapStartFailure::kIptrWrong);
   if (!WptrFitsImage(memory_.ReadWord(kTrapWptrAddress)))
     failures_.push_back(TrapStartFailure::kWptrWrong);
 }
 
-bool TrapStartWatch::ImageLoaded() const {
-  if (!image_expected_) return load_reach_ > 0;
-  if (expected_image_.size() > kRamEnd - kTrapLoadAddress) return false;
-  for (std::size_t i = 0; i < expected_image_.size(); ++i) {
-    if (memory_.ReadByte(kTrapLoadAddress + static_cast<std::uint32_t>(i)) != expected_image_[i])
-      return false;
-  }
-  return true;
-}
-
 bool TrapStartWatch::WptrFitsImage(std::uint32_t wptr) const {
-  if (image_expected_) {
-    const auto length = static_cast<std::uint32_t>(expected_image_.size());
-    return wptr == kTrapLoadAddress + (length & kWordAlignMask) + kTrapWptrGap;
-  }
   const std::uint32_t reach = RoundUpToWord(load_reach_);
   const std::uint32_t aligned_image = kTrapLoadAddress + reach + kTrapWptrGap;
   const std::uint32_t unaligned_image = aligned_image - kWordBytes;

@@ -1,7 +1,7 @@
 // How the CPU comes out of a halt into the trap handler, seen from the bus: it watches the
 // host's block writes for the halt, the clearing of the trap area, the image load, the two
 // start pointers and the start table, and when the table completes it decides whether the
-// restarted CPU would land in a working trap handler.
+// CPU restarts at the instruction pointer word. What it then runs is whatever was loaded.
 //
 // The start table is thirteen word writes, in this order: 0x308C <- 0x00010000, then 0x3004
 // <- 0x20000000, 0, 0x40000000, 0x48000000, 0x4C000000, 0xCC000000, 0x4C000000, 0x44000000,
@@ -13,14 +13,15 @@
 //   - the CPU was halted (kCpuControlHalt written to 0x3004) since power-on or the last start;
 //   - each trap-area word was written with kTrapAreaClear, by a block write covering all its
 //     bytes, since then; all but the two pointer words still hold it;
-//   - RAM from kTrapLoadAddress holds the expected image, or, with none expected, a block
-//     write since then reached kTrapLoadAddress or above;
+//   - a block write since then reached kTrapLoadAddress or above (something was loaded); the
+//     load reaches as far as the blocks from the load address up follow each other without a
+//     gap;
 //   - the instruction pointer word holds kTrapLoadAddress;
-//   - the workspace pointer word holds kTrapLoadAddress + len - (len AND 3) + kTrapWptrGap for
-//     the expected image's len. With none expected, the board knows only W, how far the load
+//   - the workspace pointer word fits the load: the board knows only W, how far the load
 //     reached above kTrapLoadAddress rounded up to a word (the host pads a last piece to a
-//     word): it accepts kTrapLoadAddress + W + kTrapWptrGap, right for an image whose length
-//     is a multiple of 4, and, when W > 0, the same less one word, right for any other.
+//     word), and accepts kTrapLoadAddress + W + kTrapWptrGap, right for an image whose length
+//     is a multiple of 4 (kTrapLoadAddress + len - (len AND 3) + kTrapWptrGap), and, when
+//     W > 0, the same less one word, right for any other.
 #pragma once
 
 #include <bitset>
@@ -45,9 +46,6 @@ class TrapStartWatch {
  public:
   explicit TrapStartWatch(const TargetMemory& memory) : memory_(memory) {}
 
-  void ExpectImage(std::vector<std::uint8_t> image);
-  void ClearExpectedImage();
-
   // A block write has been stored: what it meant for the CPU.
   StartEvent BlockWritten(std::uint32_t address, std::uint32_t count);
 
@@ -59,12 +57,11 @@ class TrapStartWatch {
   const std::vector<TrapStartFailure>& Failures() const { return failures_; }
   bool TableSeen() const { return table_seen_; }
 
-  // Power-on: not halted, nothing prepared, no table progress. The expected image, the
-  // count of starts and the last table's verdict stay.
+  // Power-on: not halted, nothing prepared, no table progress. The count of starts and the
+  // last table's verdict stay.
   void Reset();
 
-  // What the CPU and the preparation for a start are at, with the count of starts and the
-  // last verdict; not the expected image, which each run sets.
+  // What the preparation for a start is at, with the count of starts and the last verdict.
   void Save(StateWriter& out) const;
   void Load(StateReader& in);
 
@@ -75,17 +72,14 @@ class TrapStartWatch {
   // The progress of the table after this block; true when it completed the table.
   bool WatchTable(std::uint32_t address, std::uint32_t count);
   void Judge();  // fills failures_
-  bool ImageLoaded() const;
   bool WptrFitsImage(std::uint32_t wptr) const;
 
   const TargetMemory& memory_;
-  bool image_expected_ = false;
-  std::vector<std::uint8_t> expected_image_;
 
   bool halted_ = false;
   std::bitset<kTrapAreaWords> cleared_;  // written with kTrapAreaClear since then
-  std::uint32_t load_reach_ = 0;    // bytes from the load address to the end of the highest write
-  std::size_t table_progress_ = 0;  // entries of the start table seen in order
+  std::uint32_t load_reach_ = 0;         // bytes loaded without a gap from the load address up
+  std::size_t table_progress_ = 0;       // entries of the start table seen in order
 
   std::uint32_t starts_ = 0;
   bool table_seen_ = false;

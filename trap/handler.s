@@ -125,12 +125,14 @@ G_CHIPBASE      .equ    TW + 33         ; 0x80000000 - size
 G_FAILADDR      .equ    TW + 34         ; the failing address a routine found
 G_WAITED        .equ    TW + 35         ; 1: the probe has waited for a busy status once
 
-; Bounds of the waits, in passes (a pass is a read, the heartbeat and the count: about 25
-; instructions, 1.25 us at 20 instructions per us). Far above the data sheets' maxima (a word
-; 300 us, a block 15 s), so that only a chip that never finishes ends one.
-ProgramBound    .equ    0x100000        ; about 1.3 s
-EraseBound      .equ    0x10000000      ; about 5 min
-BusyBound       .equ    0x1000000       ; about 20 s: an interrupted erase still running
+; Bounds of the waits, in passes. A pass is a read, the heartbeat and the count: 27 to 34
+; instructions. Each bound must outlast the data sheets' maxima (a word 300 us, a block 15 s)
+; on the fastest CPU these boards have, about 100 MIPS with no time for the bus at all, so
+; that only a chip that never finishes ends one; at the 20 MIPS of the simulated board they
+; last five times as long.
+ProgramBound    .equ    0x100000        ; 0.28 s at 100 MIPS
+EraseBound      .equ    0x10000000      ; 72 s at 100 MIPS
+BusyBound       .equ    0x4000000       ; 18 s at 100 MIPS: an interrupted erase still running
 
 ; Without CFI: the table's timing, the Am29LV040B data sheet's maxima (15 s a sector, 300 us).
 DefaultEraseTimeoutMs   .equ 15000
@@ -603,7 +605,20 @@ probe_busy:
         stl     M_FAIL
         j       probe_fail
 
+; An AMD chip left in unlock bypass (by a tool stopped in the middle of a write) ignores F0,
+; the query and the unlock cycles: 90 then 00 leave the bypass. The 16-bit 0090 is that pair
+; of byte cycles on a x8 bus, and 90 on a x16 one, where the 00 after it completes the pair.
+; To a chip not in the bypass these are a wrong cycle (AMD) or an ID mode and an unknown
+; command (Intel), which the reset after them ends.
 probe_ready:
+        ldc     0x0090
+        mint
+        ldnl    G_CB
+        ss
+        ldc     0x0000
+        mint
+        ldnl    G_CB
+        ss
         call    reset
 probe_detect:
 
@@ -714,6 +729,14 @@ probe_status:
         ldc     1
         mint
         stnl    G_WAITED
+        mint                            ; a busy Intel chip gave its status for both ID reads,
+        ldnl    G_MAKER                 ;   the same word at every address; a chip that gave
+        mint                            ;   two different IDs answered autoselect and is not
+        ldnl    G_DEVICE                ;   busy, only not in the table: no flash, at once
+        diff
+        cj      probe_status_read
+        j       probe_noflash
+probe_status_read:
         ldc     0                       ; the command on both lanes again
         mint
         stnl    G_BUSWIDTH
@@ -858,7 +881,9 @@ probe_nolayout:
 
 ; Out of query mode, the IDs. An AMD chip found on a x16 bus could still be a x8/x16 part
 ; in byte mode on a x8 bus that took the query: its 16-bit unlock cycles would then be two
-; byte cycles each, the second one wrong, and the maker word would read as the array does.
+; byte cycles each, the second one wrong, and the maker and device words would read as the
+; array does. Both words are compared: an array that merely starts with the maker's ID (a
+; small number such as 0001) must not turn a x16 chip into a x8 one.
 probe_width:
         call    reset
         mint
@@ -872,11 +897,24 @@ probe_width:
         mint
         ldnl    G_CB
         ls
-        stl     L_V
+        stl     L_V                     ; the array where ids reads the maker
+        ldc     2
+        mint
+        ldnl    G_CB
+        bsub
+        ls
+        stl     L_T                     ; and where it reads the device (QS = 2)
         call    ids
         mint
         ldnl    G_MAKER
         ldl     L_V
+        diff
+        cj      probe_width_device
+        j       probe_map
+probe_width_device:
+        mint
+        ldnl    G_DEVICE
+        ldl     L_T
         diff
         cj      probe_byte_mode
         j       probe_map
@@ -1385,12 +1423,8 @@ progword_ok:
         ajw     2
         ret
 progword_intel:
-        ldc     0x60                    ; block lock setup, then D0: unlock the word's block,
-        ldl     PW_ADDR                 ;   locked at power-up on C3-class parts
-        call    cyc
-        ldc     0xD0
-        ldl     PW_ADDR
-        call    cyc
+        ldl     PW_ADDR                 ; the word's block, locked at power-up on C3 parts
+        call    unlockblk
         ldc     0x40                    ; program setup
         ldl     PW_ADDR
         call    cyc
@@ -1418,8 +1452,13 @@ progword_intel_errors:
         ldl     PW_READ
         ldc     SrErrors
         and
-        cj      progword_ok
+        cj      progword_intel_check
         j       progword_fail
+progword_intel_check:                   ; a 1 asked over a 0 may end with no error bit set:
+        ldc     0xFF                    ;   read the word back as array, as for AMD
+        ldl     PW_ADDR
+        call    cyc
+        j       progword_check
 
 ; erblock (A block address, B block size): erase one block, wait for it and check that it
 ; reads blank. Areg: 0, or the cause with its address in G_FAILADDR.
@@ -1502,12 +1541,8 @@ erblock_fail:
         ajw     2
         ret
 erblock_intel:
-        ldc     0x60                    ; unlock the block (locked at power-up on C3 parts)
-        ldl     EB_ADDR
-        call    cyc
-        ldc     0xD0
-        ldl     EB_ADDR
-        call    cyc
+        ldl     EB_ADDR                 ; the block, locked at power-up on C3 parts
+        call    unlockblk
         ldc     0x20                    ; block erase setup
         ldl     EB_ADDR
         call    cyc
@@ -1542,6 +1577,29 @@ erblock_intel_errors:
         and
         cj      erblock_verify
         j       erblock_fail
+
+; unlockblk (A address): Intel/Sharp 60, D0: unlock the block holding it. On C3 parts that
+; is instant; on parts where the pair clears every block's lock bit (Sharp LH28F, 28F...J3)
+; it is a timed operation during which the chip takes no program or erase command, so wait
+; for SR.7 in read status (70) first. Then clear status (50): a part without lock bits may
+; take the pair as a command error, which would fail the next operation.
+unlockblk:
+        ldc     0x60                    ; block lock setup
+        ldl     1
+        call    cyc
+        ldc     0xD0                    ; unlock
+        ldl     1
+        call    cyc
+        ldc     0x70                    ; read status
+        ldl     1
+        call    cyc
+        ldc     EraseBound              ; a chip still busy after that fails the operation
+        ldl     1                       ;   that follows with its own cause
+        call    srwait
+        ldc     0x50                    ; clear status
+        ldl     1
+        call    cyc
+        ret
 
 ; blockof (A address): the first address of the erase block holding it. Block sizes are
 ; powers of 2 and every block starts at a multiple of its size, the chip's base too.
@@ -1595,9 +1653,10 @@ blockof_none:                           ; in no region: the address itself
         .align  4
 HandlerRoom:
 ; Main's locals, the call frames below them (four words a call) and the locals of progword,
-; the deepest chain (ids, reset, cmd, cyc: four calls): 10 + 16 words below the mailbox.
-        .room   104
-        .needs  104
+; the deepest chain (progword with its 2 locals, unlockblk, srwait, rd or beat):
+; 10 + 18 words below the mailbox.
+        .room   112
+        .needs  112
 
         .export TableIdentity, TableVersion, TableHeartbeat, TableState, TableFindings
         .export TableCommandSet, TableCfi, TableBusWidth, TableChipSize, TableMaker

@@ -25,7 +25,8 @@ void PrepareApplication() {
 }
 
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
-               port::LptPort::DriverFactory drivers, files::TrapImageSource trap_image) {
+               port::LptPort::DriverFactory drivers, files::TrapImageSource trap_image,
+               jtag::TickSource* ticks) {
   if (const std::optional<int> answered = AnswerOwnOption(program, argc, argv, kQtOptions))
     return *answered;
   // Only Qt knows every option it and its platform plugin take, so the check waits for it.
@@ -35,11 +36,11 @@ int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
     return kUsageErrorStatus;
   }
   PrepareApplication();
-  jtag::SteadyTickSource ticks;
+  jtag::SteadyTickSource steady_ticks;
   QtDialogs dialogs;
   // Read once, here: ZELVOK_LINK=exact is the way back to the reference commands.
-  TForm1 Form1(std::move(drivers), ticks, dialogs, std::move(trap_image),
-               program::WindowSettingsFromEnvironment());
+  TForm1 Form1(std::move(drivers), ticks != nullptr ? *ticks : steady_ticks, dialogs,
+               std::move(trap_image), program::WindowSettingsFromEnvironment());
   Form1.show();
   return QApplication::exec();
 }

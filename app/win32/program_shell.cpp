@@ -19,7 +19,8 @@ constexpr ToolkitOptions kWin32Options{"", "",
 }  // namespace
 
 int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
-               port::LptPort::DriverFactory drivers, files::TrapImageSource trap_image) {
+               port::LptPort::DriverFactory drivers, files::TrapImageSource trap_image,
+               jtag::TickSource* ticks) {
   if (const std::optional<int> answered = AnswerOwnOption(program, argc, argv, kWin32Options))
     return *answered;
   if (const std::optional<std::string> unknown = FirstUnknownOption(argc, argv)) {
@@ -29,10 +30,10 @@ int RunProgram(const ProgramIdentity& program, int& argc, char** argv,
   // The status bar is comctl32's; the manifest makes it version 6, with the task dialog.
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&classes);
-  jtag::SteadyTickSource ticks;
+  jtag::SteadyTickSource steady_ticks;
   // Read once, here: ZELVOK_LINK=exact is the way back to the reference commands.
-  TForm1 Form1(std::move(drivers), ticks, program.name, std::move(trap_image),
-               program::WindowSettingsFromEnvironment());
+  TForm1 Form1(std::move(drivers), ticks != nullptr ? *ticks : steady_ticks, program.name,
+               std::move(trap_image), program::WindowSettingsFromEnvironment());
   if (!Form1.Create(GetModuleHandleW(nullptr))) {
     std::fprintf(stderr, "%s: the system refused to make the window\n", program.name);
     return 1;

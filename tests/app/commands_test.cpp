@@ -9,10 +9,12 @@
 #include <QTest>
 
 #include "files/executable_directory.h"
+#include "jtag/hex8.h"
 #include "program/program_state.h"
 #include "program/shell.h"
 #include "tests/app/form_harness.h"
 #include "tests/app/suites.h"
+#include "tests/support/built_trap.h"
 
 namespace app_tests {
 namespace {
@@ -28,7 +30,7 @@ QStringList ConnectLines() {
           QStringLiteral("Load Trap -> Ram : Bekleyiniz!..."),
           QStringLiteral("Load Trap : LEN Ok"),
           QStringLiteral("Init Trap : Bekleyiniz!..."),
-          QStringLiteral("Trap_Wptr 80000530"),
+          QString::fromStdString("Trap_Wptr " + jtag::Hex8(testing_support::kBuiltTrapWptr)),
           QStringLiteral("Trap_Iptr 80000140"),
           QStringLiteral("Start Trap  : Bekleyiniz!..."),
           QStringLiteral("Load EMI : Bekleyiniz!..."),
@@ -103,15 +105,16 @@ class CommandTest : public QObject {
     QTest::mouseClick(Form().Button7, Qt::LeftButton);
     QTest::mouseClick(Form().Button8, Qt::LeftButton);
 
-    const QStringList erase = {QStringLiteral("Init JTAG"),
-                               QStringLiteral("CPU OK"),
-                               QStringLiteral("Trap_Wptr : 80000530"),
-                               QStringLiteral("ADRyi Sil[7FF00000] : Bekleyiniz!..."),
-                               QStringLiteral("Silme Tamam   !!!"),
-                               QStringLiteral("---------------------")};
+    const QStringList erase = {
+        QStringLiteral("Init JTAG"),
+        QStringLiteral("CPU OK"),
+        QString::fromStdString("Trap_Wptr : " + jtag::Hex8(testing_support::kBuiltTrapWptr)),
+        QStringLiteral("ADRyi Sil[7FF00000] : Bekleyiniz!..."),
+        QStringLiteral("Silme Tamam   !!!"),
+        QStringLiteral("---------------------")};
     const QStringList write = {
         QStringLiteral("Init JTAG"), QStringLiteral("CPU OK"),
-        QStringLiteral("Trap_Wptr : 80000530"),
+        QString::fromStdString("Trap_Wptr : " + jtag::Hex8(testing_support::kBuiltTrapWptr)),
         QStringLiteral("ADR Flasha Yaz [7FF00000] LEN[00002710] : "
                        "Bekleyiniz!..."),
         QStringLiteral("Flash Yazildi  "), QStringLiteral("---------------------"),

@@ -11,6 +11,7 @@
 #include "app/qt/tform1.h"
 #include "sim/simulated_pc.h"
 #include "tests/app/fake_dialogs.h"
+#include "tests/support/built_trap.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/recording_port.h"
 
@@ -39,20 +40,23 @@ inline QStringList LogLines(const app::TForm1& form) {
 }
 
 struct FormHarness {
+  // `board_ticks`: the clock to run on, a tick counter that never sleeps when null.
   explicit FormHarness(port::LptPort::DriverFactory drivers,
                        files::TrapImageSource trap = files::SearchedTrapImage(),
-                       program::StepSettings steps = {})
-      : form(std::move(drivers), ticks, dialogs, std::move(trap), steps) {}
+                       program::StepSettings steps = {}, jtag::TickSource* board_ticks = nullptr)
+      : form(std::move(drivers), board_ticks != nullptr ? *board_ticks : ticks, dialogs,
+             std::move(trap), steps) {}
   testing_support::FakeTicks ticks;
   FakeDialogs dialogs;
   app::TForm1 form;
 };
 
-// The window over the simulated PC as zelvok-jtag-sim builds it: a board on LPT1 that expects
-// the stand-in trap image, no cable on LPT2; the steps as ZELVOK_LINK would give them.
+// The window over the simulated PC as zelvok-jtag-sim builds it: a board on LPT1 that runs the
+// project's trap handler, no cable on LPT2, the board's time; the steps as ZELVOK_LINK would
+// give them.
 struct FormOnSimBoards {
   explicit FormOnSimBoards(program::StepSettings steps = {})
-      : window(pc.Drivers(), pc.StandInTrapImage(), steps) {}
+      : window(pc.Drivers(), testing_support::BuiltTrapImage(), steps, &pc.Ticks()) {}
   sim::SimulatedPc pc;
   sim::SimBoards& boards = pc.boards;
   FormHarness window;

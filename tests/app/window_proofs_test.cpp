@@ -14,6 +14,7 @@
 #include "program/step_plan.h"
 #include "tests/app/form_harness.h"
 #include "tests/app/suites.h"
+#include "tests/support/built_trap.h"
 
 namespace app_tests {
 namespace {
@@ -22,7 +23,7 @@ constexpr std::uint32_t kBase = 0x7FF00000;       // F1
 constexpr std::uint32_t kBase2Mb = 0x7FE00000;    // F2
 constexpr std::uint32_t kOneMegabyte = 0x100000;  // the window F1 gives
 constexpr std::uint32_t kPiece = 4096;
-constexpr std::uint32_t kStagingBuffer = 0x80000530 + 28;  // the stand-in trap's mailbox buffer
+constexpr std::uint32_t kStagingBuffer = testing_support::kBuiltTrapWptr + 28;  // the buffer
 constexpr std::uint32_t kTrapCmdProgram = 0x100;
 const QString kSeparator = QStringLiteral("---------------------");
 
@@ -189,11 +190,16 @@ class WindowProofTest : public QObject {
 
   void AReadBackThatFindsADifferenceSaysWhere() {
     // Erased where the look reads (the first block of each piece), but not a byte further into
-    // the second piece: only the read-back finds what programming could not change there.
+    // the second piece, where the image's word is all ones: the handler leaves such a word out,
+    // and only the read-back finds the byte that programming would not have set anyway.
     std::vector<std::uint8_t> flash(2 * kOneMegabyte, 0xFF);
     const std::uint32_t stuck = kPiece + 0x200;
     flash[kOneMegabyte + stuck] = 0x00;
     Board().SetFlashImage(flash);
+    QByteArray image = ImageB();
+    image[stuck] = '\xFF';
+    image[stuck + 1] = '\xFF';
+    QVERIFY(WriteFile(Path("b.bin"), image));
     Dialogs().open_choice = Path("b.bin");
     Click(QStringLiteral("connect"));
     Click(QStringLiteral("write"));
@@ -262,10 +268,11 @@ class WindowProofTest : public QObject {
     std::fill(image.begin() + kPiece, image.begin() + 2 * kPiece, '\xFF');
     QVERIFY(WriteFile(Path("c.bin"), image));
     Dialogs().open_choice = Path("c.bin");
+    Board().SetFlashImage({});  // erased, but no erase was clicked: no look
     Click(QStringLiteral("connect"));
     Board().ClearRecords();
     Dialogs().open_choice = Path("c.bin");
-    Click(QStringLiteral("write"));  // never erased: no look, every piece programmed
+    Click(QStringLiteral("write"));  // no look, every piece programmed
 
     QCOMPARE(LinesFromLast(QStringLiteral("ADR Flasha Yaz")),
              (QStringList{QStringLiteral("ADR Flasha Yaz [7FF00000] LEN[00003000] : "

@@ -1,5 +1,5 @@
-// The connect tests' board and trap file: a simulated board that expects exactly the trap.bin
-// in a directory of the test's own.
+// The connect tests' board and trap file: a simulated board, and a trap.bin in a directory of
+// the test's own that the board's CPU runs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,9 +22,15 @@ constexpr std::uint32_t kLoad = 0x80000140;
 constexpr std::uint32_t kRamEnd = 0x80010000;  // the board's 64 KB of RAM
 inline constexpr const char* kSeparator = "---------------------";
 
+// nfix 0, j 0xE: a jump by -2, to itself, so that JTiptr stays at the load address.
+constexpr std::uint8_t kLoopForever[] = {0x60, 0x0E};
+
+// An image of `size` bytes (two at least) that loops at its first instruction for ever; its
+// other bytes differ from each other.
 inline Bytes Image(std::size_t size) {
   Bytes image(size);
-  for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  for (std::size_t i = 0; i < size; ++i)
+    image[i] = i < sizeof kLoopForever ? kLoopForever[i] : static_cast<std::uint8_t>(i * 7 + 1);
   return image;
 }
 
@@ -35,7 +41,7 @@ class ConnectTest : public ::testing::Test {
     UseTrapFile(Image(1000));
   }
 
-  // trap.bin in a directory of the test's own, and a board that expects exactly it.
+  // trap.bin in a directory of the test's own.
   void UseTrapFile(const Bytes& image) {
     {
       std::ofstream(dir.Path("trap.bin"), std::ios::binary)
@@ -45,7 +51,6 @@ class ConnectTest : public ::testing::Test {
     rig.state.trap_image.locate = [this](const std::string& name) {
       return dir.Path(name.c_str());
     };
-    rig.board().ExpectTrapImage(image);
   }
 
   // The block writes the board decoded at or above the load address, as (address, count).

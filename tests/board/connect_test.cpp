@@ -2,6 +2,7 @@
 // the trap load, its pointers, its start and the check, as the log and the board both see it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -88,7 +89,7 @@ TEST_P(ConnectLoads, TheImageInPiecesOf252AndStartsTheTrapPastIt) {
 INSTANTIATE_TEST_SUITE_P(
     TrapSizes, ConnectLoads,
     ::testing::Values(
-        SizeCase{"Empty", 0, {}, 0x80000148}, SizeCase{"FiveBytes", 5, {{kLoad, 8}}, 0x8000014C},
+        SizeCase{"FiveBytes", 5, {{kLoad, 8}}, 0x8000014C},
         SizeCase{"OnePiece", 252, {{kLoad, 252}}, 0x80000244},
         SizeCase{"OneByteMore", 253, {{kLoad, 252}, {kLoad + 252, 4}}, 0x80000244},
         SizeCase{"OneWordMore", 256, {{kLoad, 252}, {kLoad + 252, 4}}, 0x80000248},
@@ -97,6 +98,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {{kLoad, 252}, {kLoad + 252, 252}, {kLoad + 504, 252}, {kLoad + 756, 244}},
                  0x80000530}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Nothing loaded is nothing to run: the board does not start the CPU.
+TEST_F(ConnectTest, AnEmptyTrapFileLoadsNothingAndStartsNoTrap) {
+  UseTrapFile({});
+  EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log.end()[-2], "Init Fail JTiptr : 00000000");
+  EXPECT_TRUE(ImageWrites().empty());
+  EXPECT_EQ(rig.state.trap.TrapWptr, 0x80000148u);
+  EXPECT_FALSE(rig.board().TrapRunning());
+  EXPECT_EQ(rig.board().TrapStartFailures(),
+            std::vector<sim::TrapStartFailure>{sim::TrapStartFailure::kNoImageWritten});
+}
 
 struct JtiptrCase {
   const char* name;
@@ -352,7 +365,6 @@ TEST_F(ConnectTest, ATrapImageLargerThanAMebibyteIsAFailedLoadNotACrash) {
 
 TEST_F(ConnectTest, APreloadedImageIsLoadedWithoutLookingForAFile) {
   const Bytes image = Image(600);
-  rig.board().ExpectTrapImage(image);
   rig.state.trap_image.locate = [](const std::string&) {
     ADD_FAILURE() << "a file was looked for";
     return std::string("/nowhere");
@@ -412,32 +424,28 @@ TEST_F(ConnectTest, AShortReadOfTheTrapFileSendsNothingAndEndsEarly) {
   ExpectReleasedWithoutSeparator();
 }
 
-TEST_F(ConnectTest, AnImageOtherThanTheOneTheBoardExpectsDoesNotStartTheTrap) {
-  Bytes other = Image(1000);
-  other[500] ^= 0xFF;
-  UseTrapFile(other);
-  rig.board().ExpectTrapImage(Image(1000));
+// The board runs what was loaded: an image whose first instruction jumps out of RAM stops the
+// CPU there, and JTiptr shows where, outside the trap area.
+TEST_F(ConnectTest, AnImageThatJumpsOutOfRamStopsTheCpuAndFailsTheJtiptrCheck) {
+  Bytes runaway = Image(1000);
+  const Bytes jump_past_ram = {0x21, 0x20, 0x20, 0x20, 0x00};  // j 0x10000
+  std::copy(jump_past_ram.begin(), jump_past_ram.end(), runaway.begin());
+  UseTrapFile(runaway);
   EXPECT_EQ(board::Connect(rig.state, rig.ui).result, program::CommandResult::kFailed);
-  EXPECT_EQ(rig.ui.log.end()[-2], "Init Fail JTiptr : 00000000");
   EXPECT_FALSE(rig.board().TrapRunning());
-  EXPECT_EQ(rig.board().TrapStartFailures(),
-            std::vector<sim::TrapStartFailure>{sim::TrapStartFailure::kImageMismatch});
+  EXPECT_EQ(rig.board().Cpu().StopReason(), sim::CpuStop::kFetchOutsideRam);
+  EXPECT_EQ(rig.ui.log.end()[-2], "Init Fail JTiptr : " + jtag::Hex8(rig.board().Cpu().Iptr()));
+  EXPECT_TRUE(rig.board().TrapStartFailures().empty()) << "the start itself was right";
 }
 
-// The simulation's own stand-in is expected exactly: loaded with one byte changed, the board
-// does not start the trap, so a connect on it proves that the image arrived whole.
-TEST_F(ConnectTest, TheSimulationsStandInMustArriveByteForByte) {
-  for (const bool flipped : {false, true}) {
-    SCOPED_TRACE(flipped ? "one byte changed" : "as it is");
-    testing_support::SimRig fresh;
-    fresh.state.trap_image = fresh.StandInTrapImage();
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>(fresh.pc.stand_in.Bytes());
-    if (flipped) (*bytes)[bytes->size() / 2] ^= 0x01;
-    fresh.state.trap_image.preloaded = bytes;
-    const program::Outcome outcome = board::Connect(fresh.state, fresh.ui);
-    EXPECT_EQ(outcome.Done(), !flipped);
-    EXPECT_EQ(fresh.board().TrapRunning(), !flipped);
-  }
+// The project's own handler, as the build assembles it, starts and runs on the board.
+TEST_F(ConnectTest, TheProjectsHandlerStartsAndKeepsRunning) {
+  testing_support::SimRig fresh;
+  fresh.state.trap_image = fresh.TrapImage();
+  EXPECT_TRUE(board::Connect(fresh.state, fresh.ui).Done()) << fresh.ui.log.back();
+  EXPECT_EQ(fresh.state.trap.TrapWptr, testing_support::kBuiltTrapWptr);
+  EXPECT_TRUE(fresh.board().TrapRunning());
+  EXPECT_TRUE(fresh.board().Violations().empty());
 }
 
 struct IdcodeCase {

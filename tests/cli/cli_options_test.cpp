@@ -239,7 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageErrorCase{"AmbiguousPrefix",
                        {"--s", "read", "a"},
                        "option --s is ambiguous (--simulate, --size, --sim-block, --sim-fault, "
-                       "--sim-state, --sim-tdo-errors, --sim-tdi-errors)"},
+                       "--sim-state, --sim-flash, --sim-timing, --sim-stuck-cell, "
+                       "--sim-stuck-block, --sim-tdo-errors, --sim-tdi-errors)"},
         UsageErrorCase{"UnknownFlagAmongCombinedOnes", {"-qx", "read", "a"}, "unknown option -x"},
         UsageErrorCase{"EmptyValue", {"--size=", "read", "a"}, "'' for --size"},
         UsageErrorCase{"ValueMissingAtTheEnd", {"--port"}, "--port needs a value"},

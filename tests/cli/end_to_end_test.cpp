@@ -351,15 +351,15 @@ TEST_F(EndToEnd, ATerminalOnStandardInputOrOutputIsRefusedAtOnce) {
   ::close(master);
 }
 
-TEST_F(EndToEnd, ATrapImageOfOurOwnOnTheSimulatedBoardIsSaidToRunNoCode) {
+// The simulated board runs whatever it is given: 64 times ldl 8, then the breakpoint j 0 of
+// the RAM after it, where the CPU stops inside the trap area.
+TEST_F(EndToEnd, ATrapImageOfOurOwnIsWhatTheSimulatedBoardRuns) {
   std::ofstream(Path("own.img"), std::ios::binary) << std::string(64, 'x');
   const Outcome run = Run({"--simulate", "--trap", Path("own.img"), "connect"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(SplitLines(run.err),
-            (Lines{"zelvok-jtag-cli: --trap with --simulate: the simulated board takes any image "
-                   "and runs no code",
-                   "zelvok-jtag-cli: connect: trap handler started (" + Path("own.img") +
-                       ", 64 bytes): not Zelvok Jtag's own handler (no live identity)"}));
+            (Lines{"zelvok-jtag-cli: connect: trap handler started (" + Path("own.img") +
+                   ", 64 bytes): not Zelvok Jtag's own handler (no live identity)"}));
   // One that cannot be had keeps its exit 1 to the one reason.
   const Outcome missing = Run({"--simulate", "--trap", Path("none.img"), "connect"});
   EXPECT_EQ(missing.status, 1);

@@ -1,9 +1,12 @@
 // The window's commands with ZELVOK_LINK=exact, and the command line with --exact, make exactly
 // the port accesses of the reference link: every drain the full one, every block read once.
 // The counts and hashes of those were recorded from the program as it stood before the command
-// line's link learned to shorten drains and repeat block reads; any access added, left out,
-// moved or changed shows here. Without them both front ends run the same proved commands, and
-// their traces are one: pinned below at 2 MB, where the command line makes no capacity look.
+// line's link learned to shorten drains and repeat block reads, and recorded again once the
+// simulated board ran the project's handler (fast chip timing): the link's commands stayed the
+// same but for the image, the addresses after TrapWptr and the number of status reads. Any
+// access added, left out, moved or changed shows here. Without them both front ends run the same
+// proved commands, and their traces are one: pinned below at 2 MB, where the command line makes no
+// capacity look.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include "program/step_plan.h"
 #include "sim/simulated_pc.h"
 #include "tests/cli/captured_stream.h"
+#include "tests/support/built_trap.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/trace_hash.h"
@@ -81,14 +85,14 @@ TraceHash WindowRun(const std::function<void(sim::Board&)>& fault, const char* l
   sim::SimulatedPc pc;
   fault(pc.boards.lpt1);
   TraceHash trace;
-  testing_support::FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   testing_support::FakeUi ui;
   ui.open_choice = image;
   ui.save_choice = dump;
   ui.f1 = !two_mb;
   ui.f2 = two_mb;
   program::ProgramState state(testing_support::HashedSimDrivers(pc.boards, trace), ticks);
-  state.trap_image = pc.StandInTrapImage();
+  state.trap_image = testing_support::BuiltTrapImage();
   program::StepPlan plan(program::WindowSettings(link));
   EXPECT_TRUE(program::StartUp(state, ui));
   for (const auto& [kind, done] : commands)
@@ -116,11 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
     Window, WindowTrace,
     ::testing::Values(WindowCase{{"ConnectEraseWriteRead",
                                   [](sim::Board&) {},
-                                  {64976216ULL, 0xBDE1B152B2A613C2ULL}},
+                                  {65235254ULL, 0x9D3C23B44FD844FEULL}},
                                  WholeJob},
                       WindowCase{{"ConnectEraseWriteReadWithLateAcknowledges",
                                   [](sim::Board& b) { b.SetAckDelay(sim::kLateAckDelay); },
-                                  {65494328ULL, 0xE5853533AB9F1A72ULL}},
+                                  {65772050ULL, 0xBA5B9FC3A9D04BA6ULL}},
                                  WholeJob},
                       // Strays after every entry are drained; the command byte of the tenth block
                       // goes unacknowledged and ends the read there.
@@ -147,7 +151,7 @@ TEST_P(ExactLineTrace, IsTheReferenceLinksAccessForAccess) {
   sim::SimulatedPc pc;
   c.fault(pc.boards.lpt1);
   TraceHash trace;
-  testing_support::FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   cli_testing::CapturedStream out, err;
   // The board must hold the image for a verify on its own: the same run makes it so first.
   const auto run = [&](std::vector<std::string> args, port::LptPort::DriverFactory drivers) {
@@ -160,7 +164,7 @@ TEST_P(ExactLineTrace, IsTheReferenceLinksAccessForAccess) {
     cli::ConfigureSimBoards(line.options.sim, pc.boards);
     cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
     return cli::RunCommands(line.options, std::move(drivers), ticks, ui,
-                            cli::SimulatedTrapImage(line.options, pc));
+                            cli::SimulatedTrapImage(line.options));
   };
   if (std::find(c.args.begin(), c.args.end(), "verify") != c.args.end()) {
     ASSERT_EQ(run({"--simulate", "--exact", "--size", "2M", "connect", "erase", "write", "IMG"},
@@ -175,10 +179,10 @@ TEST_P(ExactLineTrace, IsTheReferenceLinksAccessForAccess) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, ExactLineTrace,
     ::testing::Values(
-        LineCase{{"ProvedWrite", [](sim::Board&) {}, {3433656ULL, 0xC3533EEF7399F836ULL}},
+        LineCase{{"ProvedWrite", [](sim::Board&) {}, {3921308ULL, 0xDDCB4ADC7F5C8D22ULL}},
                  {"--simulate", "--exact", "--size", "2M", "connect", "erase", "write", "IMG"},
                  cli::kExitDone},
-        LineCase{{"Verify", [](sim::Board&) {}, {1219167ULL, 0x2B0F8451553FA197ULL}},
+        LineCase{{"Verify", [](sim::Board&) {}, {1219167ULL, 0xD001812C9DF75197ULL}},
                  {"--simulate", "--exact", "--size", "2M", "verify", "IMG"},
                  cli::kExitDone},
         LineCase{{"Read", [](sim::Board&) {}, {124865485ULL, 0x40F83CB5F54EDCFFULL}},
@@ -212,12 +216,12 @@ TEST_P(FrontEndTrace, OfTheWindowIsTheCommandLinesDefault) {
       args.push_back(word == "IMG" ? image : word == "OUT" ? dump : word);
     const cli::ParsedLine line = cli::ParseCommandLine(args);
     ASSERT_EQ(line.kind, cli::ParsedLine::Kind::kRun) << line.error;
-    testing_support::FakeTicks ticks;
+    jtag::TickSource& ticks = pc.Ticks();
     cli_testing::CapturedStream out, err;
     cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
     EXPECT_EQ(
         cli::RunCommands(line.options, testing_support::HashedSimDrivers(pc.boards, line_trace),
-                         ticks, ui, cli::SimulatedTrapImage(line.options, pc)),
+                         ticks, ui, cli::SimulatedTrapImage(line.options)),
         c.status)
         << err.Text();
   }
@@ -230,13 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
     Checked, FrontEndTrace,
     ::testing::Values(
         // The write after the erase: no look, the all-0xFF piece left out, the read-back.
-        BothCase{{"ProvedWrite", [](sim::Board&) {}, {1602354ULL, 0x32362844BAE3B0D0ULL}},
+        BothCase{{"ProvedWrite", [](sim::Board&) {}, {2072082ULL, 0xE2A75E641D815BD0ULL}},
                  {"connect", "erase", "write", "IMG"},
                  cli::kExitDone,
                  {{Kind::kConnect, true}, {Kind::kErase, true}, {Kind::kWrite, true}}},
         // The look finds the factory pattern: nothing is programmed.
         BothCase{
-            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {212802ULL, 0xD9E6EB7A2698D540ULL}},
+            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {232608ULL, 0x5E54A5292F371242ULL}},
             {"connect", "write", "IMG"},
             cli::kExitFailed,
             {{Kind::kConnect, true}, {Kind::kWrite, false}}},

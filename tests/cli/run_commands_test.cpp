@@ -27,6 +27,7 @@
 #include "sim/sim_port_driver.h"
 #include "sim/simulated_pc.h"
 #include "tests/cli/run_rig.h"
+#include "tests/support/built_trap.h"
 
 namespace {
 
@@ -226,10 +227,10 @@ TEST_F(RunCommandsTest, TheWholeJobOnOneLineExits0AndLeavesTheImageInTheFlash) {
   // One line in English per command, on stderr.
   const Lines said = ErrLines();
   ASSERT_EQ(said.size(), 6u) << err.Text();
-  EXPECT_EQ(
-      said[0],
-      "zelvok-jtag-cli: connect: trap handler started (the simulation's built-in stand-in for "
-      "trap.bin, 1000 bytes): not Zelvok Jtag's own handler (no live identity)");
+  EXPECT_EQ(said[0], "zelvok-jtag-cli: connect: trap handler started (" +
+                         std::string(testing_support::kBuiltTrapPath) + ", " +
+                         std::to_string(trap_layout::kImageSize) +
+                         " bytes): Zelvok Jtag's own handler, version 1, runs");
   EXPECT_EQ(said[1], "zelvok-jtag-cli: erase: flash window 7FE00000..7FFFFFFF erased");
   EXPECT_EQ(said[2], "zelvok-jtag-cli: blank-check: all 0xFF (7FE00000..7FFFFFFF)");
   EXPECT_TRUE(cli_testing::IsResult(said[3], "write", "300000 bytes written and verified in"))
@@ -329,14 +330,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "is not running: put connect before erase on the same command line (once per "
                   "power cycle of the board)"},
         FaultCase{"EraseNeverDone",
-                  [](sim::Board& b) { b.SetTrapCompletionRead(std::nullopt); },
+                  [](sim::Board& b) { b.SetFreezeOnCommand(true); },
                   {"connect", "erase"},
                   "Yok ",
                   "erase: the trap handler did not confirm the erase of 7FF00000 within 1000 "
                   "status reads (last status 00000400): a slow chip needs a higher --poll-limit "
                   "than 1000, e.g. --poll-limit 10000; then connect and erase again"},
         FaultCase{"WriteNeverDone",
-                  [](sim::Board& b) { b.SetTrapCompletionRead(std::nullopt); },
+                  [](sim::Board& b) { b.SetFreezeOnCommand(true); },
                   {"--no-verify", "connect", "write", "IMG"},
                   "Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100",
                   "write: the trap handler did not confirm the piece at 7FF00000 within 1000 "
@@ -427,7 +428,7 @@ TEST_F(RunCommandsTest, AWriteIsReadBackAndOnlyAMatchExits0) {
 
 TEST_F(RunCommandsTest, NoVerifyLeavesTheReadBackOutAndTrustsThePieces) {
   const std::string file = File("img.bin", Image(10000));
-  // Flash never erased: without the read-back nothing notices.
+  boards.lpt1.SetFlashImage({});  // erased, and no erase on the line
   EXPECT_EQ(Run({"--simulate", "--no-verify", "connect", "write", file}), cli::kExitDone);
   const Lines lines = SplitLines(out.Text());
   EXPECT_EQ(lines.end()[-2], "Flash Yazildi  ");
@@ -596,8 +597,6 @@ TEST_F(RunCommandsTest, VerboseNamesTheTrapImageWithItsSizeThenTheWayToThePort) 
   EXPECT_EQ(Run({"--simulate", "-v", "--trap", own, "connect"}), cli::kExitDone);
   EXPECT_EQ(ErrLines(),
             (Lines{"zelvok-jtag-cli: trap image " + own + ", 600 bytes",
-                   "zelvok-jtag-cli: --trap with --simulate: the simulated board "
-                   "takes any image and runs no code",
                    "zelvok-jtag-cli: LPT1: simulated board on 0x378",
                    "zelvok-jtag-cli: connect: trap handler started (" + own +
                        ", 600 bytes): not Zelvok Jtag's own handler (no live identity)"}));
@@ -650,9 +649,7 @@ TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsT
   err.Clear();
   EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", file}), cli::kExitDone) << err.Text();
   EXPECT_EQ(FlashWindow(boards.lpt1, 0x7FF00000, static_cast<std::uint32_t>(image.size())), image);
-  EXPECT_TRUE(std::none_of(
-      boards.lpt1.Violations().begin(), boards.lpt1.Violations().end(),
-      [](const sim::Violation& v) { return v.kind != sim::ViolationKind::kProgramNotErased; }));
+  EXPECT_TRUE(boards.lpt1.Violations().empty());
 }
 
 // Asked once the second piece is done: the write stops before the third, and names the last
@@ -660,8 +657,9 @@ TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsT
 TEST_F(RunCommandsTest, AWriteStoppedBetweenPiecesNamesTheLastByteWritten) {
   const std::string file = File("img.bin", Image(5 * 4096));
   stop.signal = [this] {
-    const std::uint32_t command = boards.lpt1.ReadTargetWord(boards.lpt1.LatchedTrapWptr());
-    return ProgramCommands(boards.lpt1) == 2 && (command & board::kTrapDoneBit) != 0 ? SIGTERM : 0;
+    const bool second_done = ProgramCommands(boards.lpt1) == 2 &&
+                             cli_testing::HostSawDone(boards.lpt1, boards.lpt1.LatchedTrapWptr());
+    return second_done ? SIGTERM : 0;
   };
   EXPECT_EQ(Run({"--simulate", "connect", "erase", "write", file}), 128 + SIGTERM);
   EXPECT_EQ(ProgramCommands(boards.lpt1), 2u);
@@ -698,9 +696,15 @@ TEST_F(RunCommandsTest, DetectNamesTheCpuLetsItGoAndExits0) {
   EXPECT_FALSE(boards.lpt1.CpuHalted());
 }
 
-TEST_F(RunCommandsTest, APollLimitGivesASlowTrapTheReadsItNeeds) {
-  boards.lpt1.SetTrapCompletionRead(1500);
-  EXPECT_EQ(Run({"--simulate", "--poll-limit", "2000", "connect", "erase"}), cli::kExitDone);
+// The data sheets' typical erase takes seconds a block: far more than the default reads.
+TEST_F(RunCommandsTest, APollLimitGivesASlowChipTheReadsItNeeds) {
+  EXPECT_EQ(Run({"--simulate", "--sim-timing", "typical", "connect", "erase"}), cli::kExitFailed);
+  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Yok ");
+  out.Clear();
+  EXPECT_EQ(
+      Run({"--simulate", "--sim-timing", "typical", "--poll-limit", "1000000", "connect", "erase"}),
+      cli::kExitDone)
+      << err.Text();
   EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Silme Tamam   !!!");
 }
 
@@ -719,12 +723,13 @@ TEST_F(RunCommandsTest, QuietSaysNothingOfASuccessAndOneLineOfAFailure) {
   EXPECT_EQ(out.Text(), "");
 }
 
-TEST_F(RunCommandsTest, VerboseNamesTheSimulationsStandInAsSuch) {
+// Without --trap the simulation loads the project's own trap.bin, the one beside the program.
+TEST_F(RunCommandsTest, VerboseNamesTheProjectsTrapBinBesideTheProgram) {
   EXPECT_EQ(Run({"--simulate", "-v", "connect"}), cli::kExitDone);
   ASSERT_FALSE(ErrLines().empty());
-  EXPECT_EQ(ErrLines()[0],
-            "zelvok-jtag-cli: trap image the simulation's built-in stand-in for "
-            "trap.bin, 1000 bytes");
+  EXPECT_EQ(ErrLines()[0], "zelvok-jtag-cli: trap image " +
+                               std::string(testing_support::kBuiltTrapPath) + ", " +
+                               std::to_string(trap_layout::kImageSize) + " bytes");
 }
 
 TEST_F(RunCommandsTest, QuietLeavesTheLogOutButNotTheReason) {
@@ -770,7 +775,7 @@ TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {
       cli::ParseCommandLine({"--simulate", "--size", "2M", "read", dir.Path("dump.bin")});
   cli_testing::CapturedStream out, err;
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
-  testing_support::FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   EXPECT_EQ(cli::RunCommands(line.options, pc.Drivers(), ticks, ui), cli::kExitDone);
   const Lines lines = SplitLines(err.Text());
   ASSERT_EQ(lines.size(), 2u) << err.Text();
@@ -781,9 +786,9 @@ TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {
   EXPECT_TRUE(ReadFile(dir.Path("dump.bin")));
 }
 
-// What a 2 MB image can do on a 1 MB chip: the upper half is programmed, the lower half reads
-// back FF, where no chip answers. That is no flash left unerased.
-TEST(RunCommandsSmallerChip, SaysTheChipLooksSmallerThanTheWindowAfterA2MbWrite) {
+// A 2 MB window on a 1 MB chip: the handler refuses the erase, with bit 0 clear and its cause
+// (7, the chip smaller than the window), and nothing is written.
+TEST(RunCommandsSmallerChip, TheHandlerRefusesTheEraseOfTheLargerWindow) {
   testing_support::ScratchDir dir("zelvok-cli-smaller");
   ASSERT_TRUE(dir.ok());
   sim::BoardConfig config;
@@ -797,20 +802,15 @@ TEST(RunCommandsSmallerChip, SaysTheChipLooksSmallerThanTheWindowAfterA2MbWrite)
       cli::ParseCommandLine({"--simulate", "--size", "2M", "connect", "erase", "write", image});
   cli_testing::CapturedStream out, err;
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
-  testing_support::FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   EXPECT_EQ(cli::RunCommands(line.options, pc.Drivers(), ticks, ui,
-                             cli::SimulatedTrapImage(line.options, pc)),
+                             cli::SimulatedTrapImage(line.options)),
             cli::kExitFailed);
   const std::string said = SplitLines(err.Text()).back();
-  EXPECT_EQ(said.rfind("zelvok-jtag-cli: write: the read-back differs from the image from "
-                       "7FE00000 on (",
-                       0),
-            0u)
-      << said;
-  const std::string tail =
-      ": the chip looks smaller than the 2 MB window: below 7FF00000 it reads FF as where no "
-      "chip answers; for a 1 MB chip use --size 1M and an image of at most 1 MB";
-  EXPECT_EQ(said.substr(said.size() - std::min(said.size(), tail.size())), tail);
+  EXPECT_EQ(said.rfind("zelvok-jtag-cli: erase: ", 0), 0u) << said;
+  EXPECT_NE(said.find("(last status FA070400)"), std::string::npos) << said;
+  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Yok ");
+  EXPECT_EQ(ProgramCommands(pc.boards.lpt1), 0u);
 }
 
 struct UnsureCase {
@@ -874,10 +874,10 @@ TEST_F(RunCommandsTest, ATrapFileGivenOnTheLineIsLoadedAndNamedByItsPath) {
                             ": No such file or directory; the board was not touched\n");
   EXPECT_EQ(boards.lpt1.Counters().data_writes, 0u);
 
-  // Any image of our own is loaded whole and the board starts a trap from it.
+  // Any image of our own is loaded whole and the board starts the CPU on it.
   const Bytes own = Image(600);
   EXPECT_EQ(Run({"--simulate", "--trap", File("own.img", own), "connect"}), cli::kExitDone);
-  EXPECT_TRUE(boards.lpt1.TrapRunning());
+  EXPECT_EQ(boards.lpt1.TrapStarts(), 1u);
   for (std::uint32_t i = 0; i < own.size(); ++i)
     ASSERT_EQ(boards.lpt1.ReadTargetByte(0x80000140 + i), own[i]) << i;
 }

@@ -40,6 +40,14 @@ inline Bytes FlashWindow(const sim::Board& board, std::uint32_t base, std::uint3
   return Bytes(begin, begin + size);
 }
 
+// True when the host has just read the command word at `wptr` with the done bit set: its last
+// block read was of that word, and what it read had bit 0 set.
+inline bool HostSawDone(const sim::Board& board, std::uint32_t wptr) {
+  const std::vector<sim::DecodedCommand>& commands = board.Commands();
+  return !commands.empty() && commands.back().kind == sim::CommandKind::kBlockRead &&
+         commands.back().address == wptr && (board.LastReplyWord() & 1u) != 0;
+}
+
 // An image whose bytes differ from piece to piece and from the board's factory pattern.
 inline Bytes Image(std::size_t size) {
   Bytes image(size);
@@ -100,7 +108,7 @@ class RunCommandsTest : public ::testing::Test {
     cli::ConfigureSimBoards(options.sim, boards);
     cli::CliUserInterface ui(options, out.file(), err.file(), false,
                              cli::CliUserInterface::SteadySeconds, stop);
-    return cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options, pc),
+    return cli::RunCommands(options, pc.Drivers(), ticks, ui, cli::SimulatedTrapImage(options),
                             streams);
   }
   // The lines on stderr so far.
@@ -131,7 +139,7 @@ class RunCommandsTest : public ::testing::Test {
   sim::SimulatedPc pc;
   sim::SimBoards& boards = pc.boards;
   cli::StandardStreams streams;
-  testing_support::FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   cli::CliOptions options;
   CapturedStream out, err;
 };

@@ -16,8 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "board/trap_interface.h"
 #include "jtag/hex8.h"
 #include "tests/cli/run_rig.h"
+#include "tests/support/built_trap.h"
 
 namespace {
 
@@ -297,8 +299,8 @@ TEST_P(RunWritesOnlyWhatTheFlashTakes, LookingFirstUnlessAnEraseOrNoVerifySaySo)
   EXPECT_EQ(Run(args), c.status) << err.Text();
   EXPECT_EQ(ProgramCommands(boards.lpt1), c.programs);
   // Reads of the flash where the write begins, before the first piece was staged in the
-  // mailbox's buffer (the stand-in trap's workspace is at 0x80000530).
-  constexpr std::uint32_t kStagingBuffer = 0x80000530 + 28;
+  // mailbox's buffer.
+  constexpr std::uint32_t kStagingBuffer = testing_support::kBuiltTrapWptr + 28;
   std::size_t looks = 0;
   for (const sim::DecodedCommand& command : boards.lpt1.Commands()) {
     if (command.kind == sim::CommandKind::kBlockWrite && command.address == kStagingBuffer) break;
@@ -314,8 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
         EraseCheckCase{"NeverErased", {}, {"connect"}, false, cli::kExitFailed, 0, true},
         // An erase on the same line made sure of it: no look.
         EraseCheckCase{"AfterAnErase", {}, {"connect", "erase"}, false, cli::kExitDone, 3, false},
-        // The reference write alone: no look before, no read-back after.
-        EraseCheckCase{"NoVerify", {"--no-verify"}, {"connect"}, false, cli::kExitDone, 3, false},
+        // The reference write alone: no look before, no read-back after; the handler finds
+        // the first word not taken on the flash nobody erased.
+        EraseCheckCase{"NoVerify", {"--no-verify"}, {"connect"}, false, cli::kExitFailed, 1, false},
         // Programming the same bytes again changes no bit: it passes and verifies.
         EraseCheckCase{"TheSameImageAgain", {}, {"connect"}, true, cli::kExitDone, 3, true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -370,22 +373,17 @@ TEST_P(RunTellsHowFarAWriteCame, InTheReasonOfItsFailure) {
   Bytes image = Image(3 * 4096);
   if (c.first_erased) std::fill(image.begin(), image.begin() + 4096, 0xFF);
   const std::string file = File("img.bin", image);
-  // Every trap command shows done at its first status read: the erase's, then one per piece.
-  boards.lpt1.SetTrapCompletionRead(0);
-  const auto status_reads = [this] {
-    constexpr std::uint32_t kCommandWord = 0x80000530;  // the stand-in trap's mailbox
-    return std::count_if(boards.lpt1.Commands().begin(), boards.lpt1.Commands().end(),
-                         [](const sim::DecodedCommand& d) {
-                           return d.kind == sim::CommandKind::kBlockRead &&
-                                  d.address == kCommandWord;
-                         });
+  // Before the first piece: its first ask. Before a later one: the host has just read the
+  // piece before it done.
+  const auto before_piece = [this, &c] {
+    return c.at_piece == 0 ||
+           cli_testing::HostSawDone(boards.lpt1, testing_support::kBuiltTrapWptr);
   };
   bool done = false;
   // Asked before each piece and each status read: the fault goes in once, before its piece.
   stop.signal = [&] {
     const bool writing = out.Text().find("ADR Flasha Yaz [") != std::string::npos;
-    if (!done && writing && ProgramCommands(boards.lpt1) == c.at_piece &&
-        status_reads() == static_cast<long>(1 + c.at_piece)) {
+    if (!done && writing && ProgramCommands(boards.lpt1) == c.at_piece && before_piece()) {
       done = true;
       if (c.staging) {
         // The cable comes off: a lost acknowledge alone would only have the block sent again.
@@ -474,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A hung trap and a generous poll limit: one stop still ends the wait at the next status read.
 TEST_F(RunCommandsTest, AStopDuringTheErasesWaitEndsItAndSaysTheEraseMayStillRun) {
-  boards.lpt1.SetTrapCompletionRead(std::nullopt);
+  boards.lpt1.SetFreezeOnCommand(true);
   stop.signal = [this] { return out.Text().find("ADRyi Sil[") != std::string::npos ? SIGTERM : 0; };
   EXPECT_EQ(Run({"--simulate", "--poll-limit", "1000000", "connect", "erase", "blank-check"}),
             128 + SIGTERM);
@@ -658,7 +656,7 @@ TEST_P(RunLooksBelowTheWindow, AndWarnsOnlyWhenAChipOfItsOwnAnswersThere) {
       cli::ParseCommandLine({"--simulate", "--size", c.size, "read", dir.Path("dump.bin")});
   cli_testing::CapturedStream out, err;
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
-  testing_support::FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   EXPECT_EQ(cli::RunCommands(line.options, pc.Drivers(), ticks, ui), cli::kExitDone);
   const std::uint32_t window = std::string(c.size) == "2M" ? 0x200000 : 0x100000;
   const Lines said = SplitLines(err.Text());

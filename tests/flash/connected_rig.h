@@ -1,5 +1,5 @@
 // The simulated board after a connect that started the trap handler, as erase and write need
-// it: the stand-in image loaded, the trap's workspace at 0x80000530.
+// it: the project's handler loaded and running, its workspace right after its image.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 namespace flash_testing {
 
-constexpr std::uint32_t kWptr = 0x80000530;    // past the 1000-byte stand-in image
+constexpr std::uint32_t kWptr = testing_support::kBuiltTrapWptr;
 constexpr std::uint32_t kBuffer = kWptr + 28;  // the mailbox's data buffer
 constexpr std::uint32_t kBufferSize = 4096;
 constexpr const char* kSeparator = "---------------------";
@@ -25,7 +25,7 @@ inline sim::BoardConfig ErasedBoard(sim::FlashLayout layout = sim::FlashLayout::
 
 struct ConnectedRig : testing_support::SimRig {
   explicit ConnectedRig(const sim::BoardConfig& config = ErasedBoard()) : SimRig(config) {
-    state.trap_image = StandInTrapImage();
+    state.trap_image = TrapImage();
     EXPECT_EQ(board::Connect(state, ui).result, program::CommandResult::kDone) << ui.log.back();
     EXPECT_EQ(state.trap.TrapWptr, kWptr);
     ui.log.clear();

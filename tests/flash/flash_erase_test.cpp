@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "flash/flash_erase.h"
+#include "jtag/hex8.h"
 #include "tests/flash/connected_rig.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr std::uint32_t kOneMb = 0x100000;
 Lines EraseLines(const char* base, const char* outcome) {
   return {"Init JTAG",
           "CPU OK",
-          "Trap_Wptr : 80000530",
+          "Trap_Wptr : " + jtag::Hex8(kWptr),
           std::string("ADRyi Sil[") + base + "] : Bekleyiniz!...",
           outcome,
           kSeparator};
@@ -73,37 +74,67 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CapacityCase{"UpperMegabyteOf2MbChip", sim::FlashLayout::k2Mb, false,
                                    "7FF00000", kOneMb},
                       CapacityCase{"Whole2MbChip", sim::FlashLayout::k2Mb, true, "7FE00000", 0},
-                      CapacityCase{"Whole1MbChip", sim::FlashLayout::k1Mb, false, "7FF00000", 0},
-                      CapacityCase{"1MbChipAsked2Mb", sim::FlashLayout::k1Mb, true, "7FE00000", 0}),
+                      CapacityCase{"Whole1MbChip", sim::FlashLayout::k1Mb, false, "7FF00000", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The handler refuses a window larger than its chip, with bit 0 clear: no completion, and
+// nothing erased.
+TEST(EraseOnASmallerChip, IsRefusedByTheHandlerAndErasesNothing) {
+  sim::BoardConfig config;
+  config.flash_layout = sim::FlashLayout::k1Mb;
+  ConnectedRig rig(config);
+  rig.ui.f1 = false;
+  rig.ui.f2 = true;
+  const std::vector<std::uint8_t> before = rig.board().Flash();
+  EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log, EraseLines("7FE00000", "Yok "));
+  EXPECT_EQ(rig.board().Flash(), before);
+  ASSERT_EQ(rig.board().TrapCommands().size(), 1u);
+  EXPECT_EQ(rig.board().TrapCommands()[0].base, 0x7FE00000u);
+  constexpr std::uint32_t kChipSmallerThanTheWindow = 0xFA070400;  // cause 7, of 0x400
+  EXPECT_EQ(rig.board().ReadTargetWord(kWptr), kChipSmallerThanTheWindow);
+}
 
 struct CompletionCase {
   const char* name;
-  std::optional<std::uint32_t> done_at_read;
+  sim::FlashTimingPreset timing;
+  void (*fault)(sim::Board&);
   const char* outcome;
-  int status_reads;
 };
 
 class EraseWaits : public ::testing::TestWithParam<CompletionCase> {};
 
 TEST_P(EraseWaits, AtMostAThousandStatusReads) {
   const CompletionCase& c = GetParam();
-  ConnectedRig rig;
-  rig.board().SetTrapCompletionRead(c.done_at_read);
+  sim::BoardConfig config;  // the factory pattern: every block needs its erase
+  config.flash_timing = c.timing;
+  ConnectedRig rig(config);
+  c.fault(rig.board());
   const bool done = std::string(c.outcome) != "Yok ";
   EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result,
             done ? program::CommandResult::kDone : program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, EraseLines("7FF00000", c.outcome));
-  EXPECT_EQ(rig.ReadsOf(kWptr), c.status_reads);
+  if (done) {
+    EXPECT_GE(rig.ReadsOf(kWptr), 1);
+    EXPECT_LE(rig.ReadsOf(kWptr), 1000);
+  } else {
+    EXPECT_EQ(rig.ReadsOf(kWptr), 1000);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, EraseWaits,
-                         ::testing::Values(CompletionCase{"AtTheFirst", 1, "Silme Tamam   !!!", 1},
-                                           CompletionCase{"AtTheThousandth", 1000,
-                                                          "Silme Tamam   !!!", 1000},
-                                           CompletionCase{"OneTooLate", 1001, "Yok ", 1000},
-                                           CompletionCase{"Never", std::nullopt, "Yok ", 1000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Reads, EraseWaits,
+    ::testing::Values(
+        CompletionCase{"WithinTheWait", sim::FlashTimingPreset::kFast, [](sim::Board&) {},
+                       "Silme Tamam   !!!"},
+        // A block's typical erase is far longer than a thousand short reads of the command word.
+        CompletionCase{"OutlastingTheWait", sim::FlashTimingPreset::kTypical,
+                       [](sim::Board& b) { b.SetReplyBlock(sim::ReplyBlock::k4); }, "Yok "},
+        CompletionCase{"OfABlockThatNeverErases", sim::FlashTimingPreset::kFast,
+                       [](sim::Board& b) { b.SetStuckFlashBlock(0x7FF10000); }, "Yok "},
+        CompletionCase{"ByAHungHandler", sim::FlashTimingPreset::kFast,
+                       [](sim::Board& b) { b.SetFreezeOnCommand(true); }, "Yok "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EraseWithoutTrap, ReadsBackItsOwnCommandAThousandTimesAndSaysYok) {
   // Plausible pointers in RAM, but no connect started a trap on this board.
@@ -152,7 +183,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EraseMailbox, AFailedBaseWriteSendsNoCommand) {
   ConnectedRig rig;
   rig.DropAckAfter("ADRyi Sil[7FF00000] : Bekleyiniz!...", 0);  // Base's count byte
-  rig.board().SetTrapCompletionRead(std::nullopt);
   EXPECT_EQ(flash::EraseFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log, EraseLines("7FF00000", "Yok "));
   EXPECT_EQ(rig.WritesIn(kWptr, kWptr + 4).size(), 0u);

@@ -55,7 +55,7 @@ class WriteTest : public ::testing::Test {
     return path;
   }
   static Lines Start(std::uint32_t length) {
-    return {"Init JTAG", "CPU OK", "Trap_Wptr : 80000530",
+    return {"Init JTAG", "CPU OK", "Trap_Wptr : " + jtag::Hex8(kWptr),
             "ADR Flasha Yaz [7FF00000] LEN[" + jtag::Hex8(length) + "] : Bekleyiniz!..."};
   }
   static Lines Joined(Lines head, const Lines& tail) {
@@ -161,11 +161,11 @@ TEST_F(WriteTest, AFileLongerThanTheWindowIsRefusedBeforeAnyTargetTraffic) {
   const std::string file = File(Image(kSize1Mb + 1));
   rig.ui.open_choice = file;
   rig.ui.on_log = [&rig](const std::string& line) {
-    if (line == "Trap_Wptr : 80000530") rig.board().ClearRecords();
+    if (line == "Trap_Wptr : " + jtag::Hex8(kWptr)) rig.board().ClearRecords();
   };
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log,
-            (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : 80000530",
+            (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : " + jtag::Hex8(kWptr),
                    "File " + file + " LEN[00100001] > Flash LEN[00100000]", kSeparator}));
   EXPECT_TRUE(rig.board().Commands().empty());
 }
@@ -355,30 +355,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct CompletionCase {
   const char* name;
-  std::optional<std::uint32_t> done_at_read;
-  bool done;
+  void (*fault)(sim::Board&);
+  const char* ending;  // the last line before the separator
 };
 
 class WriteWaits : public WriteTest, public ::testing::WithParamInterface<CompletionCase> {};
 
 TEST_P(WriteWaits, AtMostAThousandStatusReadsPerPiece) {
   ConnectedRig rig;
-  rig.board().SetTrapCompletionRead(GetParam().done_at_read);
+  GetParam().fault(rig.board());
   rig.ui.open_choice = File(Image(100));
+  const bool done = std::string(GetParam().ending) == "Flash Yazildi  ";
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result,
-            GetParam().done ? program::CommandResult::kDone : program::CommandResult::kFailed);
-  const Lines ending =
-      GetParam().done ? Lines{"Flash Yazildi  ", kSeparator}
-                      : Lines{"Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100", kSeparator};
-  EXPECT_EQ(rig.ui.log, Joined(Start(100), ending));
-  EXPECT_EQ(rig.ReadsOf(kWptr),
-            GetParam().done ? static_cast<int>(*GetParam().done_at_read) : 1000);
+            done ? program::CommandResult::kDone : program::CommandResult::kFailed);
+  EXPECT_EQ(rig.ui.log, Joined(Start(100), {GetParam().ending, kSeparator}));
+  if (done) {
+    EXPECT_GE(rig.ReadsOf(kWptr), 1);
+    EXPECT_LE(rig.ReadsOf(kWptr), 1000);
+  } else {
+    EXPECT_EQ(rig.ReadsOf(kWptr), 1000);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, WriteWaits,
-                         ::testing::Values(CompletionCase{"AtTheThousandth", 1000, true},
-                                           CompletionCase{"OneTooLate", 1001, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Reads, WriteWaits,
+    ::testing::Values(
+        CompletionCase{"WithinTheWait", [](sim::Board&) {}, "Flash Yazildi  "},
+        // The handler never writes the command word again: it still holds the command.
+        CompletionCase{"ByAHungHandler", [](sim::Board& b) { b.SetFreezeOnCommand(true); },
+                       "Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100"},
+        // The handler gives up on the word and says so with bit 0 clear: no completion.
+        CompletionCase{"OfACellThatNeverPrograms",
+                       [](sim::Board& b) { b.SetStuckFlashCell(0x7FF00010); },
+                       "Flash Adres Yazma Hatasi       7FF00000 ACK = FA020100"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WriteTest, AFailedStatusReadEndsTheWaitAtOnceWithStatusZero) {
   ConnectedRig rig;
@@ -400,7 +410,7 @@ TEST_F(WriteTest, ThirdPieceNeverCompletingKeepsTheFirstTwoProgrammed) {
   rig.ui.open_choice = File(image);
   rig.ui.on_events = [&rig] {
     // The start line's events, then one per piece: the fourth call comes with the third piece.
-    if (rig.ui.events_processed == 4) rig.board().SetTrapCompletionRead(std::nullopt);
+    if (rig.ui.events_processed == 4) rig.board().SetFreezeOnCommand(true);
   };
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
   EXPECT_EQ(rig.ui.log,
@@ -425,8 +435,9 @@ TEST_F(WriteTest, AFailedStagingBlockGivesNoCommandForThatPiece) {
 
 struct MailboxCase {
   const char* name;
-  int word;  // which of the five mailbox writes fails, in the order they go
-  const char* line;
+  int word;              // which of the five mailbox writes fails, in the order they go
+  std::uint32_t offset;  // its offset in the mailbox
+  std::uint32_t value;   // what it was to hold
 };
 
 class WriteMailbox : public WriteTest, public ::testing::WithParamInterface<MailboxCase> {};
@@ -439,21 +450,22 @@ TEST_P(WriteMailbox, AFailedWordEndsTheWriteWithNothingAfterIt) {
       rig.board().DropAckAt(static_cast<std::uint64_t>(GetParam().word * kWordWriteBytes));
   };
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
-  EXPECT_EQ(rig.ui.log, Joined(Start(2 * kBufferSize), {GetParam().line, kSeparator}));
+  const std::string line = "ADR YAZILAMADI[" + jtag::Hex8(kWptr + GetParam().offset) +
+                           "]=" + jtag::Hex8(GetParam().value);
+  EXPECT_EQ(rig.ui.log, Joined(Start(2 * kBufferSize), {line, kSeparator}));
   // No later mailbox word, and no wait that could take an old done bit for this piece.
   EXPECT_EQ(rig.WritesIn(kWptr, kWptr + 20).size(), static_cast<std::size_t>(GetParam().word + 1));
   EXPECT_EQ(rig.ReadsOf(kWptr), 0);
   EXPECT_EQ(rig.ui.address_history, Lines{"7FF00000"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, WriteMailbox,
-    ::testing::Values(MailboxCase{"Dest", 0, "ADR YAZILAMADI[80000534]=7FF00000"},
-                      MailboxCase{"Source", 1, "ADR YAZILAMADI[80000538]=8000054C"},
-                      MailboxCase{"Length", 2, "ADR YAZILAMADI[8000053C]=00001000"},
-                      MailboxCase{"Base", 3, "ADR YAZILAMADI[80000540]=7FF00000"},
-                      MailboxCase{"Command", 4, "ADR YAZILAMADI[80000530]=00000100"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Words, WriteMailbox,
+                         ::testing::Values(MailboxCase{"Dest", 0, 4, 0x7FF00000},
+                                           MailboxCase{"Source", 1, 8, kBuffer},
+                                           MailboxCase{"Length", 2, 12, 0x1000},
+                                           MailboxCase{"Base", 3, 16, 0x7FF00000},
+                                           MailboxCase{"Command", 4, 0, 0x100}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct WorkspaceCase {
   const char* name;
@@ -494,10 +506,10 @@ TEST_F(WriteTest, AFileThatCannotBeOpenedSendsNothingAfterTheWorkspaceRead) {
   const std::string missing = dir.Path("missing.bin");
   rig.ui.open_choice = missing;
   rig.ui.on_log = [&rig](const std::string& line) {
-    if (line == "Trap_Wptr : 80000530") rig.board().ClearRecords();
+    if (line == "Trap_Wptr : " + jtag::Hex8(kWptr)) rig.board().ClearRecords();
   };
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kFailed);
-  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : 80000530",
+  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : " + jtag::Hex8(kWptr),
                                "File " + missing + "  fail", kSeparator}));
   EXPECT_TRUE(rig.board().Commands().empty());
   ASSERT_EQ(rig.ui.system_errors.size(), 1u);
@@ -558,7 +570,8 @@ TEST_F(WriteTest, ANameThatIsNoRegularFileIsNotOpenedAndNeverBlocks) {
 TEST_F(WriteTest, CancelledDialogLogsTheSeparatorOnly) {
   ConnectedRig rig;
   EXPECT_EQ(flash::WriteFlash(rig.state, rig.ui).result, program::CommandResult::kCancelled);
-  EXPECT_EQ(rig.ui.log, (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : 80000530", kSeparator}));
+  EXPECT_EQ(rig.ui.log,
+            (Lines{"Init JTAG", "CPU OK", "Trap_Wptr : " + jtag::Hex8(kWptr), kSeparator}));
 }
 
 TEST_F(WriteTest, AsksForABinFileInTheExecutablesDirectoryAndTakesTheBaseAfterIt) {

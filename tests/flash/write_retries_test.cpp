@@ -10,6 +10,7 @@
 
 #include "board/trap_command.h"
 #include "flash/flash_write.h"
+#include "jtag/hex8.h"
 #include "tests/flash/connected_rig.h"
 
 namespace {
@@ -48,7 +49,8 @@ Bytes Window(const ConnectedRig& rig, std::size_t size) {
 }
 
 struct CheckedWrite {
-  explicit CheckedWrite(std::size_t pieces) : image(Image(pieces * kBufferSize)) {
+  explicit CheckedWrite(std::size_t pieces) : CheckedWrite(pieces, pieces * kBufferSize) {}
+  CheckedWrite(std::size_t /*pieces*/, std::size_t bytes) : image(Image(bytes)) {
     rig.state.link.Mode = debuglink::LinkMode::kChecked;
     args.file = "image.bin";
     args.image = std::make_shared<files::ImageBytes>(files::ImageBytes{image, ""});
@@ -162,7 +164,7 @@ TEST_P(CheckedWriteCommandWord, IsSentAgainOnlyWhenReadsProveTheTrapDidNotTakeIt
   EXPECT_EQ(outcome.value, c.status);
   EXPECT_EQ(outcome.count, c.agreed);
   EXPECT_EQ(outcome.pieces_sent, 2u) << "the trap may be programming it";
-  EXPECT_EQ(write.rig.ui.log.end()[-2], "ADR YAZILAMADI[80000530]=00000100");
+  EXPECT_EQ(write.rig.ui.log.end()[-2], "ADR YAZILAMADI[" + jtag::Hex8(kWptr) + "]=00000100");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,9 +218,9 @@ class WriteWaitAfterAFailedStatusRead : public ::testing::TestWithParam<WaitCase
 
 TEST_P(WriteWaitAfterAFailedStatusRead, GoesOnOnlyOnTheCheckedLink) {
   const WaitCase& c = GetParam();
-  CheckedWrite write(1);
+  // A piece of one word: the handler is done long before the host's second status read.
+  CheckedWrite write(1, sim::kWordBytes);
   write.rig.state.link.Mode = c.mode;
-  write.rig.board().SetTrapCompletionRead(1);
   // The first status read's request follows the command word's nine bytes.
   const std::uint64_t command =
       c.mode == debuglink::LinkMode::kChecked ? kCommandWordByte : 4 * kWordWriteBytes;

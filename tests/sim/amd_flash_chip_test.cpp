@@ -230,7 +230,8 @@ TEST_P(AmdStatus, IgnoresCommandsWhileBusy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, AmdStatus,
-                         testing::Values("amd16-top-2m", "amd16-bottom-1m", "amd8-2m", "nocfi-1m"),
+                         testing::Values("amd16-top-2m", "amd16-bottom-1m", "amd8-2m", "nocfi-1m",
+                                         "amd8only-1m"),
                          [](const auto& info) { return CaseName(info.param); });
 
 // --- Unlock bypass ---

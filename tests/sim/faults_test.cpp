@@ -260,7 +260,6 @@ struct JtiptrCase {
   const char* name;
   bool connect;
   std::uint32_t fixed;
-  std::uint32_t without_fault;
 };
 
 class JtiptrReadFault : public testing::TestWithParam<JtiptrCase> {};
@@ -274,14 +273,20 @@ TEST_P(JtiptrReadFault, GivesTheFixedValueWhateverTheTrapDoes) {
   EXPECT_EQ(host.ReadWord(sim::kRegJtiptr), GetParam().fixed);
   EXPECT_EQ(host.board.TrapRunning(), running);
   host.board.SetJtiptrReadFault(std::nullopt);
-  EXPECT_EQ(host.ReadWord(sim::kRegJtiptr), GetParam().without_fault);
+  // Without the fault, where the CPU is: in its loop at the load address, or nowhere.
+  const std::uint32_t jtiptr = host.ReadWord(sim::kRegJtiptr);
+  if (GetParam().connect) {
+    EXPECT_EQ(jtiptr, host.board.Cpu().Iptr());
+    EXPECT_LE(jtiptr - sim::kTrapLoadAddress, 1u) << std::hex << jtiptr;
+  } else {
+    EXPECT_EQ(jtiptr, sim::kJtiptrNoTrap);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, JtiptrReadFault,
-                         testing::Values(JtiptrCase{"JustBelowTheTrapWhileItRuns", true, 0x80000100,
-                                                    sim::kJtiptrTrapIdle},
-                                         JtiptrCase{"InTheTrapWithoutOne", false, 0x80000200,
-                                                    sim::kJtiptrNoTrap}),
+                         testing::Values(JtiptrCase{"JustBelowTheTrapWhileItRuns", true,
+                                                    0x80000100},
+                                         JtiptrCase{"InTheTrapWithoutOne", false, 0x80000200}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The TDO levels the host reads over `reads` status reads while the board idles in Shift-DR.

@@ -25,6 +25,11 @@ constexpr std::uint32_t kFirstUnlock = 0xAAA;
 constexpr std::uint32_t kSecondUnlockX16 = 0x554;
 constexpr std::uint32_t kSecondUnlockX8 = 0x555;
 constexpr std::uint32_t kQueryAddress = 0xAA;
+// A x8-only part has no A-1: the byte addresses are 555/2AA/55 themselves, and query and
+// autoselect byte n sits at byte n.
+constexpr std::uint32_t kFirstUnlockX8Only = 0x555;
+constexpr std::uint32_t kSecondUnlockX8Only = 0x2AA;
+constexpr std::uint32_t kQueryAddressX8Only = 0x55;
 
 constexpr std::uint8_t kDq7 = 0x80;
 constexpr std::uint8_t kDq6 = 0x40;
@@ -42,6 +47,10 @@ inline std::string CaseName(std::string name) {
 
 inline bool IsIntel(const std::string& model) {
   return model.rfind("intel", 0) == 0;
+}
+
+inline bool IsX8Only(const std::string& model) {
+  return model.rfind("amd8only", 0) == 0;
 }
 
 inline std::unique_ptr<FlashChip> Made(const std::string& model,
@@ -62,16 +71,22 @@ class Bus {
   std::uint32_t Read(std::uint32_t offset) { return chip_.Read(offset, chip_.BusBytes(), now_); }
   std::uint8_t Status(std::uint32_t offset = 0) { return Read(offset) & 0xFF; }
 
+  bool X8Only() const { return IsX8Only(std::string(chip_.Name())); }
+  std::uint32_t FirstUnlock() const { return X8Only() ? kFirstUnlockX8Only : kFirstUnlock; }
   std::uint32_t SecondUnlock() const {
+    if (X8Only()) return kSecondUnlockX8Only;
     return chip_.BusBytes() == 1 ? kSecondUnlockX8 : kSecondUnlockX16;
   }
+  std::uint32_t QueryAddress() const { return X8Only() ? kQueryAddressX8Only : kQueryAddress; }
+  // Bytes between query or autoselect words as the CPU sees them.
+  std::uint32_t WordStride() const { return X8Only() ? 1 : 2; }
   void Unlock() {
-    Write(kFirstUnlock, 0xAA);
+    Write(FirstUnlock(), 0xAA);
     Write(SecondUnlock(), 0x55);
   }
   void AmdCommand(std::uint8_t command) {
     Unlock();
-    Write(kFirstUnlock, command);
+    Write(FirstUnlock(), command);
   }
   void AmdProgram(std::uint32_t offset, std::uint32_t data) {
     AmdCommand(0xA0);
@@ -115,9 +130,9 @@ class Bus {
   void ReadArray() { Write(0, IsIntel(std::string(chip_.Name())) ? 0xFF : 0xF0); }
 
   // Query data at a word offset: the low byte of a word in x16 mode, the byte at twice the
-  // word offset in byte mode.
+  // word offset in byte mode, the byte at the offset on a x8-only part.
   std::uint8_t Query(std::uint32_t word, std::uint32_t base = 0) {
-    return chip_.Read(base + 2 * word, 1, now_);
+    return chip_.Read(base + WordStride() * word, 1, now_);
   }
   std::uint16_t Query16(std::uint32_t word) {
     return static_cast<std::uint16_t>(Query(word) | Query(word + 1) << 8);

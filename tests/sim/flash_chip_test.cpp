@@ -67,6 +67,8 @@ const std::vector<Region> k2MbTop{{0x10000, 31}, {0x8000, 1}, {0x2000, 2}, {0x40
 const std::vector<Region> k1MbSmallFirst{{0x4000, 1}, {0x2000, 2}, {0x8000, 1}, {0x10000, 15}};
 const std::vector<Region> k1MbTop{{0x10000, 15}, {0x8000, 1}, {0x2000, 2}, {0x4000, 1}};
 const std::vector<Region> kIntelTop{{0x10000, 31}, {0x2000, 8}};
+const std::vector<Region> kIntelBottom{{0x2000, 8}, {0x10000, 31}};
+const std::vector<Region> k1MbUniform{{0x10000, 16}};
 
 const IdentityCase kIdentities[] = {
     // Top-boot AMD parts list their regions smallest first, as the bottom-boot ones do.
@@ -78,6 +80,9 @@ const IdentityCase kIdentities[] = {
     // Intel lists regions from address 0.
     {"intel16-2m", 3, 2, 0x200000, 1, 0x0089, 0x88C2, 0, kIntelTop, kIntelTop},
     {"nocfi-1m", 0, 2, 0x100000, 0, 0x0001, 0x225B, 0, {}, k1MbSmallFirst},
+    // Interface code 0: x8 only.
+    {"amd8only-1m", 2, 1, 0x100000, 0, 0x0001, 0x0038, 2, k1MbUniform, k1MbUniform},
+    {"intel16-bottom-2m", 3, 2, 0x200000, 1, 0x0089, 0x88C3, 0, kIntelBottom, kIntelBottom},
 };
 
 class ChipIdentity : public testing::TestWithParam<IdentityCase> {};
@@ -89,7 +94,7 @@ TEST_P(ChipIdentity, AnswersTheCfiQueryWithItsGeometryAnywhereInTheChip) {
   EXPECT_EQ(chip->Size(), c.size);
   EXPECT_EQ(chip->BusBytes(), c.bus_bytes);
   Bus bus(*chip);
-  bus.Write(kQueryAddress, 0x98);
+  bus.Write(bus.QueryAddress(), 0x98);
   if (c.command_set == 0) {
     EXPECT_TRUE(chip->InReadArray()) << "a chip without CFI ignores the query";
     EXPECT_EQ(bus.Query(0x10), 0xFF);
@@ -105,8 +110,10 @@ TEST_P(ChipIdentity, AnswersTheCfiQueryWithItsGeometryAnywhereInTheChip) {
   if (c.bus_bytes == 2) {
     EXPECT_EQ(bus.Read(2 * 0x10), 'Q') << "query data on DQ0-DQ7 only";
     EXPECT_EQ(chip->Read(2 * 0x10, 4, bus.now_), 'Q' | 'R' << 16) << "two cycles";
-  } else {
+  } else if (!bus.X8Only()) {
     EXPECT_EQ(chip->Read(2 * 0x10 + 1, 1, bus.now_), 0) << "the word's high byte";
+  } else {
+    EXPECT_EQ(bus.Read(0x11), 'R') << "byte n at byte n";
   }
   EXPECT_EQ(bus.Query16(0x13), c.command_set);
   EXPECT_EQ(std::uint32_t{1} << bus.Query(0x27), c.size);
@@ -159,7 +166,7 @@ TEST_P(ChipIdentity, GivesItsMakerAndDeviceInAutoselectAnywhereInTheChip) {
   const std::uint32_t device = c.bus_bytes == 1 ? c.device & 0xFF : c.device;
   for (std::uint32_t base : {0u, c.size / 2 + 0x200}) {
     EXPECT_EQ(bus.Read(base), c.maker) << base;
-    EXPECT_EQ(bus.Read(base + 2), device) << base;
+    EXPECT_EQ(bus.Read(base + bus.WordStride()), device) << base;
   }
   if (c.bus_bytes == 2) {
     EXPECT_EQ(chip->Read(0, 4, bus.now_), c.maker | std::uint32_t{c.device} << 16);
@@ -192,6 +199,9 @@ const ProgramCase kPrograms[] = {
     {"amd8-2m", 0x5A, 0x0F, 0x0A, true},
     {"intel16-2m", 0xFFFF, 0xA5C3, 0xA5C3, false},
     {"intel16-2m", 0x1030, 0x1234, 0x1030, true},
+    {"amd8only-1m", 0xFF, 0x5A, 0x5A, false},
+    {"amd8only-1m", 0x5A, 0x0F, 0x0A, true},
+    {"intel16-bottom-2m", 0xFFFF, 0xA5C3, 0xA5C3, false},
 };
 
 class ProgramOnlyClearsBits : public testing::TestWithParam<ProgramCase> {};
@@ -290,9 +300,15 @@ struct FaultCase {
 };
 
 const FaultCase kFaults[] = {
-    {"amd16-top-2m", Stuck::kCell, kDq5}, {"amd16-top-2m", Stuck::kBlock, kDq5},
-    {"amd8-2m", Stuck::kCell, kDq5},      {"nocfi-1m", Stuck::kBlock, kDq5},
-    {"intel16-2m", Stuck::kCell, kSr4},   {"intel16-2m", Stuck::kBlock, kSr5},
+    {"amd16-top-2m", Stuck::kCell, kDq5},
+    {"amd16-top-2m", Stuck::kBlock, kDq5},
+    {"amd8-2m", Stuck::kCell, kDq5},
+    {"nocfi-1m", Stuck::kBlock, kDq5},
+    {"intel16-2m", Stuck::kCell, kSr4},
+    {"intel16-2m", Stuck::kBlock, kSr5},
+    {"amd8only-1m", Stuck::kCell, kDq5},
+    {"amd8only-1m", Stuck::kBlock, kDq5},
+    {"intel16-bottom-2m", Stuck::kBlock, kSr5},
 };
 
 class StuckFaults : public testing::TestWithParam<FaultCase> {};
@@ -356,6 +372,7 @@ const NarrowCase kNarrow[] = {
     {"X16HighLane", "amd16-top-2m", 0x3001, 0x5A, 0x5A00, 4},
     {"X16Intel", "intel16-2m", 0x3001, 0x5A, 0x5A00, 4},
     {"X8", "amd8-2m", 0x3001, 0x5A, 0x5A, 0},
+    {"X8Only", "amd8only-1m", 0x3001, 0x5A, 0x5A, 0},
 };
 
 class NarrowWrites : public testing::TestWithParam<NarrowCase> {};
@@ -375,9 +392,9 @@ TEST_P(NarrowWrites, AreCountedAndTheOtherLaneIsTakenAsZero) {
     byte(c.offset & ~1u, 0x40);
   } else {
     // On x16 the command bytes land on DQ0-DQ7 at even offsets, so the commands still work.
-    byte(kFirstUnlock, 0xAA);
+    byte(bus.FirstUnlock(), 0xAA);
     byte(bus.SecondUnlock(), 0x55);
-    byte(kFirstUnlock, 0xA0);
+    byte(bus.FirstUnlock(), 0xA0);
   }
   byte(c.offset, c.byte);
   bus.WaitUntilReady();
@@ -417,7 +434,7 @@ TEST_P(CfiTimes, CoverWhatTheChipTakesAndItsTimeLimits) {
   std::unique_ptr<FlashChip> chip = Made(c.model, c.preset);
   ASSERT_NE(chip, nullptr);
   Bus bus(*chip);
-  bus.Write(kQueryAddress, 0x98);
+  bus.Write(bus.QueryAddress(), 0x98);
   const std::uint64_t program_typ = (std::uint64_t{1} << bus.Query(0x1F)) * kUs;
   const std::uint64_t erase_typ = (std::uint64_t{1} << bus.Query(0x21)) * kMs;
   const std::uint64_t chip_typ = (std::uint64_t{1} << bus.Query(0x22)) * kMs;
@@ -467,10 +484,11 @@ TEST_P(CfiTimes, CoverWhatTheChipTakesAndItsTimeLimits) {
 }
 
 const TimingCase kTimings[] = {
-    {"amd16-top-2m", FlashTimingPreset::kFast},    {"amd16-top-2m", FlashTimingPreset::kTypical},
-    {"amd16-bottom-1m", FlashTimingPreset::kFast}, {"amd16-top-1m", FlashTimingPreset::kTypical},
-    {"amd8-2m", FlashTimingPreset::kTypical},      {"intel16-2m", FlashTimingPreset::kFast},
-    {"intel16-2m", FlashTimingPreset::kTypical},
+    {"amd16-top-2m", FlashTimingPreset::kFast},      {"amd16-top-2m", FlashTimingPreset::kTypical},
+    {"amd16-bottom-1m", FlashTimingPreset::kFast},   {"amd16-top-1m", FlashTimingPreset::kTypical},
+    {"amd8-2m", FlashTimingPreset::kTypical},        {"intel16-2m", FlashTimingPreset::kFast},
+    {"intel16-2m", FlashTimingPreset::kTypical},     {"amd8only-1m", FlashTimingPreset::kFast},
+    {"intel16-bottom-2m", FlashTimingPreset::kFast},
 };
 
 INSTANTIATE_TEST_SUITE_P(Presets, CfiTimes, testing::ValuesIn(kTimings), [](const auto& info) {

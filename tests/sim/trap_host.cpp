@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace sim_test {
 
@@ -13,6 +14,8 @@ constexpr std::uint32_t kWordMask = ~(sim::kWordBytes - 1);
 constexpr int kBitsPerByte = 8;
 constexpr std::uint8_t kFirstImageByte = 0x40;  // image bytes cycle 0x40..0xFF, never 0
 constexpr std::size_t kImageByteValues = 0xC0;
+// nfix 0, j 0xE: a jump by -2, to itself (the manual's function codes 6 and 0).
+constexpr std::uint8_t kLoopForever[] = {0x60, 0x0E};
 }  // namespace
 
 const std::vector<WordWrite>& StartTable() {
@@ -30,8 +33,11 @@ const std::vector<WordWrite>& StartTable() {
 
 std::vector<std::uint8_t> TrapImage(std::size_t length) {
   std::vector<std::uint8_t> image(length);
-  for (std::size_t i = 0; i < length; ++i)
-    image[i] = static_cast<std::uint8_t>(kFirstImageByte + i % kImageByteValues);
+  for (std::size_t i = 0; i < length; ++i) {
+    image[i] = i < std::size(kLoopForever)
+                   ? kLoopForever[i]
+                   : static_cast<std::uint8_t>(kFirstImageByte + i % kImageByteValues);
+  }
   return image;
 }
 

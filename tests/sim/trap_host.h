@@ -1,6 +1,6 @@
 // The host's side of connect, erase and write, as block reads and writes through the link
 // peer, for the trap tests. Written from the host's contract with the trap handler, apart
-// from the board's sim/trap_* code, so that a slip on either side shows.
+// from the board's sim/ code, so that a slip on either side shows.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +22,8 @@ struct WordWrite {
 // The thirteen word writes that restart the CPU into the trap handler, in order.
 const std::vector<WordWrite>& StartTable();
 
-// `length` bytes of a trap image; no byte is 0, so an image that never arrived shows.
+// `length` bytes of a trap image that loops at its first instruction for ever (at least two
+// bytes); no byte is 0, so an image that never arrived shows.
 std::vector<std::uint8_t> TrapImage(std::size_t length);
 
 // The workspace pointer a host writes for an image of `length` bytes.

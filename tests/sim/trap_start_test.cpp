@@ -1,5 +1,5 @@
 // Starting the trap handler: the board decides at the end of the start table whether the
-// host's connect left a CPU that would run it, and says why not.
+// host's connect left a CPU that would run what it loaded, and says why not.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -34,7 +34,6 @@ class TrapStarts : public testing::TestWithParam<ImageCase> {};
 TEST_P(TrapStarts, AfterAFullConnectWithJtiptrInTheTrapAndNoFailures) {
   TrapHost host;
   const std::vector<std::uint8_t> image = TrapImage(GetParam().length);
-  host.board.ExpectTrapImage(image);
   EXPECT_FALSE(host.board.StartTableSeen());
   ConnectPlan plan;
   plan.image = image;
@@ -50,105 +49,97 @@ TEST_P(TrapStarts, AfterAFullConnectWithJtiptrInTheTrapAndNoFailures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, TrapStarts,
-                         testing::Values(ImageCase{"Empty", 0}, ImageCase{"OneWord", 4},
-                                         ImageCase{"OddLength", 5}, ImageCase{"TwoBlocks", 300}),
+                         testing::Values(ImageCase{"OneWord", 4}, ImageCase{"OddLength", 5},
+                                         ImageCase{"TwoBlocks", 300}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Each unmet condition, alone ---
 
 struct RefusedCase {
   const char* name;
-  bool image_expected;
   void (*spoil)(ConnectPlan&);
-  TrapStartFailure failure;
+  Failures failures;
 };
 
 class StartRefused : public testing::TestWithParam<RefusedCase> {};
 
-TEST_P(StartRefused, RecordsTheOneUnmetConditionAndLeavesJtiptrOutOfRange) {
+TEST_P(StartRefused, RecordsTheUnmetConditionsAndLeavesJtiptrOutOfRange) {
   TrapHost host;
   ConnectPlan plan;
-  if (GetParam().image_expected) host.board.ExpectTrapImage(plan.image);
   GetParam().spoil(plan);
   EXPECT_EQ(host.Connect(plan), sim::kJtiptrNoTrap);
   EXPECT_FALSE(host.board.TrapRunning());
   EXPECT_TRUE(host.board.StartTableSeen());
-  EXPECT_EQ(host.board.TrapStartFailures(), Failures{GetParam().failure});
+  EXPECT_EQ(host.board.TrapStartFailures(), GetParam().failures);
   EXPECT_EQ(host.board.TrapStarts(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Conditions, StartRefused,
     testing::Values(
-        RefusedCase{"NoHalt", true, [](ConnectPlan& p) { p.halt = false; },
-                    TrapStartFailure::kCpuNotHalted},
-        RefusedCase{"HaltAfterTheClearAndLoad", true,
-                    [](ConnectPlan& p) { p.halt_after_load = true; },
-                    TrapStartFailure::kTrapAreaNotCleared},
-        RefusedCase{"FirstWordLeftOut", true,
-                    [](ConnectPlan& p) { p.uncleared_word = sim::kTrapAreaBase; },
-                    TrapStartFailure::kTrapAreaNotCleared},
         RefusedCase{
-            "LastWordLeftOut", true,
+            "NoHalt", [](ConnectPlan& p) { p.halt = false; }, {TrapStartFailure::kCpuNotHalted}},
+        // A halt throws away what came before it, the load too.
+        RefusedCase{"HaltAfterTheClearAndLoad",
+                    [](ConnectPlan& p) { p.halt_after_load = true; },
+                    {TrapStartFailure::kTrapAreaNotCleared, TrapStartFailure::kNoImageWritten,
+                     TrapStartFailure::kWptrWrong}},
+        RefusedCase{"FirstWordLeftOut",
+                    [](ConnectPlan& p) { p.uncleared_word = sim::kTrapAreaBase; },
+                    {TrapStartFailure::kTrapAreaNotCleared}},
+        RefusedCase{
+            "LastWordLeftOut",
             [](ConnectPlan& p) { p.uncleared_word = sim::kTrapLoadAddress - sim::kWordBytes; },
-            TrapStartFailure::kTrapAreaNotCleared},
-        RefusedCase{"PointerWordLeftOut", true,
+            {TrapStartFailure::kTrapAreaNotCleared}},
+        RefusedCase{"PointerWordLeftOut",
                     [](ConnectPlan& p) { p.uncleared_word = sim::kTrapWptrAddress; },
-                    TrapStartFailure::kTrapAreaNotCleared},
-        RefusedCase{"WordOverwrittenAfterTheClear", true,
+                    {TrapStartFailure::kTrapAreaNotCleared}},
+        RefusedCase{"WordOverwrittenAfterTheClear",
                     [](ConnectPlan& p) {
                       p.after_load = {{sim::kTrapAreaBase + 0x100, 0}};
                     },
-                    TrapStartFailure::kTrapAreaNotCleared},
-        RefusedCase{"ImageByteDiffers", true, [](ConnectPlan& p) { p.image[7] ^= 0x01; },
-                    TrapStartFailure::kImageMismatch},
-        RefusedCase{"ImageCutShort", true,
-                    [](ConnectPlan& p) {
-                      p.wptr = HostWptr(p.image.size());
-                      p.image.resize(p.image.size() - sim::kWordBytes);
-                    },
-                    TrapStartFailure::kImageMismatch},
-        RefusedCase{"NothingLoaded", false,
+                    {TrapStartFailure::kTrapAreaNotCleared}},
+        RefusedCase{"NothingLoaded",
                     [](ConnectPlan& p) {
                       p.image.clear();
                       p.wptr = HostWptr(0);
                     },
-                    TrapStartFailure::kNoImageWritten},
-        RefusedCase{"IptrOneWordOff", true,
+                    {TrapStartFailure::kNoImageWritten}},
+        RefusedCase{"IptrOneWordOff",
                     [](ConnectPlan& p) { p.iptr = sim::kTrapLoadAddress + sim::kWordBytes; },
-                    TrapStartFailure::kIptrWrong},
-        RefusedCase{"WptrOneWordShort", true,
+                    {TrapStartFailure::kIptrWrong}},
+        RefusedCase{"WptrOneWordShort",
                     [](ConnectPlan& p) { p.wptr = HostWptr(p.image.size()) - sim::kWordBytes; },
-                    TrapStartFailure::kWptrWrong},
-        RefusedCase{"WptrFromTheUnroundedLength", true,
+                    {TrapStartFailure::kWptrWrong}},
+        RefusedCase{"WptrFromTheUnroundedLength",
                     [](ConnectPlan& p) {
                       const auto length = static_cast<std::uint32_t>(p.image.size());
                       p.wptr = sim::kTrapLoadAddress + length + sim::kTrapWptrGap;
                     },
-                    TrapStartFailure::kWptrWrong}),
+                    {TrapStartFailure::kWptrWrong}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartRefused, RecordsEveryUnmetConditionAtOnce) {
   TrapHost host;
   ConnectPlan plan;
-  host.board.ExpectTrapImage(plan.image);
   plan.halt = false;
   plan.uncleared_word = sim::kTrapAreaBase + 0x20;
-  plan.image[0] = 0;
+  plan.image.clear();
   plan.iptr = 0;
   plan.wptr = 0;
   EXPECT_EQ(host.Connect(plan), sim::kJtiptrNoTrap);
-  EXPECT_EQ(host.board.TrapStartFailures(),
-            (Failures{TrapStartFailure::kCpuNotHalted, TrapStartFailure::kTrapAreaNotCleared,
-                      TrapStartFailure::kImageMismatch, TrapStartFailure::kIptrWrong,
-                      TrapStartFailure::kWptrWrong}));
+  EXPECT_EQ(host.board.TrapStartFailures(), (Failures{TrapStartFailure::kCpuNotHalted,
+                                                      TrapStartFailure::kTrapAreaNotCleared,
+                                                      TrapStartFailure::kNoImageWritten,
+                                                      TrapStartFailure::kIptrWrong,
+                                                      {TrapStartFailure::kWptrWrong}}));
 
   // A later good connect clears the verdict.
   EXPECT_TRUE(InHostRange(host.Connect()));
   EXPECT_EQ(host.board.TrapStartFailures(), Failures{});
 }
 
-// --- Without an expected image: the workspace pointer against what was loaded ---
+// --- The workspace pointer against what was loaded ---
 
 struct LenientCase {
   const char* name;
@@ -157,9 +148,9 @@ struct LenientCase {
   bool starts;
 };
 
-class StartWithoutExpectedImage : public testing::TestWithParam<LenientCase> {};
+class StartWorkspace : public testing::TestWithParam<LenientCase> {};
 
-TEST_P(StartWithoutExpectedImage, TakesAWorkspacePointerThatFitsTheLoadedWords) {
+TEST_P(StartWorkspace, TakesAWorkspacePointerThatFitsTheLoadedWords) {
   TrapHost host;
   ConnectPlan plan;
   plan.image = TrapImage(GetParam().length);
@@ -173,7 +164,7 @@ TEST_P(StartWithoutExpectedImage, TakesAWorkspacePointerThatFitsTheLoadedWords) 
 
 constexpr std::uint32_t kLoad = sim::kTrapLoadAddress;
 INSTANTIATE_TEST_SUITE_P(
-    Pointers, StartWithoutExpectedImage,
+    Pointers, StartWorkspace,
     testing::Values(LenientCase{"WordImage", 8, kLoad + 8 + 8, true},
                     LenientCase{"OddImageRoundedDown", 5, kLoad + 4 + 8, true},
                     // Five bytes arrive as two words, as eight would: the board cannot tell.
@@ -209,7 +200,6 @@ class StartTableOrder : public testing::TestWithParam<TableCase> {};
 TEST_P(StartTableOrder, StartsTheTrapOnlyWhenItsEntriesCompleteInOrder) {
   TrapHost host;
   ConnectPlan plan;
-  host.board.ExpectTrapImage(plan.image);
   plan.table = false;
   host.Connect(plan);
   host.WriteWords(GetParam().writes());
@@ -255,10 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class RunningTrap : public testing::Test {
  protected:
-  RunningTrap() {
-    host.board.ExpectTrapImage(TrapImage(kDefaultImageLength));
-    EXPECT_TRUE(InHostRange(host.Connect()));
-  }
+  RunningTrap() { EXPECT_TRUE(InHostRange(host.Connect())); }
   TrapHost host;
 };
 
@@ -286,10 +273,11 @@ TEST_F(RunningTrap, PowerCycleStopsItAndForgetsTheConnect) {
   EXPECT_EQ(host.ReadWord(sim::kRegJtiptr), sim::kJtiptrNoTrap);
   host.WriteWords(StartTable());
   EXPECT_FALSE(host.board.TrapRunning());
-  EXPECT_EQ(host.board.TrapStartFailures(),
-            (Failures{TrapStartFailure::kCpuNotHalted, TrapStartFailure::kTrapAreaNotCleared,
-                      TrapStartFailure::kImageMismatch, TrapStartFailure::kIptrWrong,
-                      TrapStartFailure::kWptrWrong}));
+  EXPECT_EQ(host.board.TrapStartFailures(), (Failures{TrapStartFailure::kCpuNotHalted,
+                                                      TrapStartFailure::kTrapAreaNotCleared,
+                                                      TrapStartFailure::kNoImageWritten,
+                                                      TrapStartFailure::kIptrWrong,
+                                                      {TrapStartFailure::kWptrWrong}}));
   EXPECT_EQ(host.board.TrapStarts(), 1u);
 }
 

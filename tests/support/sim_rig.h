@@ -1,4 +1,5 @@
-// The host layers on the simulated boards, started as the program starts them.
+// The host layers on the simulated boards, started as the program starts them, with the host's
+// clock on the board's time.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "program/program_state.h"
 #include "program/shell.h"
 #include "sim/simulated_pc.h"
+#include "tests/support/built_trap.h"
 #include "tests/support/fake_ui.h"
 
 namespace testing_support {
@@ -17,8 +19,8 @@ struct SimRig {
   explicit SimRig(const sim::BoardConfig& config = {}) : pc(config), state(pc.Drivers(), ticks) {
     program::StartUp(state, ui);
   }
-  // The simulation's stand-in trap image, which the board then expects.
-  files::TrapImageSource StandInTrapImage() { return pc.StandInTrapImage(); }
+  // The project's trap handler, which the board's CPU runs once connect has loaded it.
+  files::TrapImageSource TrapImage() { return BuiltTrapImage(); }
   sim::Board& board() { return boards.lpt1; }
   int BlockReads() const {
     int n = 0;
@@ -56,7 +58,7 @@ struct SimRig {
 
   sim::SimulatedPc pc;
   sim::SimBoards& boards = pc.boards;
-  FakeTicks ticks;
+  jtag::TickSource& ticks = pc.Ticks();
   FakeUi ui;
   program::ProgramState state;
 };

@@ -94,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EraseCase{"amd16-bottom-2m", kWindow2M}, EraseCase{"amd16-top-1m", kWindow1M},
                     EraseCase{"amd16-bottom-1m", kWindow1M}, EraseCase{"amd8-2m", kWindow2M},
                     EraseCase{"amd8-2m", kWindow1M}, EraseCase{"intel16-2m", kWindow2M},
-                    EraseCase{"intel16-2m", kWindow1M}, EraseCase{"nocfi-1m", kWindow1M}),
+                    EraseCase{"intel16-2m", kWindow1M}, EraseCase{"nocfi-1m", kWindow1M},
+                    EraseCase{"amd8only-1m", kWindow1M}, EraseCase{"intel16-bottom-2m", kWindow2M},
+                    EraseCase{"intel16-bottom-2m", kWindow1M}),
     [](const testing::TestParamInfo<EraseCase>& info) {
       std::string name = CaseName(info.param.model);
       return name + (info.param.base == kWindow1M ? "_1M" : "_2M");

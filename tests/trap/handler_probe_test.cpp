@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/trap/chip_variants.h"
 #include "tests/trap/handler_target.h"
 
 namespace {
@@ -76,8 +78,44 @@ INSTANTIATE_TEST_SUITE_P(
                     // Byte mode: the device ID's low byte only, at byte offset 2.
                     FindingsCase{"amd8-2m", 2, 1, 1, 0x20, 0xC4},
                     FindingsCase{"intel16-2m", 3, 1, 2, 0x0089, 0x88C2},
-                    FindingsCase{"nocfi-1m", 2, 0, 2, 0x0001, 0x225B}),
+                    FindingsCase{"nocfi-1m", 2, 0, 2, 0x0001, 0x225B},
+                    // x8 only: query and IDs byte n at byte n.
+                    FindingsCase{"amd8only-1m", 2, 1, 1, 0x01, 0x38},
+                    FindingsCase{"intel16-bottom-2m", 3, 1, 2, 0x0089, 0x88C3}),
     [](const testing::TestParamInfo<FindingsCase>& info) { return CaseName(info.param.model); });
+
+// What the array holds where the probe reads it must not change the findings: a x16 chip
+// whose array there starts with its maker's ID is still a x16 chip.
+struct ArrayCase {
+  const char* name;
+  const char* model;
+  std::vector<std::uint8_t> bytes;  // at 0x7FF00000
+  std::uint32_t bus_width;
+};
+
+class TrapHandlerFindingsOverData : public testing::TestWithParam<ArrayCase> {};
+
+TEST_P(TrapHandlerFindingsOverData, AreTheChipsWhateverTheArrayHolds) {
+  const ArrayCase& c = GetParam();
+  Target target(c.model);
+  std::copy(c.bytes.begin(), c.bytes.end(),
+            target.Chip().Array().begin() + (kWindow1M - target.B().ChipBase()));
+  ASSERT_EQ(target.Identify(), Done(tl::CmdIdentify));
+  EXPECT_EQ(target.Table(tl::TableBusWidth), c.bus_width);
+  EXPECT_EQ(target.Table(tl::TableChipSize), target.Chip().Size());
+  const std::vector<std::uint8_t> data = {0x12, 0x34, 0x56};
+  ASSERT_EQ(target.Program(0x7FF40001, data, kWindow1M), Done(tl::CmdProgram));
+  EXPECT_EQ(target.FlashByte(0x7FF40003), 0x56);
+  EXPECT_EQ(target.Chip().WrongWidthWrites(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, TrapHandlerFindingsOverData,
+    testing::Values(ArrayCase{"X16MakerWord", "amd16-top-2m", {0x01, 0x00}, 2},
+                    ArrayCase{"X16MakerWordSt", "amd8-2m", {0x20, 0x00}, 1},
+                    ArrayCase{"X16Zeros", "amd16-bottom-1m", {0, 0, 0, 0}, 2},
+                    ArrayCase{"X8OnlyMakerByte", "amd8only-1m", {0x01, 0x38}, 1}),
+    [](const testing::TestParamInfo<ArrayCase>& info) { return std::string(info.param.name); });
 
 TEST(TrapHandlerFindingsNone, NoFlashAnsweringIsNoFlashWithTheIdsRead) {
   Target target;
@@ -90,6 +128,56 @@ TEST(TrapHandlerFindingsNone, NoFlashAnsweringIsNoFlashWithTheIdsRead) {
   // Then no command touches the flash.
   EXPECT_EQ(target.Erase(kWindow1M), Failed(tl::CmdErase, tl::CauseNoFlash));
 }
+
+// An AMD part without CFI that the table does not name, its array's first byte with bit 7
+// clear where the probe reads it: no flash, with its IDs, at once; not a wait as for a busy
+// Intel chip, which answers every read with the same status.
+TEST(TrapHandlerFindingsNone, AnUnnamedChipIsNoFlashWithItsIds) {
+  Target target(std::make_unique<UnnamedDevice>(
+      sim::FlashChip::Make("nocfi-1m", sim::FlashTimingPreset::kFast)));
+  std::fill(target.Chip().Array().begin(), target.Chip().Array().end(), kPattern);
+  EXPECT_EQ(target.Identify(), Failed(tl::CmdIdentify, tl::CauseNoFlash));
+  EXPECT_EQ(target.Table(tl::TableFindings), tl::FindingsNoFlash);
+  EXPECT_EQ(target.Table(tl::TableMaker), 0x0001u);
+  EXPECT_EQ(target.Table(tl::TableDevice), UnnamedDevice::kDevice);
+  EXPECT_TRUE(target.Chip().InReadArray());
+}
+
+// A chip left in unlock bypass (555 <- AA, 2AA <- 55, 555 <- 20, in the bus's cycles), where
+// it ignores F0, the query and the unlock cycles: the probe still finds it, and it programs.
+struct BypassCase {
+  const char* model;
+  unsigned bytes;  // of each cycle
+  std::uint32_t first_unlock;
+  std::uint32_t second_unlock;
+};
+
+class TrapHandlerLeftInBypass : public testing::TestWithParam<BypassCase> {};
+
+TEST_P(TrapHandlerLeftInBypass, IsFoundAndTakesItsWords) {
+  const BypassCase& c = GetParam();
+  Target target(c.model);
+  for (const auto& [offset, data] : std::vector<std::pair<std::uint32_t, std::uint16_t>>{
+           {c.first_unlock, 0xAA}, {c.second_unlock, 0x55}, {c.first_unlock, 0x20}}) {
+    target.Chip().Write(offset, c.bytes, data, target.B().NowNs());
+  }
+  ASSERT_EQ(target.Identify(), Done(tl::CmdIdentify));
+  EXPECT_EQ(target.Table(tl::TableCfi), 1u);
+  EXPECT_EQ(target.Table(tl::TableBusWidth), c.bytes);
+  const std::vector<std::uint8_t> data = {0x12, 0x34, 0x56};
+  ASSERT_EQ(target.Program(0x7FF40000, data, kWindow1M), Done(tl::CmdProgram));
+  EXPECT_EQ(target.FlashByte(0x7FF40002), 0x56);
+  EXPECT_TRUE(target.Chip().InReadArray());
+  EXPECT_EQ(target.Chip().WrongWidthWrites(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, TrapHandlerLeftInBypass,
+                         testing::Values(BypassCase{"amd16-top-2m", 2, 0xAAA, 0x554},
+                                         BypassCase{"amd8-2m", 1, 0xAAA, 0x555},
+                                         BypassCase{"amd8only-1m", 1, 0x555, 0x2AA}),
+                         [](const testing::TestParamInfo<BypassCase>& info) {
+                           return CaseName(info.param.model);
+                         });
 
 // ---- A chip still busy from an interrupted erase ---------------------------------------------
 

@@ -51,8 +51,8 @@ TEST_P(TrapHandlerWrite, WritesTheBytesAndKeepsTheirNeighbours) {
 
 std::vector<WriteCase> WriteCases() {
   std::vector<WriteCase> cases;
-  for (const char* model :
-       {"amd16-top-2m", "amd16-bottom-1m", "amd8-2m", "intel16-2m", "nocfi-1m"}) {
+  for (const char* model : {"amd16-top-2m", "amd16-bottom-1m", "amd8-2m", "intel16-2m", "nocfi-1m",
+                            "amd8only-1m", "intel16-bottom-2m"}) {
     for (const std::uint32_t length : {1u, 3u, 4u, 4095u, 4096u}) {
       cases.push_back({model, 0x7FF12340, length});           // aligned
       cases.push_back({model, 0x7FF12341, length});           // odd start
@@ -92,7 +92,8 @@ TEST_P(TrapHandlerStuckCell, FailsWithTheWordsAddress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, TrapHandlerStuckCell,
-                         testing::Values("amd16-top-2m", "amd8-2m", "intel16-2m", "nocfi-1m"),
+                         testing::Values("amd16-top-2m", "amd8-2m", "intel16-2m", "nocfi-1m",
+                                         "amd8only-1m", "intel16-bottom-2m"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return CaseName(info.param);
                          });
@@ -158,15 +159,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Intel/Sharp locks ----------------------------------------------------------------------
 
-// Every block is locked at power-up: program and erase unlock the blocks they work on.
+// Every block is locked at power-up: program and erase unlock the blocks they work on, the
+// parameter blocks at either end too.
 TEST(TrapHandlerIntelLocks, UnlocksBlocksLockedAtPowerUp) {
-  Target target("intel16-2m");
-  target.Chip().PowerOn();
-  const std::vector<std::uint8_t> data = {1, 2, 3, 4, 5, 6};
-  ASSERT_EQ(target.Program(0x7FFF0000, data, kWindow1M), Done(tl::CmdProgram));
-  EXPECT_EQ(target.FlashByte(0x7FFF0005), 6);
-  ASSERT_EQ(target.Erase(kWindow1M), Done(tl::CmdErase));
-  EXPECT_EQ(target.FlashByte(0x7FFF0005), kErased);
+  struct Case {
+    const char* model;
+    std::uint32_t dest;  // in a parameter block
+    std::uint32_t base;
+  };
+  for (const Case& c : {Case{"intel16-2m", 0x7FFF0000, kWindow1M},
+                        Case{"intel16-bottom-2m", 0x7FE02000, kWindow2M}}) {
+    SCOPED_TRACE(c.model);
+    Target target(c.model);
+    target.Chip().PowerOn();
+    const std::vector<std::uint8_t> data = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(target.Program(c.dest, data, c.base), Done(tl::CmdProgram));
+    EXPECT_EQ(target.FlashByte(c.dest + 5), 6);
+    ASSERT_EQ(target.Erase(c.base), Done(tl::CmdErase));
+    EXPECT_EQ(target.FlashByte(c.dest + 5), kErased);
+  }
 }
 
 // A block locked down (60/2F) stays locked until power-off: the failure names the block.

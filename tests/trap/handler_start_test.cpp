@@ -121,7 +121,8 @@ TEST_P(TrapHandlerCode, NoCommandWritesTheCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, TrapHandlerCode,
-                         testing::Values("amd16-top-2m", "amd8-2m", "intel16-2m", "nocfi-1m"),
+                         testing::Values("amd16-top-2m", "amd8-2m", "intel16-2m", "nocfi-1m",
+                                         "amd8only-1m", "intel16-bottom-2m"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return CaseName(info.param);
                          });

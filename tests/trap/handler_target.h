@@ -173,6 +173,8 @@ class Target {
       : board_(sim::FlashChip::Make(model, preset)) {
     Load();
   }
+  // A board over a chip the test made (a model, or a variant wrapped around one).
+  explicit Target(std::unique_ptr<sim::FlashChip> chip) : board_(std::move(chip)) { Load(); }
   // A board whose flash does not answer at all.
   Target() : board_(nullptr) { Load(); }
 

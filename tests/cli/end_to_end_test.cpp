@@ -229,10 +229,10 @@ TEST_F(EndToEnd, TheSimulationDoesTheWholeJobOutOfTheBox) {
   const Lines lines = SplitLines(run.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Init OK :)"), lines.end());
   EXPECT_EQ(lines.end()[-2], "Verify OK");
-  // One line per command, each saying what it did.
+  // One line per command, each saying what it did, and connect's report of the chip.
   const Lines said = SplitLines(run.err);
-  ASSERT_EQ(said.size(), 5u) << run.err;
-  const char* commands[] = {"connect", "erase", "blank-check", "write", "verify"};
+  ASSERT_EQ(said.size(), 6u) << run.err;
+  const char* commands[] = {"connect", "connect", "erase", "blank-check", "write", "verify"};
   for (std::size_t i = 0; i < said.size(); ++i)
     EXPECT_EQ(said[i].rfind(std::string("zelvok-jtag-cli: ") + commands[i] + ": ", 0), 0u)
         << said[i];

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/handler_table.h"
 #include "board/trap_interface.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
@@ -224,21 +225,25 @@ TEST_F(RunCommandsTest, TheWholeJobOnOneLineExits0AndLeavesTheImageInTheFlash) {
   EXPECT_TRUE(has("ADR Flasha Yaz [7FE00000] LEN[000493E0] : Bekleyiniz!..."));
   // Six commands, and the write's read-back.
   EXPECT_EQ(std::count(lines.begin(), lines.end(), kSeparator), 7);
-  // One line in English per command, on stderr.
+  // One line in English per command, on stderr, and connect's report of the chip.
   const Lines said = ErrLines();
-  ASSERT_EQ(said.size(), 6u) << err.Text();
+  ASSERT_EQ(said.size(), 7u) << err.Text();
   EXPECT_EQ(said[0], "zelvok-jtag-cli: connect: trap handler started (" +
                          std::string(testing_support::kBuiltTrapPath) + ", " +
                          std::to_string(trap_layout::kImageSize) +
                          " bytes): Zelvok Jtag's own handler, version 1, runs");
-  EXPECT_EQ(said[1], "zelvok-jtag-cli: erase: flash window 7FE00000..7FFFFFFF erased");
-  EXPECT_EQ(said[2], "zelvok-jtag-cli: blank-check: all 0xFF (7FE00000..7FFFFFFF)");
-  EXPECT_TRUE(cli_testing::IsResult(said[3], "write", "300000 bytes written and verified in"))
-      << said[3];
-  EXPECT_EQ(said[4], "zelvok-jtag-cli: verify: 300000 bytes match " + file + ", SHA-256 " +
+  EXPECT_EQ(said[1],
+            "zelvok-jtag-cli: connect: flash: CFI command set 0002 (AMD/JEDEC), x16, 2 MB, 35 "
+            "erase blocks, maker 01 device 22C4");
+  EXPECT_EQ(said[2],
+            "zelvok-jtag-cli: erase: flash window 7FE00000..7FFFFFFF erased (35 erase blocks)");
+  EXPECT_EQ(said[3], "zelvok-jtag-cli: blank-check: all 0xFF (7FE00000..7FFFFFFF)");
+  EXPECT_TRUE(cli_testing::IsResult(said[4], "write", "300000 bytes written and verified in"))
+      << said[4];
+  EXPECT_EQ(said[5], "zelvok-jtag-cli: verify: 300000 bytes match " + file + ", SHA-256 " +
                          flash::Sha256Hex(image.data(), image.size()));
-  EXPECT_TRUE(cli_testing::IsResult(said[5], "read", "2097152 bytes read into " + Path("back.bin")))
-      << said[5];
+  EXPECT_TRUE(cli_testing::IsResult(said[6], "read", "2097152 bytes read into " + Path("back.bin")))
+      << said[6];
   const auto back = ReadFile(Path("back.bin"));
   ASSERT_TRUE(back);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), back->begin()));
@@ -329,16 +334,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "erase: Trap_Wptr 00000000 is no workspace a connect sets: the trap handler "
                   "is not running: put connect before erase on the same command line (once per "
                   "power cycle of the board)"},
+        // A handler that hangs at its first command, waited for by status reads as any trap
+        // handler is on the exact link (ours, on the default link, by its progress).
         FaultCase{"EraseNeverDone",
                   [](sim::Board& b) { b.SetFreezeOnCommand(true); },
-                  {"connect", "erase"},
+                  {"--exact", "connect", "erase"},
                   "Yok ",
                   "erase: the trap handler did not confirm the erase of 7FF00000 within 1000 "
                   "status reads (last status 00000400): a slow chip needs a higher --poll-limit "
                   "than 1000, e.g. --poll-limit 10000; then connect and erase again"},
         FaultCase{"WriteNeverDone",
                   [](sim::Board& b) { b.SetFreezeOnCommand(true); },
-                  {"--no-verify", "connect", "write", "IMG"},
+                  {"--exact", "connect", "write", "IMG"},
                   "Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100",
                   "write: the trap handler did not confirm the piece at 7FF00000 within 1000 "
                   "status reads (last status 00000100): the flash holds part of the image; a "
@@ -420,10 +427,17 @@ TEST_F(RunCommandsTest, AWriteIsReadBackAndOnlyAMatchExits0) {
   EXPECT_EQ(tail, (Lines{"Flash Yazildi  ", kSeparator, "Init JTAG", "CPU OK",
                          "Verify [7FF00000]:LEN[00002710]", "Verify OK", kSeparator}));
   const Lines said = ErrLinesFrom("write");
-  ASSERT_EQ(said.size(), 2u) << err.Text();
+  ASSERT_EQ(said.size(), 1u) << err.Text();
   EXPECT_TRUE(cli_testing::IsResult(said[0], "write", "10000 bytes written and verified in"))
       << said[0];
-  EXPECT_EQ(said[1], LooksLike2Mb("write"));
+  // The chip's size came with connect's report: no look below the window to warn of it again.
+  const Lines all = ErrLines();
+  EXPECT_NE(std::find(all.begin(), all.end(),
+                      "zelvok-jtag-cli: connect: warning: the flash chip is 2 MB, larger than the "
+                      "1 MB window of --size: erase, write and read cover 7FF00000..7FFFFFFF "
+                      "only; use --size 2M for all of it"),
+            all.end())
+      << err.Text();
 }
 
 TEST_F(RunCommandsTest, NoVerifyLeavesTheReadBackOutAndTrustsThePieces) {
@@ -639,9 +653,10 @@ TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsT
   // Asked while the second piece was awaited: it stops there, between two status reads.
   EXPECT_EQ(ErrLinesFrom("write"),
             Lines{"zelvok-jtag-cli: write: stopped by " + cli::SignalName(SIGTERM) +
-                  " while the trap handler "
-                  "programmed the piece at 7FF01000: the flash holds part of the "
-                  "image: erase and write again"});
+                  " while the trap handler programmed the piece at 7FF01000: the handler goes "
+                  "on by itself and may still be programming it; a command run while it is "
+                  "still at work says so and changes nothing; once it is done, the flash holds "
+                  "part of the image: erase and write again"});
   EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);
 
   stop.signal = nullptr;
@@ -672,9 +687,14 @@ TEST_F(RunCommandsTest, AWriteStoppedBetweenPiecesNamesTheLastByteWritten) {
 // A stop that comes as connect logs its last line: connect has done its work, and the erase
 // after it must not start (it would send its command before its own first look).
 TEST_F(RunCommandsTest, AStopBetweenTwoCommandsLetsTheNextOneNotStart) {
-  stop.signal = [this] { return out.Text().find("Init OK :)") != std::string::npos ? SIGINT : 0; };
+  stop.signal = [this] {
+    return out.Text().find("Init OK :)\n" + std::string(kSeparator)) != std::string::npos ? SIGINT
+                                                                                         : 0;
+  };
   EXPECT_EQ(Run({"--simulate", "connect", "erase", "blank-check"}), 128 + SIGINT);
-  EXPECT_TRUE(boards.lpt1.TrapCommands().empty());
+  // Connect's own identify command, and nothing after it.
+  ASSERT_EQ(boards.lpt1.TrapCommands().size(), 1u);
+  EXPECT_EQ(boards.lpt1.TrapCommands().front().command, board::TrapCmdIdentify);
   EXPECT_EQ(ErrLinesFrom("erase"),
             Lines{"zelvok-jtag-cli: erase: stopped by " + cli::SignalName(SIGINT) +
                   " before it started; it and the commands after it did not run"});
@@ -696,14 +716,20 @@ TEST_F(RunCommandsTest, DetectNamesTheCpuLetsItGoAndExits0) {
   EXPECT_FALSE(boards.lpt1.CpuHalted());
 }
 
-// The data sheets' typical erase takes seconds a block: far more than the default reads.
+// The data sheets' typical erase takes seconds a block: far more than the default reads of the
+// exact link, which waits for any handler so. The default link waits for ours while it counts.
 TEST_F(RunCommandsTest, APollLimitGivesASlowChipTheReadsItNeeds) {
-  EXPECT_EQ(Run({"--simulate", "--sim-timing", "typical", "connect", "erase"}), cli::kExitFailed);
+  EXPECT_EQ(Run({"--simulate", "--exact", "--sim-timing", "typical", "connect", "erase"}),
+            cli::kExitFailed);
   EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Yok ");
   out.Clear();
-  EXPECT_EQ(
-      Run({"--simulate", "--sim-timing", "typical", "--poll-limit", "1000000", "connect", "erase"}),
-      cli::kExitDone)
+  EXPECT_EQ(Run({"--simulate", "--exact", "--sim-timing", "typical", "--poll-limit", "1000000",
+                 "connect", "erase"}),
+            cli::kExitDone)
+      << err.Text();
+  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Silme Tamam   !!!");
+  out.Clear();
+  EXPECT_EQ(Run({"--simulate", "--sim-timing", "typical", "connect", "erase"}), cli::kExitDone)
       << err.Text();
   EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Silme Tamam   !!!");
 }
@@ -788,6 +814,7 @@ TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {
 
 // A 2 MB window on a 1 MB chip: the handler refuses the erase, with bit 0 clear and its cause
 // (7, the chip smaller than the window), and nothing is written.
+// On the exact link, which never reads the handler's findings, the handler refuses it itself.
 TEST(RunCommandsSmallerChip, TheHandlerRefusesTheEraseOfTheLargerWindow) {
   testing_support::ScratchDir dir("zelvok-cli-smaller");
   ASSERT_TRUE(dir.ok());
@@ -799,7 +826,8 @@ TEST(RunCommandsSmallerChip, TheHandlerRefusesTheEraseOfTheLargerWindow) {
   std::ofstream(image, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
   const cli::ParsedLine line =
-      cli::ParseCommandLine({"--simulate", "--size", "2M", "connect", "erase", "write", image});
+      cli::ParseCommandLine({"--simulate", "--exact", "--size", "2M", "connect", "erase", "write",
+                             image});
   cli_testing::CapturedStream out, err;
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
   jtag::TickSource& ticks = pc.Ticks();

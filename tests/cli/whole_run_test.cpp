@@ -471,10 +471,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A hung trap and a generous poll limit: one stop still ends the wait at the next status read.
+// The exact link's wait, for any handler (ours on the default link: our_handler_run_test.cpp).
 TEST_F(RunCommandsTest, AStopDuringTheErasesWaitEndsItAndSaysTheEraseMayStillRun) {
   boards.lpt1.SetFreezeOnCommand(true);
   stop.signal = [this] { return out.Text().find("ADRyi Sil[") != std::string::npos ? SIGTERM : 0; };
-  EXPECT_EQ(Run({"--simulate", "--poll-limit", "1000000", "connect", "erase", "blank-check"}),
+  EXPECT_EQ(Run({"--simulate", "--exact", "--poll-limit", "1000000", "connect", "erase",
+                 "blank-check"}),
             128 + SIGTERM);
   EXPECT_EQ(ErrLinesFrom("erase"),
             Lines{"zelvok-jtag-cli: erase: stopped by SIGTERM while the trap handler "

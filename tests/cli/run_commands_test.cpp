@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "than 1000, e.g. --poll-limit 10000; then connect and erase again"},
         FaultCase{"WriteNeverDone",
                   [](sim::Board& b) { b.SetFreezeOnCommand(true); },
-                  {"--exact", "connect", "write", "IMG"},
+                  {"--exact", "--no-verify", "connect", "write", "IMG"},
                   "Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100",
                   "write: the trap handler did not confirm the piece at 7FF00000 within 1000 "
                   "status reads (last status 00000100): the flash holds part of the image; a "
@@ -716,10 +716,12 @@ TEST_F(RunCommandsTest, DetectNamesTheCpuLetsItGoAndExits0) {
   EXPECT_FALSE(boards.lpt1.CpuHalted());
 }
 
-// The data sheets' typical erase takes seconds a block: far more than the default reads of the
-// exact link, which waits for any handler so. The default link waits for ours while it counts.
+// The data sheets' typical erase takes seconds a block: far more than a hundred status reads of
+// the exact link, which waits for any handler so. The default link waits for ours while it
+// counts its blocks.
 TEST_F(RunCommandsTest, APollLimitGivesASlowChipTheReadsItNeeds) {
-  EXPECT_EQ(Run({"--simulate", "--exact", "--sim-timing", "typical", "connect", "erase"}),
+  EXPECT_EQ(Run({"--simulate", "--exact", "--poll-limit", "100", "--sim-timing", "typical",
+                 "connect", "erase"}),
             cli::kExitFailed);
   EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Yok ");
   out.Clear();
@@ -869,23 +871,28 @@ TEST_P(RunCommandsUnsure, NamesThePieceOrTheEraseAndTheWordRead) {
   EXPECT_EQ(ErrLines(), Lines{std::string("zelvok-jtag-cli: ") + c.reason});
 }
 
-// A run's link bytes before the command word: the CPU check (5), the look for our own
-// handler's identity, which this trap handler has not (5), and Trap_Wptr, read twice to believe
-// it (5 each), then for the write the look at the flash (5) and the piece's 17 block writes
-// (4181); then the idle word and the parameters (9 each).
+// A run's link bytes before the command word, five for each word read and nine for each word
+// written: the CPU check (5); the look at our handler, its identity read once and then twice to
+// believe it, its version and state twice each, its heartbeat twice (45); Trap_Wptr, read twice
+// to believe it (2 * 5); the handler's findings, each of 23 words read twice (230); then for the
+// write the look at the flash (5) and the piece's 17 block writes (4181); then the idle word and
+// the parameters (9 each).
+constexpr std::uint64_t kLookBytes = 45;
+constexpr std::uint64_t kFindingsBytes = 230;
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, RunCommandsUnsure,
     ::testing::Values(
         UnsureCase{"Erase",
                    {"erase"},
-                   5 + 5 + 2 * 5 + 2 * 9,
+                   5 + kLookBytes + 2 * 5 + kFindingsBytes + 2 * 9,
                    "erase: the erase command for 7FF00000 was not acknowledged, and its status "
                    "word reads 00000402, neither the command nor the idle word written before "
                    "it: whether the trap handler took it is not known; power-cycle the board, "
                    "then connect and erase again"},
         UnsureCase{"Write",
                    {"write", "IMG"},
-                   5 + 5 + 2 * 5 + 5 + 4181 + 5 * 9,
+                   5 + kLookBytes + 2 * 5 + kFindingsBytes + 5 + 4181 + 5 * 9,
                    "write: the program command for the piece at 7FF00000 was not acknowledged, "
                    "and its status word reads 00000102, neither the command nor the idle word "
                    "written before it: whether the trap handler took it is not known; the flash "

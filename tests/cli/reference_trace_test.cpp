@@ -234,13 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
     Checked, FrontEndTrace,
     ::testing::Values(
         // The write after the erase: no look, the all-0xFF piece left out, the read-back.
-        BothCase{{"ProvedWrite", [](sim::Board&) {}, {2072082ULL, 0xE2A75E641D815BD0ULL}},
+        BothCase{{"ProvedWrite", [](sim::Board&) {}, {2223000ULL, 0xBF8F55F72C4002B2ULL}},
                  {"connect", "erase", "write", "IMG"},
                  cli::kExitDone,
                  {{Kind::kConnect, true}, {Kind::kErase, true}, {Kind::kWrite, true}}},
         // The look finds the factory pattern: nothing is programmed.
         BothCase{
-            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {232608ULL, 0x5E54A5292F371242ULL}},
+            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {480568ULL, 0xEEA67B67C8010A5AULL}},
             {"connect", "write", "IMG"},
             cli::kExitFailed,
             {{Kind::kConnect, true}, {Kind::kWrite, false}}},

@@ -689,7 +689,7 @@ TEST_F(RunCommandsTest, AWriteStoppedBetweenPiecesNamesTheLastByteWritten) {
 TEST_F(RunCommandsTest, AStopBetweenTwoCommandsLetsTheNextOneNotStart) {
   stop.signal = [this] {
     return out.Text().find("Init OK :)\n" + std::string(kSeparator)) != std::string::npos ? SIGINT
-                                                                                         : 0;
+                                                                                          : 0;
   };
   EXPECT_EQ(Run({"--simulate", "connect", "erase", "blank-check"}), 128 + SIGINT);
   // Connect's own identify command, and nothing after it.
@@ -827,9 +827,8 @@ TEST(RunCommandsSmallerChip, TheHandlerRefusesTheEraseOfTheLargerWindow) {
   const Bytes bytes = Image(0x200000);
   std::ofstream(image, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-  const cli::ParsedLine line =
-      cli::ParseCommandLine({"--simulate", "--exact", "--size", "2M", "connect", "erase", "write",
-                             image});
+  const cli::ParsedLine line = cli::ParseCommandLine(
+      {"--simulate", "--exact", "--size", "2M", "connect", "erase", "write", image});
   cli_testing::CapturedStream out, err;
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
   jtag::TickSource& ticks = pc.Ticks();
@@ -874,11 +873,12 @@ TEST_P(RunCommandsUnsure, NamesThePieceOrTheEraseAndTheWordRead) {
 // A run's link bytes before the command word, five for each word read and nine for each word
 // written: the CPU check (5); the look at our handler, its identity read once and then twice to
 // believe it, its version and state twice each, its heartbeat twice (45); Trap_Wptr, read twice
-// to believe it (2 * 5); the handler's findings, each of 23 words read twice (230); then for the
+// to believe it (2 * 5); the handler's findings, their state word and their whole span, each
+// read twice (20); then for the
 // write the look at the flash (5) and the piece's 17 block writes (4181); then the idle word and
 // the parameters (9 each).
 constexpr std::uint64_t kLookBytes = 45;
-constexpr std::uint64_t kFindingsBytes = 230;
+constexpr std::uint64_t kFindingsBytes = 20;
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, RunCommandsUnsure,

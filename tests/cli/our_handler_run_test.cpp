@@ -12,6 +12,7 @@
 #include "board/handler_table.h"
 #include "cli/stop_signals.h"
 #include "tests/cli/run_rig.h"
+#include "tests/support/built_trap.h"
 
 namespace {
 
@@ -133,24 +134,16 @@ TEST_F(RunCommandsTest, AnEraseOfOurHandlerDrawsItsBlocksAndEndsDone) {
 
 struct FaultCase {
   const char* name;
-  bool block;             // a block that will not erase, else a cell that will not program
-  std::uint32_t address;  // the fault's flash address
-  std::vector<std::string> commands;
-  std::string reason;  // the last line on stderr
+  std::vector<std::string> commands;  // after --simulate --size 2M
+  std::string reason;                 // the last line on stderr
 };
 
 class OurHandlerFaults : public RunCommandsTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(OurHandlerFaults, NameTheHandlersCauseAndAddress) {
   const FaultCase& c = GetParam();
-  ASSERT_TRUE(boards.lpt1.UseFlashChip("amd16-top-2m", sim::FlashTimingPreset::kFast));
-  if (c.block) {
-    boards.lpt1.SetStuckFlashBlock(c.address);
-  } else {
-    boards.lpt1.SetStuckFlashCell(c.address);
-  }
   File("img.bin", cli_testing::Image(0x20000));
-  std::vector<std::string> args = {"--simulate", "--size", "2M", "connect"};
+  std::vector<std::string> args = {"--simulate", "--size", "2M"};
   for (const std::string& word : c.commands) args.push_back(word == "IMG" ? Path("img.bin") : word);
   EXPECT_EQ(Run(args), cli::kExitFailed);
   EXPECT_EQ(ErrLines().back(), kPrefix + c.reason);
@@ -160,20 +153,26 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, OurHandlerFaults,
     ::testing::Values(
         FaultCase{"ABlockThatWillNotErase",
-                  true,
-                  0x7FE30000,
-                  {"erase"},
+                  {"--sim-stuck-block", "0x7FE30000", "connect", "erase"},
                   "erase: the block at 7FE30000 did not erase within the chip's own time: "
                   "power-cycle the board, then connect and erase again; a block that fails "
                   "again is worn or protected"},
         FaultCase{"ACellThatWillNotProgram",
-                  false,
-                  0x7FE12340,
-                  {"erase", "write", "IMG"},
+                  {"--sim-stuck-cell", "0x7FE12340", "connect", "erase", "write", "IMG"},
                   "write: the flash at 7FE12340 did not take the word: a bit there stayed 0 (not "
                   "erased) or the cell is worn; the flash holds part of the image; erase and "
                   "write again, and if it fails at the same address the chip is faulty there"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// -q keeps the result line back: -v still says whether our handler runs.
+TEST_F(RunCommandsTest, QuietAndVerboseStillSayWhetherOurHandlerRuns) {
+  EXPECT_EQ(Run({"--simulate", "-q", "-v", "connect"}), cli::kExitDone) << err.Text();
+  const Lines said = ErrLines();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back(), "zelvok-jtag-cli: connect: trap image " +
+                             std::string(testing_support::kBuiltTrapPath) +
+                             ": Zelvok Jtag's own handler, version 1, runs");
+}
 
 // A run stopped during the erase leaves the handler erasing: the next run finds it busy and
 // changes nothing, and once it is done the run after goes on.

@@ -30,6 +30,7 @@ HandlerWaitResult WaitOurHandler(debuglink::DebugLink& link, jtag::TickSource& t
   HandlerWaitResult result;
   bool progress_known = false;
   std::uint32_t moved_at = ticks.NowMs();
+  std::uint32_t progress_read_at = moved_at;
   for (;;) {
     if (stop && stop()) {
       result.end = HandlerEnd::kStopped;
@@ -56,12 +57,15 @@ HandlerWaitResult WaitOurHandler(debuglink::DebugLink& link, jtag::TickSource& t
     // byte, and its last bytes can land over the busy word of a handler that took the command
     // as soon as its low bytes made it. The progress word tells all the same. Its first reading
     // may still be the last command's count: only a change is this one's.
-    std::uint32_t progress = 0;
-    if (!debuglink::ReadWordAgainOnFailure(link, wptr + TrapMailbox::Progress, progress)) {
-      result.end = HandlerEnd::kLinkDropped;
-      return result;
+    std::uint32_t now = ticks.NowMs();
+    std::uint32_t progress = result.progress;
+    if (!progress_known || now - progress_read_at >= bounds.progress_ms) {
+      if (!debuglink::ReadWordAgainOnFailure(link, wptr + TrapMailbox::Progress, progress)) {
+        result.end = HandlerEnd::kLinkDropped;
+        return result;
+      }
+      progress_read_at = now = ticks.NowMs();
     }
-    const std::uint32_t now = ticks.NowMs();
     if (!progress_known) {
       progress_known = true;
       result.progress = progress;

@@ -17,6 +17,9 @@ namespace board {
 struct HandlerWaitBounds {
   std::uint32_t interval_ms = 0;  // asleep between two passes
   std::uint32_t stall_ms = 0;     // the longest the progress word may stand still
+  // The progress word is read at the first pass, then at a pass this long after the last
+  // reading (0: at every pass): a command that ends within it costs no reads of it.
+  std::uint32_t progress_ms = 0;
 };
 
 enum class HandlerEnd : std::uint8_t {
@@ -38,8 +41,9 @@ struct HandlerWaitResult {
 
 // Waits for `command`, given at `wptr`. Each pass reads the command word (a failed read read
 // again; once the link has shown noise, an end believed only on two reads that agree) and, while
-// it ends nothing, the progress word, which goes to `on_progress` each time it changed since the
-// first pass (whose reading may be the last command's); then it sleeps `bounds.interval_ms`. Ends
+// it ends nothing, the progress word as `bounds.progress_ms` says, which goes to `on_progress`
+// each time it changed since the first reading (which may be the last command's); then it
+// sleeps `bounds.interval_ms`. Ends
 // as HandlerEnd says; `stop`, asked before each pass, ends it kStopped.
 HandlerWaitResult WaitOurHandler(
     debuglink::DebugLink& link, jtag::TickSource& ticks, std::uint32_t wptr, std::uint32_t command,

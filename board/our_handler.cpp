@@ -37,9 +37,9 @@ HandlerWaitBounds EraseBounds(const std::optional<program::FlashFindings>& findi
 
 HandlerWaitBounds ProgramBounds(const std::optional<program::FlashFindings>& findings) {
   const std::uint32_t worst_us = findings ? findings->program_timeout_us : 0;
-  if (worst_us == 0) return {kProgramPassMs, kProgramStallDefaultMs};
+  if (worst_us == 0) return {kProgramPassMs, kProgramStallDefaultMs, kProgramProgressMs};
   // The progress word counts bytes: it moves with every word programmed.
-  return {kProgramPassMs, Margin((worst_us + kUsPerMs - 1) / kUsPerMs)};
+  return {kProgramPassMs, Margin((worst_us + kUsPerMs - 1) / kUsPerMs), kProgramProgressMs};
 }
 
 bool LookBeforeCommand(program::ProgramState& state, Outcome& why) {

@@ -19,6 +19,8 @@ namespace board {
 constexpr std::uint32_t kErasePassMs = 50;
 constexpr std::uint32_t kProgramPassMs = 1;
 constexpr std::uint32_t kIdentifyPassMs = 50;
+// A piece takes some tens of milliseconds: its count is only for the stall bound.
+constexpr std::uint32_t kProgramProgressMs = 100;
 // The probe waits for a chip still busy from an interrupted erase, then asks it: as long as a
 // slow chip's whole-block erase, and more.
 constexpr std::uint32_t kIdentifyStallMs = 60000;

@@ -141,6 +141,30 @@ TEST(HandlerWaitBounds, FollowTheChipsOwnTimesWithMargin) {
   EXPECT_EQ(board::ProgramBounds(program::FlashFindings{}).stall_ms, board::kProgramStallDefaultMs);
 }
 
+// A piece's count is read only now and then: a piece that is done soon costs no reads of it
+// beyond the first, and one that hangs is still given up.
+TEST(HandlerWait, ReadsTheCountOnlyAsOftenAsItsBoundAsks) {
+  for (const bool hangs : {false, true}) {
+    SCOPED_TRACE(hangs ? "hangs" : "done in 40 ms");
+    PlayedHandler board;
+    board.Start();
+    board.PutMailbox(TrapMailbox::Command, Busy());
+    board.Attach();
+    const std::uint32_t start = board.ticks.now;
+    board.ticks.on_time = [&](std::uint32_t now) {
+      if (!hangs && now - start >= 40) board.PutMailbox(TrapMailbox::Command, Done());
+    };
+    board.boards.lpt1.ClearRecords();
+    const board::HandlerWaitResult wait = board::WaitOurHandler(
+        board.state.link, board.ticks, handler_testing::kWptr, kCommand, {1, 1000, 100});
+    EXPECT_EQ(wait.end, hangs ? HandlerEnd::kStalled : HandlerEnd::kDone);
+    int count_reads = 0;
+    for (const sim::DecodedCommand& c : board.boards.lpt1.Commands())
+      count_reads += c.address == handler_testing::kWptr + TrapMailbox::Progress;
+    EXPECT_EQ(count_reads, hangs ? 11 : 1);  // at its start, then every 100 ms past 1000 ms
+  }
+}
+
 TEST(HandlerWait, AStopBetweenTwoPassesEndsIt) {
   PlayedHandler board;
   board.Start();

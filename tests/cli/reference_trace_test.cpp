@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
     Checked, FrontEndTrace,
     ::testing::Values(
         // The write after the erase: no look, the all-0xFF piece left out, the read-back.
-        BothCase{{"ProvedWrite", [](sim::Board&) {}, {2223000ULL, 0xBF8F55F72C4002B2ULL}},
+        BothCase{{"ProvedWrite", [](sim::Board&) {}, {2187712ULL, 0x200DAB6991FD8912ULL}},
                  {"connect", "erase", "write", "IMG"},
                  cli::kExitDone,
                  {{Kind::kConnect, true}, {Kind::kErase, true}, {Kind::kWrite, true}}},

@@ -32,7 +32,7 @@ bool MarkTrapIdle(debuglink::DebugLink& link, std::uint32_t wptr) {
 CommandWordReading ReadCommandWord(std::uint32_t word, std::uint32_t command, TrapWords words) {
   if (word == command) return {WordSays::kTaken};
   if (word == kTrapIdleWord) return {WordSays::kNotTaken};
-  if (words == TrapWords::kPart)
+  if (words == TrapWords::kAnyHandler)
     return {word == (command | kTrapDoneBit) ? WordSays::kDone : WordSays::kUnknown};
   if (word == kHandlerIdle) return {WordSays::kNotTaken};
   if (word == HandlerBusyWord(command)) return {WordSays::kTaken};

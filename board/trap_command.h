@@ -21,15 +21,15 @@ constexpr std::uint32_t kTrapIdleWord = kTrapDoneBit;
 // Reads of the command word a look may spend to find two clean ones in a row that agree.
 constexpr int kStatusReadsToAgree = 6;
 
-// Whose words the command word may hold: a trap handler that only sets the done bit of the
-// command (the Part's), or ours, whose every word has a non-zero top byte.
-enum class TrapWords : std::uint8_t { kPart, kOurHandler };
+// Whose words the command word may hold: any trap handler, which only sets the done bit of the
+// command it carried out, or ours, whose every word has a non-zero top byte.
+enum class TrapWords : std::uint8_t { kAnyHandler, kOurHandler };
 
 // What a command word read after `command` was written says of it.
 enum class WordSays : std::uint8_t {
   kNotTaken,  // an idle word: the host's kTrapIdleWord, or our handler's
   kTaken,     // the command itself, or our handler's busy word for it: it is, or will be, run
-  kDone,      // the command with its done bit (the Part's), or our handler's done word for it
+  kDone,      // the command with its done bit (any handler), or our handler's done word for it
   kFailed,    // our handler's failure word for it; `cause` says why
   kUnknown,   // anything else: no proof either way
 };
@@ -38,7 +38,7 @@ struct CommandWordReading {
   HandlerCause cause = HandlerCause::kNone;  // kFailed only
 };
 
-// The rule for a word read from the command word after `command` went out. kPart knows the
+// The rule for a word read from the command word after `command` went out. kAnyHandler knows the
 // command, the command with its done bit and kTrapIdleWord; kOurHandler knows the command and
 // its own words for it, HandlerBusyWord, HandlerDoneWord and a failure word whose low bits
 // name the command, and both idle words.
@@ -70,7 +70,8 @@ enum class TrapIssue {
 // proves that the trap has it. MarkTrapIdle must have come first. `status` is the word the last
 // look agreed on: 0 without a look, or when no two reads agreed; `agreed` says which.
 TrapIssue GiveTrapCommand(debuglink::DebugLink& link, std::uint32_t wptr, std::uint32_t command,
-                          std::uint32_t& status, bool& agreed, TrapWords words = TrapWords::kPart);
+                          std::uint32_t& status, bool& agreed,
+                          TrapWords words = TrapWords::kAnyHandler);
 
 // The failure of a command whose word GiveTrapCommand left kUnsure: `address` is the erase base
 // or the piece's Dest, `status` and `agreed` what the look found.

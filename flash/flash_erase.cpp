@@ -74,8 +74,9 @@ bool TrapErase(program::ProgramState& state, program::UserInterface& ui, std::ui
   const bool ours = state.trap.OurHandler;
   std::uint32_t status = 0;
   bool agreed = false;
-  switch (board::GiveTrapCommand(state.link, wptr, board::TrapCmdErase, status, agreed,
-                                 ours ? board::TrapWords::kOurHandler : board::TrapWords::kPart)) {
+  switch (board::GiveTrapCommand(
+      state.link, wptr, board::TrapCmdErase, status, agreed,
+      ours ? board::TrapWords::kOurHandler : board::TrapWords::kAnyHandler)) {
     case board::TrapIssue::kGiven:
       break;
     case board::TrapIssue::kFailed:

@@ -74,7 +74,7 @@ bool CommandPiece(program::ProgramState& state, program::UserInterface& ui, std:
   std::uint32_t status = 0;
   bool agreed = false;
   const board::TrapWords words =
-      state.trap.OurHandler ? board::TrapWords::kOurHandler : board::TrapWords::kPart;
+      state.trap.OurHandler ? board::TrapWords::kOurHandler : board::TrapWords::kAnyHandler;
   switch (board::GiveTrapCommand(link, wptr, board::TrapCmdProgram, status, agreed, words)) {
     case board::TrapIssue::kGiven:
       ++sent;

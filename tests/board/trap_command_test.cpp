@@ -1,4 +1,4 @@
-// What a word read from the command word says of the command the host wrote there: the Part's
+// What a word read from the command word says of the command the host wrote there: any handler's
 // rule knows only the command and its done bit; our own handler's words each have a top byte of
 // their own, so that none is ever taken for another command or for the host's idle word.
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ TEST_P(CommandWordRule, SaysWhetherTheCommandWasTaken) {
 }
 
 constexpr TrapWords kOurs = TrapWords::kOurHandler;
-constexpr TrapWords kPart = TrapWords::kPart;
+constexpr TrapWords kAnyHandler = TrapWords::kAnyHandler;
 constexpr HandlerCause kNone = HandlerCause::kNone;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,14 +57,16 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"DoneWithAnother", 0xD0000101, 0x400, kOurs, WordSays::kUnknown, kNone},
         WordCase{"FailedAnother", 0xFA030400, 0x100, kOurs, WordSays::kUnknown, kNone},
         // Our handler never sets the done bit alone: that word is no proof from it.
-        WordCase{"ThePartsDoneBit", 0x00000401, 0x400, kOurs, WordSays::kUnknown, kNone},
+        WordCase{"TheDoneBitAlone", 0x00000401, 0x400, kOurs, WordSays::kUnknown, kNone},
         WordCase{"AWrongBit", 0x00000402, 0x400, kOurs, WordSays::kUnknown, kNone},
-        // Any other handler: the Part's rule as it always was.
-        WordCase{"PartIdle", 0x00000001, 0x400, kPart, WordSays::kNotTaken, kNone},
-        WordCase{"PartTaken", 0x00000400, 0x400, kPart, WordSays::kTaken, kNone},
-        WordCase{"PartDone", 0x00000401, 0x400, kPart, WordSays::kDone, kNone},
-        WordCase{"PartKnowsNotOurWords", 0xB5000400, 0x400, kPart, WordSays::kUnknown, kNone},
-        WordCase{"PartKnowsNotOurIdle", 0xD0000001, 0x400, kPart, WordSays::kUnknown, kNone}),
+        // Any other handler: the rule as it always was.
+        WordCase{"AnyHandlersIdle", 0x00000001, 0x400, kAnyHandler, WordSays::kNotTaken, kNone},
+        WordCase{"AnyHandlerTookIt", 0x00000400, 0x400, kAnyHandler, WordSays::kTaken, kNone},
+        WordCase{"AnyHandlerDone", 0x00000401, 0x400, kAnyHandler, WordSays::kDone, kNone},
+        WordCase{"AnyHandlersRuleKnowsNotOurWords", 0xB5000400, 0x400, kAnyHandler,
+                 WordSays::kUnknown, kNone},
+        WordCase{"AnyHandlersRuleKnowsNotOurIdle", 0xD0000001, 0x400, kAnyHandler,
+                 WordSays::kUnknown, kNone}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -377,7 +377,18 @@ for name in archive.namelist():
 PY
 }
 
+# wine32 is an i386 program: on a kernel that runs none (no IA-32 emulation, or a sandbox that
+# refuses them) the 32-bit build cannot be tested here, which the run says instead of failing.
+runs_i386() {
+  /lib/ld-linux.so.2 --version >/dev/null 2>&1
+}
+
 for arch_bits in "$@"; do
+  if [ "$arch_bits" = 32 ] && ! runs_i386; then
+    echo "SKIP  win32: this machine's kernel runs no i386 programs, so wine32 cannot start;" \
+      "the 32-bit build is not tested here"
+    continue
+  fi
   zelvok_windows_setup "$arch_bits"
   zelvok_windows_build windows-tests
   build=$ZELVOK_WINDOWS_BUILD

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "board/our_handler.h"
 #include "board/trap_interface.h"
 #include "files/image_input.h"
 #include "program/board_facts.h"
@@ -204,10 +205,12 @@ Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*arg
   state.tap.IdentifyCpu(idcode, ui);
 
   debuglink::DebugLink& link = state.link;
+  Outcome why;
+  // A halt now would cut off what our handler is doing for an earlier run, half-way.
+  if (!LookBeforeCommand(state, why)) return EndEarly(state, why);
   // A stop that was not acknowledged may still have stopped the CPU: the read-back decides.
   if (link.PokeWord(program::kCpuControlAddress, program::kCpuControlHalt))
     ui.AppendLog(kLogStopCpu);
-  Outcome why;
   if (StopAsked(ui, StopPoint::kQuiet, why)) return EndEarly(state, why);
   std::uint32_t control = 0;
   if (!link.PeekWord(program::kCpuControlAddress, control)) {
@@ -223,6 +226,9 @@ Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*arg
     return EndEarly(state, why);
   }
 
+  // Halted, no handler runs until the new one starts.
+  state.trap.OurHandler = false;
+  state.trap.Findings.reset();
   if (!ClearTrapArea(state, ui, why)) return EndEarly(state, why);
 
   ui.AppendLog(kLogLoadTrap);
@@ -262,6 +268,8 @@ Outcome Connect(ProgramState& state, UserInterface& ui, const CommandArgs& /*arg
     result = Failed(Failure::kJtiptrUnreadable);
   } else if (jtiptr > program::kJtiptrAbove && jtiptr < program::kJtiptrBelow) {
     ui.AppendLog(kLogInitOk);
+    // The memory interface is set: our handler may probe the flash now.
+    if (!IdentifyFlash(state, ui, why)) result = why;
   } else {
     ui.AppendLog(JtiptrOutOfRangeLine(jtiptr));
     result = Failed(Failure::kTrapNotStarted);

@@ -14,10 +14,13 @@ namespace board {
 
 // Button5Click's work: the preamble, a fresh log, the JTAG start, the CPU's name, then the
 // bring-up. kDone only when the trap was seen running ("Init OK :)"); kFailed for every early
-// end and both "Init Fail" lines, with the failure that ended it. The early ends release the
-// target and log no separator. Between two of its memory commands the user may stop it (the
-// window never does): kStopped, without a line of its own; before the restart into the trap
-// handler the target is released as after an early end (kQuiet), from the restart on it is
+// end and both "Init Fail" lines, with the failure that ended it. On the checked link it first
+// looks at the trap handler (LookBeforeCommand: our own handler still busy for an earlier run
+// ends it early, kHandlerBusy, before the CPU is halted), and after "Init OK :)" has our own
+// handler, when it runs, probe the flash (IdentifyFlash: state.trap.Findings; no log line). The
+// early ends release the target and log no separator. Between two of its memory commands the user
+// may stop it (the window never does): kStopped, without a line of its own; before the restart into
+// the trap handler the target is released as after an early end (kQuiet), from the restart on it is
 // not (kCpuRestarting). Takes no arguments.
 program::Outcome Connect(program::ProgramState& state, program::UserInterface& ui,
                          const program::CommandArgs& args = {});

@@ -29,8 +29,22 @@ bool MarkTrapIdle(debuglink::DebugLink& link, std::uint32_t wptr) {
   return link.PokeWordRepeatable(wptr + TrapMailbox::Command, kTrapIdleWord);
 }
 
+CommandWordReading ReadCommandWord(std::uint32_t word, std::uint32_t command, TrapWords words) {
+  if (word == command) return {WordSays::kTaken};
+  if (word == kTrapIdleWord) return {WordSays::kNotTaken};
+  if (words == TrapWords::kAnyHandler)
+    return {word == (command | kTrapDoneBit) ? WordSays::kDone : WordSays::kUnknown};
+  if (word == kHandlerIdle) return {WordSays::kNotTaken};
+  if (word == HandlerBusyWord(command)) return {WordSays::kTaken};
+  if (word == HandlerDoneWord(command)) return {WordSays::kDone};
+  if ((word & kHandlerWordTop) == kHandlerFailedTop && (word & kFailCommandMask) == command)
+    return {WordSays::kFailed,
+            static_cast<HandlerCause>((word >> kFailCauseShift) & kFailCauseMask)};
+  return {};
+}
+
 TrapIssue GiveTrapCommand(debuglink::DebugLink& link, std::uint32_t wptr, std::uint32_t command,
-                          std::uint32_t& status, bool& agreed) {
+                          std::uint32_t& status, bool& agreed, TrapWords words) {
   status = 0;
   agreed = false;
   const std::uint32_t at = wptr + TrapMailbox::Command;
@@ -39,9 +53,10 @@ TrapIssue GiveTrapCommand(debuglink::DebugLink& link, std::uint32_t wptr, std::u
   for (int again = 0;; ++again) {
     agreed = ReadTrapStatusAgreed(link, wptr, status);
     if (!agreed) return TrapIssue::kUnsure;
-    // The trap writes the word only to set the done bit of a command it took.
-    if (status == command || status == (command | kTrapDoneBit)) return TrapIssue::kGiven;
-    if (status != kTrapIdleWord) return TrapIssue::kUnsure;
+    // The trap writes the word only about a command it took.
+    const WordSays says = ReadCommandWord(status, command, words).says;
+    if (says == WordSays::kUnknown) return TrapIssue::kUnsure;
+    if (says != WordSays::kNotTaken) return TrapIssue::kGiven;
     if (again == debuglink::kRewrites) return TrapIssue::kFailed;
     if (link.PokeWordAgain(at, command)) return TrapIssue::kGiven;
   }

@@ -29,6 +29,10 @@ struct TrapMailbox {
   static constexpr std::uint32_t Source = 8;   // program: always TrapWptr + Buffer
   static constexpr std::uint32_t Length = 12;  // program: byte count, 1 to kTrapBufferSize
   static constexpr std::uint32_t Base = 16;    // erase and program: the capacity's flash base
+  // Our own handler's two words: how far its command came (erase: blocks, program: bytes), and
+  // where a failed one failed.
+  static constexpr std::uint32_t Progress = 20;
+  static constexpr std::uint32_t FailAddress = 24;
   static constexpr std::uint32_t Buffer = 28;  // program: the data
 };
 constexpr std::uint32_t kTrapBufferSize = 4096;

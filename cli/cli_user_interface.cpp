@@ -51,11 +51,20 @@ void CliUserInterface::AppendLog(const std::string& line) {
 }
 
 void CliUserInterface::ReportProgress(std::uint64_t done, std::uint64_t total) {
+  Progress(done, total, ProgressUnit::kBytes);
+}
+
+void CliUserInterface::ReportEraseProgress(std::uint32_t done, std::uint32_t total) {
+  Progress(done, total, ProgressUnit::kBlocks);
+}
+
+void CliUserInterface::Progress(std::uint64_t done, std::uint64_t total, ProgressUnit unit) {
   if (!show_progress_) return;
   // A write's read-back counts from 0 again: a line of its own.
-  if (!total_ || *total_ != total || done < done_) {
-    progress_.Start(total);
+  if (!total_ || *total_ != total || done < done_ || unit != unit_) {
+    progress_.Start(total, unit);
     total_ = total;
+    unit_ = unit;
   }
   done_ = done;
   progress_.Update(done, clock_());

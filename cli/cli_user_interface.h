@@ -68,6 +68,8 @@ class CliUserInterface final : public program::UserInterface {
   bool StopRequested() override { return stop_.StopSignal() != 0; }
   // Redraws the progress line; a new total, or a count that went back, starts a new line.
   void ReportProgress(std::uint64_t done, std::uint64_t total) override;
+  // The same line in erase blocks.
+  void ReportEraseProgress(std::uint32_t done, std::uint32_t total) override;
   void HoldTemporaryFile(const std::string& path) override { stop_.HoldTemporaryFile(path); }
   // The port's lines for the forced end, while the program holds the port (null: not any more).
   void HoldPortLines(port::PortRegisters* registers, std::uint16_t data_register) {
@@ -86,7 +88,9 @@ class CliUserInterface final : public program::UserInterface {
   ProgressLine progress_;
   bool in_command_ = false;
   std::optional<std::uint64_t> total_;  // of the progress line drawn now
+  ProgressUnit unit_ = ProgressUnit::kBytes;
   std::uint64_t done_ = 0;
+  void Progress(std::uint64_t done, std::uint64_t total, ProgressUnit unit);
 };
 
 }  // namespace cli

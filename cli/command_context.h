@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "program/board_facts.h"
+#include "program/flash_findings.h"
 
 namespace cli {
 
@@ -30,6 +31,11 @@ struct CommandContext {
   // Read, verify, blank check: the part of the window they covered, when --offset or
   // --length named one.
   std::optional<program::FlashWindow> region;
+  // The look at the trap handler that the checked link takes before each command (never the
+  // exact link's): whether it was taken, whether our own handler runs, what it found.
+  bool handler_looked = false;
+  bool our_handler = false;
+  std::optional<program::FlashFindings> findings;
 };
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/connect.h"
+#include "board/handler_table.h"
 #include "cli/range_lines.h"
 #include "cli/result_lines.h"
 #include "cli/stop_signals.h"
@@ -72,19 +73,41 @@ std::string DumpLeft(const Outcome& outcome, const CommandContext& context) {
          std::to_string(outcome.streamed) + " bytes): do not use it";
 }
 
+// What our handler erased of the window, when it said.
+std::string BlocksDone(const Outcome& outcome) {
+  if (outcome.blocks_total == 0) return {};
+  return " (" + std::to_string(outcome.blocks_done) + " of " +
+         std::to_string(outcome.blocks_total) + " blocks done)";
+}
+
+// Our handler may go on after the host let go: the next command tells.
+constexpr const char* kWhenDone =
+    "a command run while it is still at work says so and changes nothing; once it is done, ";
+
 std::string Stopped(const Outcome& outcome, const CommandContext& context) {
   const std::string by = "stopped by " + SignalName(context.signal);
   if (IsCommand(context, CommandId::kConnect)) {
+    if (outcome.stop_point == program::StopPoint::kTrapBusy)
+      return by + " while the trap handler probed the flash: it may still be at it; run connect " +
+             "again";
     if (outcome.stop_point == program::StopPoint::kCpuRestarting)
       return by + " while connect restarted the CPU into the trap handler: power-cycle the " +
              "board, then connect again";
     return by + " before the trap handler was started: the CPU was let go; run connect again";
   }
+  if (IsCommand(context, CommandId::kErase) && context.our_handler)
+    return by + " while the trap handler erased " + Hex8(outcome.address) + BlocksDone(outcome) +
+           ": the handler goes on by itself and may still be erasing; " + kWhenDone +
+           "run erase again";
   if (IsCommand(context, CommandId::kErase))
     return by + " while the trap handler erased " + Hex8(outcome.address) +
            ": the erase was commanded and may still be running: wait, then connect and " +
            "blank-check";
   if (IsCommand(context, CommandId::kWrite) && !context.read_back) {
+    if (outcome.stop_point == program::StopPoint::kTrapBusy && context.our_handler)
+      return by + " while the trap handler programmed the piece at " + Hex8(outcome.address) +
+             ": the handler goes on by itself and may still be programming it; " + kWhenDone +
+             kPartOfTheImage;
     if (outcome.stop_point == program::StopPoint::kTrapBusy)
       return by + " while the trap handler programmed the piece at " + Hex8(outcome.address) +
              ": " + kPartOfTheImage;
@@ -161,6 +184,8 @@ std::string TrapTimeout(const Outcome& outcome, const CommandContext& context) {
 
 std::string TrapLinkDropped(const Outcome& outcome, const CommandContext& context) {
   const std::string dropped = std::string(kLinkDropped) + " while waiting for the trap handler";
+  if (IsCommand(context, CommandId::kConnect))
+    return dropped + " to probe the flash: check the cable, then connect again";
   if (IsCommand(context, CommandId::kErase))
     return dropped + " to erase " + Hex8(outcome.address) +
            ": check the cable, then connect and erase again";
@@ -168,6 +193,10 @@ std::string TrapLinkDropped(const Outcome& outcome, const CommandContext& contex
 }
 
 std::string CommandUnsure(const Outcome& outcome, const CommandContext& context) {
+  if (IsCommand(context, CommandId::kConnect))
+    return "the trap handler's identify command was not acknowledged, and its status word "
+           "could not tell whether the handler took it: power-cycle the board, then connect "
+           "again";
   const bool erase = IsCommand(context, CommandId::kErase);
   const std::string what = erase ? "the erase command for " + Hex8(outcome.address)
                                  : "the program command for the piece at " + Hex8(outcome.address);
@@ -238,6 +267,102 @@ std::string Mismatch(const Outcome& outcome, const CommandContext& context) {
   // Pieces of 0xFF that were never sent are where an unerased flash shows.
   if (outcome.pieces_skipped > 0) text += " (" + SkippedPiecesNote(outcome) + ")";
   return text;
+}
+
+// Which command our handler's command word names, as a verb, and how far it came.
+std::string BusyWith(const Outcome& outcome) {
+  const std::uint32_t command = outcome.value & board::kFailCommandMask;
+  const std::string progress = std::to_string(outcome.count);
+  if (command == board::TrapCmdErase) return "erasing (" + progress + " blocks done)";
+  if (command == board::TrapCmdProgram) return "programming a piece (" + progress + " bytes done)";
+  if (command == board::TrapCmdIdentify) return "probing the flash";
+  return "carrying out a command";
+}
+
+std::string HandlerBusy(const Outcome& outcome, const CommandContext& context) {
+  return "the trap handler is still " + BusyWith(outcome) +
+         " for an earlier run, which was stopped or killed while it worked: wait until it is "
+         "done (an erase can take a minute), then run " +
+         Command(context) + " again; nothing was changed";
+}
+
+// The IDs our handler read, when it said.
+std::string Ids(const CommandContext& context) {
+  if (!context.findings) return "which could not be read";
+  return ChipIds(*context.findings);
+}
+
+std::string HandlerFailed(const Outcome& outcome, const CommandContext& context) {
+  const std::string at = Hex8(outcome.address);
+  const bool write = IsCommand(context, CommandId::kWrite);
+  const std::string part = write ? "; the flash holds part of the image" : "";
+  switch (static_cast<board::HandlerCause>(outcome.value)) {
+    case board::HandlerCause::kWordNotTaken:
+      return "the flash at " + at +
+             " did not take the word: a bit there stayed 0 (not erased) or the cell is worn" +
+             part +
+             "; erase and write again, and if it fails at the same address the chip is "
+             "faulty there";
+    case board::HandlerCause::kEraseNotDone:
+      return "the block at " + at +
+             " did not erase within the chip's own time: power-cycle the board, then connect and " +
+             Command(context) + " again; a block that fails again is worn or protected";
+    case board::HandlerCause::kLocked:
+      return "the block at " + at +
+             " stays locked: the chip's write protection holds it (a WP# or VPP line held low on "
+             "the board)" +
+             part + "; release it, then connect and " + Command(context) + " again";
+    case board::HandlerCause::kOutside:
+      return "the trap handler refused the piece at " + at +
+             " as outside the flash window: a fault of this tool, not of the board" + part +
+             "; connect and " + Command(context) + " again";
+    case board::HandlerCause::kBadBase:
+      return "the trap handler refused the window base " + at + " (not " +
+             Hex8(program::kFlashBase1Mb) + " or " + Hex8(program::kFlashBase2Mb) +
+             "): connect and " + Command(context) + " again";
+    case board::HandlerCause::kChipSmaller:
+      return "the flash chip is smaller than the window from " + at +
+             ": use --size 1M; nothing was erased or written";
+    case board::HandlerCause::kNoFlash:
+      return "no usable flash: the chip answers no CFI query and its IDs (" + Ids(context) +
+             ") are in no table of the trap handler; erase and write cannot work on it "
+             "(reading still does); nothing was changed";
+    case board::HandlerCause::kChipBusy:
+      return "the flash chip at " + at +
+             " stayed busy (an erase an earlier run left going did not end): power-cycle the "
+             "board, then connect again";
+    case board::HandlerCause::kNone:
+      break;
+  }
+  return "the trap handler failed (cause " + std::to_string(outcome.value) + ", at " + at + ")" +
+         part + "; power-cycle the board, then connect and " + Command(context) + " again";
+}
+
+std::string HandlerStalled(const Outcome& outcome, const CommandContext& context) {
+  constexpr std::uint64_t kMsPerSecond = 1000;
+  const std::string still = " made no progress for " +
+                            std::to_string(outcome.count / kMsPerSecond) +
+                            " s, longer than the chip may take";
+  if (IsCommand(context, CommandId::kErase))
+    return "the trap handler's erase of " + Hex8(outcome.address) + BlocksDone(outcome) + still +
+           ": the handler or the chip hangs; power-cycle the board, then connect and erase again";
+  if (IsCommand(context, CommandId::kConnect))
+    return std::string("the trap handler's probe of the flash") + still +
+           ": power-cycle the board, then connect again";
+  return "the trap handler's programming of the piece at " + Hex8(outcome.address) + still + ": " +
+         kPartOfTheImage + "; power-cycle the board first";
+}
+
+std::string ChipSmaller(const Outcome& outcome, const CommandContext& context) {
+  const std::string sizes = "the flash chip is " + SizeWords(outcome.count) +
+                            ", smaller than the " + SizeWords(outcome.value) + " window from " +
+                            Hex8(outcome.address) + ": " + Command(context) +
+                            " would reach below the chip; ";
+  if (outcome.count >= program::kFlashSize1Mb)
+    return sizes + "use --size 1M (nothing was sent to the flash)";
+  return sizes +
+         "no window fits a chip this small, so erase and write cannot work on it (nothing was "
+         "sent to the flash)";
 }
 
 constexpr std::array kReasons = {
@@ -334,13 +459,19 @@ constexpr std::array kReasons = {
                 }},
     ReasonEntry{Failure::kMailboxWrite,
                 [](const Outcome& o, const CommandContext& c) {
+                  const std::string again = IsCommand(c, CommandId::kConnect)
+                                                ? std::string("connect again")
+                                                : "connect and " + Command(c) + " again";
                   return "writing the trap's mailbox at " + Hex8(o.address) +
-                         " failed: " + kLinkDropped + "; power-cycle the board, then connect and " +
-                         Command(c) + " again";
+                         " failed: " + kLinkDropped + "; power-cycle the board, then " + again;
                 }},
     ReasonEntry{Failure::kTrapTimeout, &TrapTimeout},
     ReasonEntry{Failure::kTrapLinkDropped, &TrapLinkDropped},
     ReasonEntry{Failure::kTrapCommandUnsure, &CommandUnsure},
+    ReasonEntry{Failure::kHandlerBusy, &HandlerBusy},
+    ReasonEntry{Failure::kHandlerFailed, &HandlerFailed},
+    ReasonEntry{Failure::kHandlerStalled, &HandlerStalled},
+    ReasonEntry{Failure::kChipSmaller, &ChipSmaller},
     ReasonEntry{Failure::kStagingFailed,
                 [](const Outcome& o, const CommandContext&) {
                   // The piece that failed was never commanded; only those before it were.

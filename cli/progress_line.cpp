@@ -12,28 +12,37 @@ constexpr std::size_t kLineRoom = 128;  // the longest line is about 70 characte
 
 }  // namespace
 
-std::string FormatProgress(std::uint64_t done, std::uint64_t total, double bytes_per_second) {
+std::string FormatProgress(std::uint64_t done, std::uint64_t total, double per_second,
+                           ProgressUnit unit) {
+  const bool blocks = unit == ProgressUnit::kBlocks;
   const std::uint64_t percent = total == 0 ? kPercent : std::min(done, total) * kPercent / total;
   char text[kLineRoom];
-  int n = std::snprintf(
-      text, sizeof text, "%llu of %llu bytes (%llu%%)", static_cast<unsigned long long>(done),
-      static_cast<unsigned long long>(total), static_cast<unsigned long long>(percent));
-  if (bytes_per_second > 0 && n > 0 && static_cast<std::size_t>(n) < sizeof text) {
-    const std::uint64_t left_bytes = total > done ? total - done : 0;
+  int n =
+      std::snprintf(text, sizeof text, "%llu of %llu %s (%llu%%)",
+                    static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
+                    blocks ? "blocks" : "bytes", static_cast<unsigned long long>(percent));
+  if (per_second > 0 && n > 0 && static_cast<std::size_t>(n) < sizeof text) {
+    const std::uint64_t left_count = total > done ? total - done : 0;
     // Rounded up: "0:00 left" only once nothing is left.
-    const auto left = static_cast<std::uint64_t>(
-        (static_cast<double>(left_bytes) + bytes_per_second - 1) / bytes_per_second);
-    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n),
-                  ", %.1f KiB/s, %llu:%02llu left", bytes_per_second / kBytesPerKib,
-                  static_cast<unsigned long long>(left / kSecondsPerMinute),
-                  static_cast<unsigned long long>(left % kSecondsPerMinute));
+    const auto left =
+        static_cast<std::uint64_t>((static_cast<double>(left_count) + per_second - 1) / per_second);
+    if (!blocks) {
+      const int rate = std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n),
+                                     ", %.1f KiB/s", per_second / kBytesPerKib);
+      if (rate > 0) n += rate;
+    }
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof text)
+      std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ", %llu:%02llu left",
+                    static_cast<unsigned long long>(left / kSecondsPerMinute),
+                    static_cast<unsigned long long>(left % kSecondsPerMinute));
   }
   return text;
 }
 
-void ProgressLine::Start(std::uint64_t total) {
+void ProgressLine::Start(std::uint64_t total, ProgressUnit unit) {
   Finish();
   total_ = total;
+  unit_ = unit;
   done_ = origin_done_ = 0;
   started_ = pending_ = false;
 }
@@ -67,7 +76,7 @@ void ProgressLine::Draw() {
   const double rate = (seconds > 0 && done_ > origin_done_)
                           ? static_cast<double>(done_ - origin_done_) / seconds
                           : 0.0;
-  std::string text = FormatProgress(done_, total_, rate);
+  std::string text = FormatProgress(done_, total_, rate, unit_);
   const std::size_t length = text.size();
   // Blanks over the tail of a longer line drawn before.
   if (length < drawn_length_) text.append(drawn_length_ - length, ' ');

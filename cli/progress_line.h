@@ -8,9 +8,13 @@
 
 namespace cli {
 
+// What the line counts: a transfer's bytes, or the erase blocks of an erase.
+enum class ProgressUnit : std::uint8_t { kBytes, kBlocks };
+
 // One drawing of the line, without the carriage return. A rate of 0 or less is not known yet:
-// the rate and the time left are then left out.
-std::string FormatProgress(std::uint64_t done, std::uint64_t total, double bytes_per_second);
+// the rate and the time left are then left out. Blocks show the time left, not their rate.
+std::string FormatProgress(std::uint64_t done, std::uint64_t total, double per_second,
+                           ProgressUnit unit = ProgressUnit::kBytes);
 
 class ProgressLine {
  public:
@@ -19,8 +23,8 @@ class ProgressLine {
 
   explicit ProgressLine(std::FILE* stream) : stream_(stream) {}
 
-  // A new command with `total` bytes to go; forgets what the last one showed.
-  void Start(std::uint64_t total);
+  // A new command with `total` bytes (or blocks) to go; forgets what the last one showed.
+  void Start(std::uint64_t total, ProgressUnit unit = ProgressUnit::kBytes);
   // `done` bytes at time `now_seconds` (any steady clock). The first update of a command is
   // the origin of its rate, so waits before the transfer do not count against it.
   void Update(std::uint64_t done, double now_seconds);
@@ -32,6 +36,7 @@ class ProgressLine {
 
   std::FILE* stream_;
   std::uint64_t total_ = 0;
+  ProgressUnit unit_ = ProgressUnit::kBytes;
   std::uint64_t done_ = 0;
   std::uint64_t origin_done_ = 0;
   double origin_seconds_ = 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "board/handler_table.h"
 #include "jtag/hex8.h"
 #include "jtag/jtag_tap.h"
 #include "program/board_facts.h"
@@ -71,16 +72,51 @@ std::string Detected(const Outcome& o, const CommandContext&) {
   return text;
 }
 
+// Four hex digits for a 16-bit ID, two for one that fits a byte.
+std::string IdHex(std::uint32_t id) {
+  constexpr std::uint32_t kByteMax = 0xFF;
+  constexpr std::size_t kShortDigits = 2;
+  constexpr std::size_t kLongDigits = 4;
+  const std::size_t digits = id > kByteMax ? kLongDigits : kShortDigits;
+  return Hex8(id).substr(8 - digits);
+}
+
+// The CFI primary command set's usual name.
+const char* CommandSetName(std::uint32_t command_set) {
+  switch (command_set) {
+    case program::kCommandSetAmd:
+      return "AMD/JEDEC";
+    case program::kCommandSetIntelExtended:
+    case program::kCommandSetIntelStandard:
+      return "Intel/Sharp";
+    default:
+      return "unknown";
+  }
+}
+
+}  // namespace
+
+std::string HandlerWords(const CommandContext& context) {
+  if (!context.handler_looked) return "not looked at with --exact";
+  if (!context.our_handler) return "not Zelvok Jtag's own handler (no live identity)";
+  return "Zelvok Jtag's own handler, version " + std::to_string(board::kHandlerVersion) + ", runs";
+}
+
+namespace {
+
 constexpr std::array kResults = {
     ResultEntry{CommandId::kDetect, &Detected},
     ResultEntry{CommandId::kConnect,
                 [](const Outcome&, const CommandContext& c) {
                   return "trap handler started (" + c.trap_image + ", " +
-                         std::to_string(c.trap_length) + " bytes)";
+                         std::to_string(c.trap_length) + " bytes): " + HandlerWords(c);
                 }},
     ResultEntry{CommandId::kErase,
-                [](const Outcome&, const CommandContext& c) {
-                  return "flash window " + Window(c) + " erased";
+                [](const Outcome& o, const CommandContext& c) {
+                  std::string text = "flash window " + Window(c) + " erased";
+                  if (o.blocks_total > 0)
+                    text += " (" + std::to_string(o.blocks_total) + " erase blocks)";
+                  return text;
                 }},
     ResultEntry{CommandId::kWrite, &Written},
     ResultEntry{CommandId::kRead,
@@ -138,6 +174,38 @@ std::string ReadAgainNote(const Outcome& outcome) {
                             std::to_string(outcome.blocks_read) + " blocks read again";
   if (outcome.blocks_read_again == 0) return count;
   return count + " (a read failed or was not confirmed)";
+}
+
+}  // namespace cli
+
+namespace cli {
+
+std::string SizeWords(std::uint64_t bytes) {
+  constexpr std::uint32_t kKb = 1024;
+  constexpr std::uint32_t kMb = kKb * kKb;
+  if (bytes >= kMb && bytes % kMb == 0) return std::to_string(bytes / kMb) + " MB";
+  if (bytes >= kKb && bytes % kKb == 0) return std::to_string(bytes / kKb) + " KB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string ChipIds(const program::FlashFindings& f) {
+  return "maker " + IdHex(f.maker) + " device " + IdHex(f.device);
+}
+
+std::string FlashNote(const program::FlashFindings& f) {
+  const std::string ids = ChipIds(f);
+  if (!f.usable) return "flash: no chip the trap handler knows (" + ids + ")";
+  std::string how = f.cfi ? "CFI command set " : "ID table, command set ";
+  return "flash: " + how + Hex8(f.command_set).substr(4) + " (" + CommandSetName(f.command_set) +
+         "), x" + std::to_string(f.bus_width * 8) + ", " + SizeWords(f.chip_size) + ", " +
+         std::to_string(f.block_count) + " erase blocks, " + ids;
+}
+
+std::string ChipLargerNote(const program::FlashFindings& f, const program::FlashWindow& window) {
+  if (!f.usable || f.chip_size <= window.FlashSize) return {};
+  return "warning: the flash chip is " + SizeWords(f.chip_size) + ", larger than the " +
+         SizeWords(window.FlashSize) + " window of --size: erase, write and read cover " +
+         Bounds(window.FlashBase, window.FlashSize) + " only; use --size 2M for all of it";
 }
 
 }  // namespace cli

@@ -94,6 +94,9 @@ CommandContext ContextFor(const CommandCall& call, const CliOptions& options,
   context.trap_image = trap_image;
   context.trap_length = state.trap.TrapLength;
   context.window = program::WindowOf(options.capacity);
+  context.handler_looked = !options.exact;
+  context.our_handler = state.trap.OurHandler;
+  context.findings = state.trap.Findings;
   if (TakesRegion(call.command->id)) {
     context.region_offset = options.region_offset.value_or(0);
     if (HasRegion(options)) context.region = RegionOf(options);
@@ -178,10 +181,22 @@ int RunCommands(const CliOptions& options, port::LptPort::DriverFactory drivers,
     if (const std::string note = ReadAgainNote(outcome);
         options.verbose && !options.exact && !note.empty())
       ui.PrintReason(name + ": " + note);
+    const CommandContext context =
+        ContextFor(call, options, state, ran.read_back, trap_label, ui.Now() - started, 0);
+    // The result line says it of a connect that got to its end, unless -q keeps it back.
+    if (options.verbose && call.command->id == CommandId::kConnect &&
+        (outcome.Done() ? options.quiet : state.trap.OurHandler))
+      ui.PrintReason(name + ": trap image " + trap_label + ": " + HandlerWords(context));
     if (outcome.Done()) {
-      ui.PrintNote(name + ": " +
-                   ResultLine(outcome, ContextFor(call, options, state, ran.read_back, trap_label,
-                                                  ui.Now() - started, 0)));
+      ui.PrintNote(name + ": " + ResultLine(outcome, context));
+      if (call.command->id == CommandId::kConnect && context.our_handler && context.findings) {
+        // The chip's size is known: no look below the window is needed to warn of it.
+        capacity_looked = context.findings->usable;
+        ui.PrintNote(name + ": " + FlashNote(*context.findings));
+        if (const std::string note = ChipLargerNote(*context.findings, context.window);
+            !note.empty())
+          ui.PrintNote(name + ": " + note);
+      }
       if (const std::string note = MirroredHalvesNote(outcome); !note.empty())
         ui.PrintNote(name + ": " + note);
       // After the command's own reads, so that they stay as they are.

@@ -92,6 +92,10 @@ TrapImageSource SearchedTrapImage() {
   source.places = [](const std::string& name) {
     return TrapImageCandidates(name, SystemTrapSearchEnvironment());
   };
+  source.is_file = [](const std::string& path) {
+    return SystemTrapSearchEnvironment().is_file(path);
+  };
+  source.style = SystemPathStyle();
   return source;
 }
 
@@ -124,16 +128,44 @@ TrapImageRead ReadTrapImage(const std::string& path) {
   return read;
 }
 
-std::string TrapImageProblem(const TrapImageSource& source, const std::string& name,
-                             const std::string& path, const std::string& reason) {
-  std::string text = "cannot read " + path + ": " + reason;
-  if (!source.places) return text;
+namespace {
+
+std::string Searched(const std::vector<std::string>& places) {
+  std::string text;
   const char* separator = "; searched, in order: ";
-  for (const std::string& place : source.places(name)) {
+  for (const std::string& place : places) {
     text += separator + place;
     separator = ", ";
   }
   return text;
+}
+
+}  // namespace
+
+std::string TrapImageProblem(const TrapImageSource& source, const std::string& name,
+                             const std::string& path, const std::string& reason) {
+  if (!source.places) return "cannot read " + path + ": " + reason;
+  const std::vector<std::string> places = source.places(name);
+  if (source.is_file && !source.is_file(path)) return NoTrapImageReason(name, places, source.style);
+  return "cannot read " + path + ": " + reason + Searched(places);
+}
+
+std::string NoTrapImageReason(const std::string& name, const std::vector<std::string>& places,
+                              PathStyle style) {
+  const bool windows = style == PathStyle::kWindows;
+  std::string text =
+      "no " + name + " found, and erase and write need it: the tool's own trap " +
+      "handler comes with it (" +
+      (windows ? std::string("in the ZIP, beside the .exe files") + "; unpack the whole ZIP again"
+               : std::string("the package installs it as ") + kPackagedTrapImage +
+                     "; install the package again") +
+      ")";
+  // The user's own place is searched before every system-wide one.
+  constexpr std::size_t kUsersOwn = 1;
+  if (places.size() > kUsersOwn)
+    text += ", or put a " + name + " of your own at " + places[kUsersOwn] + " or beside the " +
+            "program, where it is found first";
+  return text + Searched(places);
 }
 
 TrapImageSource TrapImageAt(const std::string& path) {

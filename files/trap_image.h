@@ -33,6 +33,12 @@ struct TrapImageSource {
   // Every place a search looks at for `name`, in order, for the message when none serves;
   // not set for a source that names one file.
   std::function<std::vector<std::string>(const std::string& name)> places;
+  // For a search: whether `path` is a file, as the search tells. A search locates the first of
+  // its places that is one, so a located path that is none means it found the image nowhere,
+  // and the reason can say what to do rather than which file could not be opened.
+  std::function<bool(const std::string& path)> is_file;
+  // For a search: the system whose places it searches, for where the tool's own image lies.
+  PathStyle style = PathStyle::kPosix;
   // The image, read before the board was touched: connect loads these bytes and opens nothing.
   std::shared_ptr<const std::vector<std::uint8_t>> preloaded;
   // What the image is, for a reader, when its path says nothing of it (an image held in
@@ -54,11 +60,22 @@ struct TrapImageRead {
 // than its length.
 TrapImageRead ReadTrapImage(const std::string& path);
 
+// Where the tool's own trap handler is installed: the package's place on Linux; on Windows it
+// comes beside the .exe files in the ZIPs.
+inline constexpr const char* kPackagedTrapImage = "/usr/share/zelvok-jtag/trap.bin";
+
 // Why the image of `source` named `name` could not be had, for stderr: "cannot read PATH:
-// REASON", and for a search "; searched, in order: A, B, C" with every place it looked at.
+// REASON", and for a search "; searched, in order: A, B, C" with every place it looked at. A
+// search that found `name` nowhere leads with that and what to do (NoTrapImageReason).
 std::string TrapImageProblem(const TrapImageSource& source, const std::string& name,
                              const std::string& path, const std::string& reason);
 
+// A search for `name` that found it at none of `places` (in the order searched, the first
+// beside the executable, the second the user's own): that erase and write need it, that the
+// tool's own comes with it (kPackagedTrapImage, or beside the .exe for kWindows), where a user's
+// own is found first, and every place searched.
+std::string NoTrapImageReason(const std::string& name, const std::vector<std::string>& places,
+                              PathStyle style);
 // What the search looks at, so that tests can give it a world of their own.
 struct TrapSearchEnvironment {
   std::string executable_directory;  // with its trailing separator

@@ -1,5 +1,6 @@
 #include "flash/command_steps.h"
 
+#include "board/our_handler.h"
 #include "files/executable_directory.h"
 #include "flash/command_region.h"
 #include "jtag/hex8.h"
@@ -29,6 +30,11 @@ bool BeginFlashCommand(program::ProgramState& state, program::UserInterface& ui,
     return false;
   }
   ui.AppendLog(kLogCpuOk);
+  // Our handler still at work for an earlier run: its flash is neither here nor there yet.
+  if (Outcome why; !board::LookBeforeCommand(state, why)) {
+    result = EndWith(ui, why);
+    return false;
+  }
   return true;
 }
 

@@ -17,7 +17,9 @@
 namespace flash {
 
 // The preamble, the JTAG start, the debug register and the CPU check with its line ("CPU OK",
-// or "CPU Yok " and the separator). False when the command must end; `result` then says how.
+// or "CPU Yok " and the separator), then, on the checked link, the look at the trap handler
+// (board::LookBeforeCommand: the separator and kHandlerBusy while our handler still works for
+// an earlier run). False when the command must end; `result` then says how.
 bool BeginFlashCommand(program::ProgramState& state, program::UserInterface& ui,
                        program::Outcome& result);
 

@@ -10,7 +10,8 @@
 namespace flash {
 
 // Button6Click's work: the CPU check, the workspace, "ADRyi Sil[...]", the erase command and
-// its outcome. It lets no events in, does not clear the log and leaves TRST high. kDone only
+// its outcome. A window larger than the chip our handler found is refused before that line
+// (kChipSmaller). It lets no events in, does not clear the log and leaves TRST high. kDone only
 // when the trap signalled completion. Stops between two status reads when the user asks (the
 // window never does). Takes no arguments.
 program::Outcome EraseFlash(program::ProgramState& state, program::UserInterface& ui,
@@ -19,7 +20,10 @@ program::Outcome EraseFlash(program::ProgramState& state, program::UserInterface
 // Base, then the erase command, then the completion wait, at the TrapWptr in state. False as
 // soon as a mailbox write fails, or when the wait does; `why` then says which. The user may
 // stop the wait between two status reads: `why` is then kStopped at kTrapBusy, since the
-// erase was commanded and may still run.
+// erase was commanded and may still run. With our own handler (state.trap.OurHandler) the wait
+// is board::WaitOurHandler's, as long as the erased blocks keep counting up (EraseBounds), with
+// the blocks reported through ReportEraseProgress and kept in `why` (blocks_done of
+// blocks_total, the window's blocks by the findings).
 bool TrapErase(program::ProgramState& state, program::UserInterface& ui, std::uint32_t address,
                program::Outcome& why);
 

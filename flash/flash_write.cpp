@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "board/our_handler.h"
 #include "board/trap_command.h"
 #include "board/trap_interface.h"
 #include "flash/command_steps.h"
@@ -72,7 +73,9 @@ bool CommandPiece(program::ProgramState& state, program::UserInterface& ui, std:
       return MailboxWriteFailed(ui, wptr + word.offset, word.value, why);
   std::uint32_t status = 0;
   bool agreed = false;
-  switch (board::GiveTrapCommand(link, wptr, board::TrapCmdProgram, status, agreed)) {
+  const board::TrapWords words =
+      state.trap.OurHandler ? board::TrapWords::kOurHandler : board::TrapWords::kAnyHandler;
+  switch (board::GiveTrapCommand(link, wptr, board::TrapCmdProgram, status, agreed, words)) {
     case board::TrapIssue::kGiven:
       ++sent;
       return true;
@@ -106,6 +109,20 @@ bool WritePiece(program::ProgramState& state, program::UserInterface& ui, const 
   ui.SetAddressDisplay(Hex8(dest));
   ui.ProcessPendingEvents();
   if (!CommandPiece(state, ui, dest, length, flash_base, sent, why)) return false;
+  if (state.trap.OurHandler) {
+    // Our handler says how the piece ended, and counts its bytes while it programs.
+    const board::HandlerWaitResult wait = board::WaitOurHandler(
+        state.link, state.tap.Ticks(), state.trap.TrapWptr, board::TrapCmdProgram,
+        board::ProgramBounds(state.trap.Findings), {}, [&ui] { return ui.StopRequested(); });
+    if (wait.end == board::HandlerEnd::kDone) return true;
+    why = board::HandlerWaitFailure(wait, dest);
+    if (why.result == program::CommandResult::kStopped) {
+      why.count = dest - flash_base;
+      return false;
+    }
+    ui.AppendLog(program::PieceFailLine(dest, wait.status));
+    return false;
+  }
   std::uint32_t status = 0;
   const board::TrapWait wait =
       board::WaitTrapCompletion(state.link, state.trap.TrapWptr, state.trap.TrapPollLimit, status,
@@ -234,6 +251,9 @@ Outcome WriteFlash(program::ProgramState& state, program::UserInterface& ui,
   whole.region_length = 0;
   if (!OpenCommandImage(ui, whole, file, window, input, result)) return result;
   const auto length = static_cast<std::uint32_t>(input.Length());
+  // The chip's size, blocks and times, when our handler found them.
+  board::LookUpFindings(state);
+  if (const auto refused = board::WindowBeyondChip(state, window)) return EndWith(ui, *refused);
   ui.AppendLog(program::WriteStartLine(window.FlashBase, length));
   ui.ProcessPendingEvents();
   if (args.check_erased && !WithinErased(args.erased, window.FlashBase, length) &&

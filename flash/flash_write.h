@@ -25,6 +25,9 @@ namespace flash {
 // the first block where the first and the last piece to be sent begin is read, and an image that
 // needs a bit set there which the flash has cleared is refused with "Flash Silinmemis [" +
 // hex8(address) + "]" (kNotErased) before anything is programmed.
+// With our own handler each piece's wait is board::WaitOurHandler's (ProgramBounds): its failure
+// word ends the write at once with the cause and address (kHandlerFailed); a window larger than
+// the chip it found is refused before the write's first line (kChipSmaller).
 program::Outcome WriteFlash(program::ProgramState& state, program::UserInterface& ui,
                             const program::CommandArgs& args = {});
 

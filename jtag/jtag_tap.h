@@ -109,6 +109,8 @@ class JtagTap {
   // Returns once the tick counter has advanced by more than ms, correct across its wrap;
   // sleeps on the tick source in between rather than spinning on it. ms below 2^32 - 1.
   void DelayMs(std::uint32_t ms);
+  // The tick source DelayMs waits on, for the other waits of the layers above.
+  TickSource& Ticks() { return ticks_; }
 
  private:
   // The data register byte of a clock with TCK low: TMS, TDI and the TRST level.

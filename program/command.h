@@ -66,6 +66,19 @@ enum class Failure : std::uint8_t {
   // reads could not tell whether the trap took it: value, the word two reads agreed on, with
   // count 1; count 0 when no two agreed.
   kTrapCommandUnsure,
+  // Our own handler, on the checked link:
+  // value: the command word (the command under way); count: its progress word. A command an
+  // earlier run gave it still runs.
+  kHandlerBusy,
+  // value: the cause (the handler's Cause... number); address: its failure address. The
+  // handler carried the command out as far as it could and said why it stopped.
+  kHandlerFailed,
+  // address: erase base or piece Dest; count: the milliseconds the progress word stood still,
+  // beyond the longest the chip may take.
+  kHandlerStalled,
+  // count: the chip's size; value: the window's. The window reaches below the chip: erase and
+  // write are refused before anything is sent.
+  kChipSmaller,
 };
 
 // Where a stop found the board, beyond "between two transfers, nothing under way".
@@ -129,6 +142,9 @@ struct Outcome {
   // kDone of erase: the window erased. kDone of write: the window the image went to (`file`
   // names the image), which its read-back compares whatever the capacity buttons show by then.
   FlashWindow window;
+  // Erase with our handler: the blocks it erased (or found blank) of the window's.
+  std::uint32_t blocks_done = 0;
+  std::uint32_t blocks_total = 0;
 
   bool Done() const { return result == CommandResult::kDone; }
 };

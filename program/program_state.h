@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "files/trap_image.h"
@@ -10,6 +11,7 @@
 #include "link/debug_link.h"
 #include "port/lpt_port.h"
 #include "program/board_facts.h"
+#include "program/flash_findings.h"
 
 namespace program {
 
@@ -20,6 +22,10 @@ struct TrapState {
   std::uint32_t TrapLength = 0;
   // Status reads a trap command is given; the window keeps the default.
   int TrapPollLimit = kDefaultTrapPollLimit;
+  // Our own handler as the last look found it (on the checked link every command looks
+  // first): it runs, and what it found of the flash once its findings were ready.
+  bool OurHandler = false;
+  std::optional<FlashFindings> Findings;
 };
 
 class ProgramState {

@@ -51,6 +51,9 @@ class UserInterface : public jtag::LogSink {
   virtual bool StopRequested() = 0;
   // `done` of `total` bytes of the command's transfer are through.
   virtual void ReportProgress(std::uint64_t done, std::uint64_t total) = 0;
+  // An erase by our own handler: `done` of the window's `total` erase blocks are erased. The
+  // window shows no erase progress.
+  virtual void ReportEraseProgress(std::uint32_t /*done*/, std::uint32_t /*total*/) {}
   // The command now holds the temporary file at `path` (empty: none any more), which must
   // not outlive the program if it ends at once.
   virtual void HoldTemporaryFile(const std::string& path) = 0;

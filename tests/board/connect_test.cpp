@@ -384,7 +384,8 @@ TEST_F(ConnectTest, AMissingTrapFileEndsEarlyAndKeepsTheOldLength) {
             (Lines{"Load Trap -> Ram : Bekleyiniz!...", "File trap.bin  fail", "Trap :("}));
   EXPECT_EQ(rig.state.trap.TrapLength, 77u);
   ASSERT_EQ(rig.ui.system_errors.size(), 1u);
-  EXPECT_NE(rig.ui.system_errors[0].find("No such file or directory"), std::string::npos);
+  // The search found the image nowhere: that comes first.
+  EXPECT_EQ(rig.ui.system_errors[0].rfind("no trap.bin found", 0), 0u) << rig.ui.system_errors[0];
   EXPECT_TRUE(ImageWrites().empty());
   ExpectReleasedWithoutSeparator();
 }
@@ -395,9 +396,13 @@ TEST_F(ConnectTest, ASearchThatFindsNoImageNamesEveryPlaceItLookedAt) {
     return std::vector<std::string>{dir.Path("a/trap.bin"), dir.Path("b/trap.bin")};
   };
   EXPECT_EQ(board::Connect(rig.state, rig.ui).failure, program::Failure::kTrapImageUnreadable);
-  EXPECT_EQ(rig.ui.system_errors, Lines{"cannot read " + dir.Path("a/trap.bin") +
-                                        ": No such file or directory; searched, in order: " +
-                                        dir.Path("a/trap.bin") + ", " + dir.Path("b/trap.bin")});
+  EXPECT_EQ(rig.ui.system_errors,
+            Lines{"no trap.bin found, and erase and write need it: the tool's own trap handler "
+                  "comes with it (the package installs it as /usr/share/zelvok-jtag/trap.bin; "
+                  "install the package again), or put a trap.bin of your own at " +
+                  dir.Path("b/trap.bin") +
+                  " or beside the program, where it is found first; searched, in order: " +
+                  dir.Path("a/trap.bin") + ", " + dir.Path("b/trap.bin")});
   EXPECT_EQ(rig.ui.log.end()[-2], "File trap.bin  fail");
 }
 

@@ -229,10 +229,10 @@ TEST_F(EndToEnd, TheSimulationDoesTheWholeJobOutOfTheBox) {
   const Lines lines = SplitLines(run.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Init OK :)"), lines.end());
   EXPECT_EQ(lines.end()[-2], "Verify OK");
-  // One line per command, each saying what it did.
+  // One line per command, each saying what it did, and connect's report of the chip.
   const Lines said = SplitLines(run.err);
-  ASSERT_EQ(said.size(), 5u) << run.err;
-  const char* commands[] = {"connect", "erase", "blank-check", "write", "verify"};
+  ASSERT_EQ(said.size(), 6u) << run.err;
+  const char* commands[] = {"connect", "connect", "erase", "blank-check", "write", "verify"};
   for (std::size_t i = 0; i < said.size(); ++i)
     EXPECT_EQ(said[i].rfind(std::string("zelvok-jtag-cli: ") + commands[i] + ": ", 0), 0u)
         << said[i];
@@ -357,8 +357,9 @@ TEST_F(EndToEnd, ATrapImageOfOurOwnIsWhatTheSimulatedBoardRuns) {
   std::ofstream(Path("own.img"), std::ios::binary) << std::string(64, 'x');
   const Outcome run = Run({"--simulate", "--trap", Path("own.img"), "connect"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(SplitLines(run.err), (Lines{"zelvok-jtag-cli: connect: trap handler started (" +
-                                        Path("own.img") + ", 64 bytes)"}));
+  EXPECT_EQ(SplitLines(run.err),
+            (Lines{"zelvok-jtag-cli: connect: trap handler started (" + Path("own.img") +
+                   ", 64 bytes): not Zelvok Jtag's own handler (no live identity)"}));
   // One that cannot be had keeps its exit 1 to the one reason.
   const Outcome missing = Run({"--simulate", "--trap", Path("none.img"), "connect"});
   EXPECT_EQ(missing.status, 1);

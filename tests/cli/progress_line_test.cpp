@@ -17,13 +17,14 @@ struct FormatCase {
   std::uint64_t total;
   double rate;
   const char* text;
+  cli::ProgressUnit unit = cli::ProgressUnit::kBytes;
 };
 
 class FormatProgress : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatProgress, ShowsBytesDoneOfTotalThenRateAndTimeLeft) {
   const FormatCase& c = GetParam();
-  EXPECT_EQ(cli::FormatProgress(c.done, c.total, c.rate), c.text);
+  EXPECT_EQ(cli::FormatProgress(c.done, c.total, c.rate, c.unit), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,7 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  "2097152 of 2097152 bytes (100%), 976.6 KiB/s, "
                                  "0:00 left"},
                       FormatCase{"PastTheTotalStaysAt100Percent", k1Mb + 248, k1Mb, 1e6,
-                                 "1048824 of 1048576 bytes (100%), 976.6 KiB/s, 0:00 left"}),
+                                 "1048824 of 1048576 bytes (100%), 976.6 KiB/s, 0:00 left"},
+                      // An erase counts its blocks: the time left, no rate of bytes.
+                      FormatCase{"EraseBlocksNotTimedYet", 0, 35, 0, "0 of 35 blocks (0%)",
+                                 cli::ProgressUnit::kBlocks},
+                      FormatCase{"EraseBlocksAtABlockASecond", 12, 35, 1.0,
+                                 "12 of 35 blocks (34%), 0:23 left", cli::ProgressUnit::kBlocks}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ProgressLineTest : public ::testing::Test {

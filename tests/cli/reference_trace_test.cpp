@@ -234,23 +234,23 @@ INSTANTIATE_TEST_SUITE_P(
     Checked, FrontEndTrace,
     ::testing::Values(
         // The write after the erase: no look, the all-0xFF piece left out, the read-back.
-        BothCase{{"ProvedWrite", [](sim::Board&) {}, {2072082ULL, 0xE2A75E641D815BD0ULL}},
+        BothCase{{"ProvedWrite", [](sim::Board&) {}, {2187712ULL, 0x200DAB6991FD8912ULL}},
                  {"connect", "erase", "write", "IMG"},
                  cli::kExitDone,
                  {{Kind::kConnect, true}, {Kind::kErase, true}, {Kind::kWrite, true}}},
         // The look finds the factory pattern: nothing is programmed.
         BothCase{
-            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {232608ULL, 0x5E54A5292F371242ULL}},
+            {"WriteOnFlashNeverErased", [](sim::Board&) {}, {480568ULL, 0xEEA67B67C8010A5AULL}},
             {"connect", "write", "IMG"},
             cli::kExitFailed,
             {{Kind::kConnect, true}, {Kind::kWrite, false}}},
-        BothCase{{"Read", [](sim::Board&) {}, {144554423ULL, 0x7F881F82824184BDULL}},
+        BothCase{{"Read", [](sim::Board&) {}, {144563245ULL, 0x8E79D08B74AC79CFULL}},
                  {"read", "OUT"},
                  cli::kExitDone,
                  {{Kind::kRead, true}}},
         BothCase{{"ReadOnANoisyCable",
                   [](sim::Board& b) { b.SetTdoBitErrors(30, 2); },
-                  {241054666ULL, 0x43CCABA0DDCB9CA2ULL}},
+                  {240221746ULL, 0x44EA6078179F15F2ULL}},
                  {"read", "OUT"},
                  cli::kExitDone,
                  {{Kind::kRead, true}}}),

@@ -53,10 +53,11 @@ TEST_F(RegionRun, ReadsExactlyTheRegionsBytesInASixteenthOfTheAccessesOfAWholeRe
   ASSERT_TRUE(whole && region);
   EXPECT_EQ(*region,
             Bytes(whole->begin() + kRegionOffset, whole->begin() + kRegionOffset + kRegionLength));
-  // The CPU check, then every 256-byte block of the region twice, and nothing outside it.
+  // The CPU check, the look for our own handler's identity, then every 256-byte block of the
+  // region twice, and nothing outside it.
   const std::vector<std::uint32_t> reads = BlockReads(boards.lpt1);
-  ASSERT_EQ(reads.size(), 1 + 2 * kRegionLength / 256);
-  EXPECT_TRUE(std::all_of(reads.begin() + 1, reads.end(), [](std::uint32_t a) {
+  ASSERT_EQ(reads.size(), 2 + 2 * kRegionLength / 256);
+  EXPECT_TRUE(std::all_of(reads.begin() + 2, reads.end(), [](std::uint32_t a) {
     return a >= kBase1Mb + kRegionOffset && a < kBase1Mb + kRegionOffset + kRegionLength;
   }));
   const double share = static_cast<double>(region_accesses) / static_cast<double>(whole_accesses);

@@ -107,4 +107,82 @@ INSTANTIATE_TEST_SUITE_P(
                    "failed)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Connect's lines about our own handler and the chip it found.
+program::FlashFindings Chip(std::uint32_t set, bool cfi, std::uint32_t width, std::uint32_t size,
+                            std::uint32_t blocks, std::uint32_t maker, std::uint32_t device) {
+  program::FlashFindings f;
+  f.usable = true;
+  f.command_set = set;
+  f.cfi = cfi;
+  f.bus_width = width;
+  f.chip_size = size;
+  f.block_count = blocks;
+  f.maker = maker;
+  f.device = device;
+  return f;
+}
+
+struct ChipCase {
+  const char* name;
+  program::FlashFindings findings;
+  const char* note;
+  const char* larger;  // the warning for the 1 MB window, "" for none
+};
+
+class ChipNotes : public ::testing::TestWithParam<ChipCase> {};
+
+TEST_P(ChipNotes, NameWhatTheHandlerFound) {
+  const ChipCase& c = GetParam();
+  EXPECT_EQ(cli::FlashNote(c.findings), c.note);
+  EXPECT_EQ(cli::ChipLargerNote(c.findings, {program::kFlashBase1Mb, program::kFlashSize1Mb}),
+            c.larger);
+  EXPECT_EQ(cli::ChipLargerNote(c.findings, {program::kFlashBase2Mb, program::kFlashSize2Mb}), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ChipNotes,
+    ::testing::Values(
+        ChipCase{"AmdTopBoot2Mb", Chip(2, true, 2, 0x200000, 35, 0x01, 0x22C4),
+                 "flash: CFI command set 0002 (AMD/JEDEC), x16, 2 MB, 35 erase blocks, maker 01 "
+                 "device 22C4",
+                 "warning: the flash chip is 2 MB, larger than the 1 MB window of --size: erase, "
+                 "write and read cover 7FF00000..7FFFFFFF only; use --size 2M for all of it"},
+        ChipCase{"AmdByteWide1Mb", Chip(2, true, 1, 0x100000, 19, 0x01, 0xDA),
+                 "flash: CFI command set 0002 (AMD/JEDEC), x8, 1 MB, 19 erase blocks, maker 01 "
+                 "device DA",
+                 ""},
+        ChipCase{"IntelWithLockedBlocks", Chip(3, true, 2, 0x200000, 39, 0x89, 0x88C3),
+                 "flash: CFI command set 0003 (Intel/Sharp), x16, 2 MB, 39 erase blocks, maker 89 "
+                 "device 88C3",
+                 "warning: the flash chip is 2 MB, larger than the 1 MB window of --size: erase, "
+                 "write and read cover 7FF00000..7FFFFFFF only; use --size 2M for all of it"},
+        ChipCase{"WithoutCfi", Chip(2, false, 2, 0x100000, 19, 0xC2, 0x22DA),
+                 "flash: ID table, command set 0002 (AMD/JEDEC), x16, 1 MB, 19 erase blocks, "
+                 "maker C2 device 22DA",
+                 ""},
+        ChipCase{"NoneItKnows",
+                 [] {
+                   program::FlashFindings f;
+                   f.maker = 0x1F;
+                   f.device = 0x0D;
+                   return f;
+                 }(),
+                 "flash: no chip the trap handler knows (maker 1F device 0D)", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConnectLine, SaysWhetherOurOwnHandlerRuns) {
+  cli::CommandContext context = Context(CommandId::kConnect);
+  context.trap_image = "/usr/share/zelvok-jtag/trap.bin";
+  context.trap_length = 812;
+  const std::string start = "trap handler started (/usr/share/zelvok-jtag/trap.bin, 812 bytes): ";
+  context.handler_looked = true;
+  context.our_handler = true;
+  EXPECT_EQ(cli::ResultLine({}, context), start + "Zelvok Jtag's own handler, version 1, runs");
+  context.our_handler = false;
+  EXPECT_EQ(cli::ResultLine({}, context),
+            start + "not Zelvok Jtag's own handler (no live identity)");
+  context.handler_looked = false;
+  EXPECT_EQ(cli::ResultLine({}, context), start + "not looked at with --exact");
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/handler_table.h"
 #include "board/trap_interface.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
@@ -76,7 +77,8 @@ TEST_F(RunCommandsTest, TwoReadsRunInOrderOnTheSameBoardAndLink) {
     EXPECT_EQ(command.length, 252u);
     ++reads;
   }
-  EXPECT_EQ(reads, 2 * (1 + 2 * 8323u));  // per read: the CPU check, then 8323 blocks, twice
+  // Per read: the CPU check, the look for our own handler's identity, then 8323 blocks, twice.
+  EXPECT_EQ(reads, 2 * (2 + 2 * 8323u));
 }
 
 TEST_F(RunCommandsTest, TheFirstFailingCommandStopsTheRestAndExits1WithoutAFile) {
@@ -105,15 +107,17 @@ TEST_F(RunCommandsTest, AReadStoppedHalfWayExits1AndTheNextCommandDoesNotRun) {
 }
 
 TEST_F(RunCommandsTest, TheCheckedLinkReadsAgainABlockTheWindowsLinkWouldLoseAndVSaysSo) {
-  // Five bytes per block read, the CPU check's first, then two reads per block: byte 50 is the
-  // command byte of the fifth block's second read, and goes unacknowledged. The link has shown
-  // an error: that block and every later one are kept on three reads with the same bytes.
-  boards.lpt1.DropAckAt(50);
+  // Five bytes per block read, the CPU check's first, the look for our own handler's identity,
+  // then two reads per block: byte 55 is the command byte of the fifth block's second read, and
+  // goes unacknowledged. The link has shown an error: that block and every later one are kept
+  // on three reads with the same bytes.
+  boards.lpt1.DropAckAt(55);
   EXPECT_EQ(Run({"--simulate", "-v", "read", Path("a.bin")}), cli::kExitDone);
   EXPECT_EQ(ReadFile(Path("a.bin")), FlashWindow(boards.lpt1, 0x7FF00000, 0x100000));
   std::size_t window_reads = 0;
   for (const sim::DecodedCommand& c : boards.lpt1.Commands())
-    window_reads += c.kind == sim::CommandKind::kBlockRead && c.address >= 0x7FF00000;
+    window_reads +=
+        c.kind == sim::CommandKind::kBlockRead && c.address >= 0x7FF00000 && c.address < 0x80000000;
   EXPECT_EQ(window_reads, 2 * 4u + 4 + 3 * 4091u) << "four blocks on two reads, one on four";
   const Lines reasons = ErrLines();
   EXPECT_NE(std::find(reasons.begin(), reasons.end(),
@@ -221,20 +225,25 @@ TEST_F(RunCommandsTest, TheWholeJobOnOneLineExits0AndLeavesTheImageInTheFlash) {
   EXPECT_TRUE(has("ADR Flasha Yaz [7FE00000] LEN[000493E0] : Bekleyiniz!..."));
   // Six commands, and the write's read-back.
   EXPECT_EQ(std::count(lines.begin(), lines.end(), kSeparator), 7);
-  // One line in English per command, on stderr.
+  // One line in English per command, on stderr, and connect's report of the chip.
   const Lines said = ErrLines();
-  ASSERT_EQ(said.size(), 6u) << err.Text();
+  ASSERT_EQ(said.size(), 7u) << err.Text();
   EXPECT_EQ(said[0], "zelvok-jtag-cli: connect: trap handler started (" +
                          std::string(testing_support::kBuiltTrapPath) + ", " +
-                         std::to_string(trap_layout::kImageSize) + " bytes)");
-  EXPECT_EQ(said[1], "zelvok-jtag-cli: erase: flash window 7FE00000..7FFFFFFF erased");
-  EXPECT_EQ(said[2], "zelvok-jtag-cli: blank-check: all 0xFF (7FE00000..7FFFFFFF)");
-  EXPECT_TRUE(cli_testing::IsResult(said[3], "write", "300000 bytes written and verified in"))
-      << said[3];
-  EXPECT_EQ(said[4], "zelvok-jtag-cli: verify: 300000 bytes match " + file + ", SHA-256 " +
+                         std::to_string(trap_layout::kImageSize) +
+                         " bytes): Zelvok Jtag's own handler, version 1, runs");
+  EXPECT_EQ(said[1],
+            "zelvok-jtag-cli: connect: flash: CFI command set 0002 (AMD/JEDEC), x16, 2 MB, 35 "
+            "erase blocks, maker 01 device 22C4");
+  EXPECT_EQ(said[2],
+            "zelvok-jtag-cli: erase: flash window 7FE00000..7FFFFFFF erased (35 erase blocks)");
+  EXPECT_EQ(said[3], "zelvok-jtag-cli: blank-check: all 0xFF (7FE00000..7FFFFFFF)");
+  EXPECT_TRUE(cli_testing::IsResult(said[4], "write", "300000 bytes written and verified in"))
+      << said[4];
+  EXPECT_EQ(said[5], "zelvok-jtag-cli: verify: 300000 bytes match " + file + ", SHA-256 " +
                          flash::Sha256Hex(image.data(), image.size()));
-  EXPECT_TRUE(cli_testing::IsResult(said[5], "read", "2097152 bytes read into " + Path("back.bin")))
-      << said[5];
+  EXPECT_TRUE(cli_testing::IsResult(said[6], "read", "2097152 bytes read into " + Path("back.bin")))
+      << said[6];
   const auto back = ReadFile(Path("back.bin"));
   ASSERT_TRUE(back);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), back->begin()));
@@ -325,16 +334,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "erase: Trap_Wptr 00000000 is no workspace a connect sets: the trap handler "
                   "is not running: put connect before erase on the same command line (once per "
                   "power cycle of the board)"},
+        // A handler that hangs at its first command, waited for by status reads as any trap
+        // handler is on the exact link (ours, on the default link, by its progress).
         FaultCase{"EraseNeverDone",
                   [](sim::Board& b) { b.SetFreezeOnCommand(true); },
-                  {"connect", "erase"},
+                  {"--exact", "connect", "erase"},
                   "Yok ",
                   "erase: the trap handler did not confirm the erase of 7FF00000 within 1000 "
                   "status reads (last status 00000400): a slow chip needs a higher --poll-limit "
                   "than 1000, e.g. --poll-limit 10000; then connect and erase again"},
         FaultCase{"WriteNeverDone",
                   [](sim::Board& b) { b.SetFreezeOnCommand(true); },
-                  {"--no-verify", "connect", "write", "IMG"},
+                  {"--exact", "--no-verify", "connect", "write", "IMG"},
                   "Flash Adres Yazma Hatasi       7FF00000 ACK = 00000100",
                   "write: the trap handler did not confirm the piece at 7FF00000 within 1000 "
                   "status reads (last status 00000100): the flash holds part of the image; a "
@@ -377,12 +388,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "ADR Okunamadi[7FF00900]",
                   "read: the block read at 7FF00900 failed: the link dropped; the dump file was "
                   "not changed"},
-        // Reply 0 is the CPU check's, then two per block: the tenth block's reads, all 16 the
-        // loop may spend on it, each come back with a bit wrong, and no two the same.
+        // Reply 0 is the CPU check's, reply 1 the look for our own handler's identity, then two
+        // per block: the tenth block's reads, all 16 the loop may spend on it, each come back
+        // with a bit wrong, and no two the same.
         FaultCase{"ReadOnALinkSoNoisyThatNoTwoReadsAgree",
                   [](sim::Board& b) {
                     for (std::uint32_t read = 0; read < 16; ++read)
-                      b.CorruptReplyByte(19 + read, read / 8,
+                      b.CorruptReplyByte(20 + read, read / 8,
                                          static_cast<std::uint8_t>(1U << read % 8));
                   },
                   {"read", "IMG.dump"},
@@ -391,8 +403,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "dump file was not changed"},
         FaultCase{"VerifyOnALinkSoNoisyThatNoTwoReadsAgree",
                   [](sim::Board& b) {
+                    // After the CPU check's reply and the look's.
                     for (std::uint64_t read = 0; read < 3; ++read)
-                      b.CorruptReplyByte(1 + read, 7, static_cast<std::uint8_t>(1U << read));
+                      b.CorruptReplyByte(2 + read, 7, static_cast<std::uint8_t>(1U << read));
                   },
                   {"verify", "IMG"},
                   "ADR Okunamadi[7FF00000]",
@@ -414,10 +427,17 @@ TEST_F(RunCommandsTest, AWriteIsReadBackAndOnlyAMatchExits0) {
   EXPECT_EQ(tail, (Lines{"Flash Yazildi  ", kSeparator, "Init JTAG", "CPU OK",
                          "Verify [7FF00000]:LEN[00002710]", "Verify OK", kSeparator}));
   const Lines said = ErrLinesFrom("write");
-  ASSERT_EQ(said.size(), 2u) << err.Text();
+  ASSERT_EQ(said.size(), 1u) << err.Text();
   EXPECT_TRUE(cli_testing::IsResult(said[0], "write", "10000 bytes written and verified in"))
       << said[0];
-  EXPECT_EQ(said[1], LooksLike2Mb("write"));
+  // The chip's size came with connect's report: no look below the window to warn of it again.
+  const Lines all = ErrLines();
+  EXPECT_NE(std::find(all.begin(), all.end(),
+                      "zelvok-jtag-cli: connect: warning: the flash chip is 2 MB, larger than the "
+                      "1 MB window of --size: erase, write and read cover 7FF00000..7FFFFFFF "
+                      "only; use --size 2M for all of it"),
+            all.end())
+      << err.Text();
 }
 
 TEST_F(RunCommandsTest, NoVerifyLeavesTheReadBackOutAndTrustsThePieces) {
@@ -524,7 +544,7 @@ struct TrapImageCase {
   const char* file;     // under the test's directory; "" for none made
   bool directory;       // make a directory of that name instead
   std::uint64_t size;   // of the file made
-  const char* problem;  // what the reason says after the path
+  const char* problem;  // what the reason says after the path; "" when nothing is found
 };
 
 class RunCommandsNeedsATrapImage : public RunCommandsTest,
@@ -546,15 +566,26 @@ TEST_P(RunCommandsNeedsATrapImage, BeforeTheBoardIsTouchedAndSaysEveryPlaceSearc
     return c.directory || c.size > 0 ? found : places.front();
   };
   search.places = [&](const std::string&) { return places; };
+  // Something is there, as the search saw it.
+  search.is_file = [](const std::string& path) { return std::filesystem::exists(path); };
 
   const cli::ParsedLine line = cli::ParseCommandLine({"connect", "erase"});
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
   EXPECT_EQ(cli::RunCommands(line.options, sim::MakeSimDriverFactory(boards), ticks, ui, search),
             cli::kExitFailed);
   const std::string tried = c.directory || c.size > 0 ? found : places.front();
-  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: connect: cannot read " + tried + ": " + c.problem +
-                              "; searched, in order: " + places[0] + ", " + places[1] +
-                              "; the board was not touched"});
+  // Found nowhere: what is wrong and what to do come first.
+  const std::string what = c.problem[0] == '\0'
+                               ? std::string(
+                                     "no trap.bin found, and erase and write need it: "
+                                     "the tool's own trap handler comes with it (the "
+                                     "package installs it as "
+                                     "/usr/share/zelvok-jtag/trap.bin; install the "
+                                     "package again), or put a trap.bin of your own at ") +
+                                     places[1] + " or beside the program, where it is found first"
+                               : "cannot read " + tried + ": " + c.problem;
+  EXPECT_EQ(ErrLines(), Lines{"zelvok-jtag-cli: connect: " + what + "; searched, in order: " +
+                              places[0] + ", " + places[1] + "; the board was not touched"});
   EXPECT_EQ(out.Text(), "");
   EXPECT_EQ(boards.lpt1.Counters().data_writes, 0u);
   EXPECT_EQ(boards.lpt1.Counters().status_reads, 0u);
@@ -562,7 +593,7 @@ TEST_P(RunCommandsNeedsATrapImage, BeforeTheBoardIsTouchedAndSaysEveryPlaceSearc
 
 INSTANTIATE_TEST_SUITE_P(
     Images, RunCommandsNeedsATrapImage,
-    ::testing::Values(TrapImageCase{"Nowhere", "", false, 0, "No such file or directory"},
+    ::testing::Values(TrapImageCase{"Nowhere", "", false, 0, ""},
                       TrapImageCase{"ADirectory", "b/trap.bin", true, 0, "not a regular file"},
                       TrapImageCase{"LargerThanAMebibyte", "b/trap.bin", false, (1u << 20) + 1,
                                     "1048577 bytes, 1 MiB or more, which no trap handler is: it "
@@ -581,7 +612,8 @@ TEST_F(RunCommandsTest, VerboseNamesTheTrapImageWithItsSizeThenTheWayToThePort) 
   EXPECT_EQ(ErrLines(),
             (Lines{"zelvok-jtag-cli: trap image " + own + ", 600 bytes",
                    "zelvok-jtag-cli: LPT1: simulated board on 0x378",
-                   "zelvok-jtag-cli: connect: trap handler started (" + own + ", 600 bytes)"}));
+                   "zelvok-jtag-cli: connect: trap handler started (" + own +
+                       ", 600 bytes): not Zelvok Jtag's own handler (no live identity)"}));
 }
 
 TEST_F(RunCommandsTest, AReadAskedToStopExitsWith128PlusTheSignalAndLeavesTheDumpAlone) {
@@ -621,9 +653,10 @@ TEST_F(RunCommandsTest, AStoppedWriteSaysWhatTheFlashHoldsAndTheNextRunProgramsT
   // Asked while the second piece was awaited: it stops there, between two status reads.
   EXPECT_EQ(ErrLinesFrom("write"),
             Lines{"zelvok-jtag-cli: write: stopped by " + cli::SignalName(SIGTERM) +
-                  " while the trap handler "
-                  "programmed the piece at 7FF01000: the flash holds part of the "
-                  "image: erase and write again"});
+                  " while the trap handler programmed the piece at 7FF01000: the handler goes "
+                  "on by itself and may still be programming it; a command run while it is "
+                  "still at work says so and changes nothing; once it is done, the flash holds "
+                  "part of the image: erase and write again"});
   EXPECT_EQ(boards.lpt1.State(), sim::TapState::kTestLogicReset);
 
   stop.signal = nullptr;
@@ -654,9 +687,14 @@ TEST_F(RunCommandsTest, AWriteStoppedBetweenPiecesNamesTheLastByteWritten) {
 // A stop that comes as connect logs its last line: connect has done its work, and the erase
 // after it must not start (it would send its command before its own first look).
 TEST_F(RunCommandsTest, AStopBetweenTwoCommandsLetsTheNextOneNotStart) {
-  stop.signal = [this] { return out.Text().find("Init OK :)") != std::string::npos ? SIGINT : 0; };
+  stop.signal = [this] {
+    return out.Text().find("Init OK :)\n" + std::string(kSeparator)) != std::string::npos ? SIGINT
+                                                                                          : 0;
+  };
   EXPECT_EQ(Run({"--simulate", "connect", "erase", "blank-check"}), 128 + SIGINT);
-  EXPECT_TRUE(boards.lpt1.TrapCommands().empty());
+  // Connect's own identify command, and nothing after it.
+  ASSERT_EQ(boards.lpt1.TrapCommands().size(), 1u);
+  EXPECT_EQ(boards.lpt1.TrapCommands().front().command, board::TrapCmdIdentify);
   EXPECT_EQ(ErrLinesFrom("erase"),
             Lines{"zelvok-jtag-cli: erase: stopped by " + cli::SignalName(SIGINT) +
                   " before it started; it and the commands after it did not run"});
@@ -678,14 +716,22 @@ TEST_F(RunCommandsTest, DetectNamesTheCpuLetsItGoAndExits0) {
   EXPECT_FALSE(boards.lpt1.CpuHalted());
 }
 
-// The data sheets' typical erase takes seconds a block: far more than the default reads.
+// The data sheets' typical erase takes seconds a block: far more than a hundred status reads of
+// the exact link, which waits for any handler so. The default link waits for ours while it
+// counts its blocks.
 TEST_F(RunCommandsTest, APollLimitGivesASlowChipTheReadsItNeeds) {
-  EXPECT_EQ(Run({"--simulate", "--sim-timing", "typical", "connect", "erase"}), cli::kExitFailed);
+  EXPECT_EQ(Run({"--simulate", "--exact", "--poll-limit", "100", "--sim-timing", "typical",
+                 "connect", "erase"}),
+            cli::kExitFailed);
   EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Yok ");
   out.Clear();
-  EXPECT_EQ(
-      Run({"--simulate", "--sim-timing", "typical", "--poll-limit", "1000000", "connect", "erase"}),
-      cli::kExitDone)
+  EXPECT_EQ(Run({"--simulate", "--exact", "--sim-timing", "typical", "--poll-limit", "1000000",
+                 "connect", "erase"}),
+            cli::kExitDone)
+      << err.Text();
+  EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Silme Tamam   !!!");
+  out.Clear();
+  EXPECT_EQ(Run({"--simulate", "--sim-timing", "typical", "connect", "erase"}), cli::kExitDone)
       << err.Text();
   EXPECT_EQ(SplitLines(out.Text()).end()[-2], "Silme Tamam   !!!");
 }
@@ -770,6 +816,7 @@ TEST(RunCommandsMirror, WarnsWhenATwoMbReadFindsAOneMbChipTwice) {
 
 // A 2 MB window on a 1 MB chip: the handler refuses the erase, with bit 0 clear and its cause
 // (7, the chip smaller than the window), and nothing is written.
+// On the exact link, which never reads the handler's findings, the handler refuses it itself.
 TEST(RunCommandsSmallerChip, TheHandlerRefusesTheEraseOfTheLargerWindow) {
   testing_support::ScratchDir dir("zelvok-cli-smaller");
   ASSERT_TRUE(dir.ok());
@@ -780,8 +827,8 @@ TEST(RunCommandsSmallerChip, TheHandlerRefusesTheEraseOfTheLargerWindow) {
   const Bytes bytes = Image(0x200000);
   std::ofstream(image, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-  const cli::ParsedLine line =
-      cli::ParseCommandLine({"--simulate", "--size", "2M", "connect", "erase", "write", image});
+  const cli::ParsedLine line = cli::ParseCommandLine(
+      {"--simulate", "--exact", "--size", "2M", "connect", "erase", "write", image});
   cli_testing::CapturedStream out, err;
   cli::CliUserInterface ui(line.options, out.file(), err.file(), false);
   jtag::TickSource& ticks = pc.Ticks();
@@ -823,22 +870,29 @@ TEST_P(RunCommandsUnsure, NamesThePieceOrTheEraseAndTheWordRead) {
   EXPECT_EQ(ErrLines(), Lines{std::string("zelvok-jtag-cli: ") + c.reason});
 }
 
-// A run's link bytes before the command word: the CPU check (5) and Trap_Wptr, read twice to
-// believe it (5 each), then for the write the look at the flash (5) and the piece's 17 block
-// writes (4181); then the idle word and the parameters (9 each).
+// A run's link bytes before the command word, five for each word read and nine for each word
+// written: the CPU check (5); the look at our handler, its identity read once and then twice to
+// believe it, its version and state twice each, its heartbeat twice (45); Trap_Wptr, read twice
+// to believe it (2 * 5); the handler's findings, their state word and their whole span, each
+// read twice (20); then for the
+// write the look at the flash (5) and the piece's 17 block writes (4181); then the idle word and
+// the parameters (9 each).
+constexpr std::uint64_t kLookBytes = 45;
+constexpr std::uint64_t kFindingsBytes = 20;
+
 INSTANTIATE_TEST_SUITE_P(
     Commands, RunCommandsUnsure,
     ::testing::Values(
         UnsureCase{"Erase",
                    {"erase"},
-                   5 + 2 * 5 + 2 * 9,
+                   5 + kLookBytes + 2 * 5 + kFindingsBytes + 2 * 9,
                    "erase: the erase command for 7FF00000 was not acknowledged, and its status "
                    "word reads 00000402, neither the command nor the idle word written before "
                    "it: whether the trap handler took it is not known; power-cycle the board, "
                    "then connect and erase again"},
         UnsureCase{"Write",
                    {"write", "IMG"},
-                   5 + 2 * 5 + 5 + 4181 + 5 * 9,
+                   5 + kLookBytes + 2 * 5 + kFindingsBytes + 5 + 4181 + 5 * 9,
                    "write: the program command for the piece at 7FF00000 was not acknowledged, "
                    "and its status word reads 00000102, neither the command nor the idle word "
                    "written before it: whether the trap handler took it is not known; the flash "

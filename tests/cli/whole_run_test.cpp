@@ -471,10 +471,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A hung trap and a generous poll limit: one stop still ends the wait at the next status read.
+// The exact link's wait, for any handler (ours on the default link: our_handler_run_test.cpp).
 TEST_F(RunCommandsTest, AStopDuringTheErasesWaitEndsItAndSaysTheEraseMayStillRun) {
   boards.lpt1.SetFreezeOnCommand(true);
   stop.signal = [this] { return out.Text().find("ADRyi Sil[") != std::string::npos ? SIGTERM : 0; };
-  EXPECT_EQ(Run({"--simulate", "--poll-limit", "1000000", "connect", "erase", "blank-check"}),
+  EXPECT_EQ(Run({"--simulate", "--exact", "--poll-limit", "1000000", "connect", "erase",
+                 "blank-check"}),
             128 + SIGTERM);
   EXPECT_EQ(ErrLinesFrom("erase"),
             Lines{"zelvok-jtag-cli: erase: stopped by SIGTERM while the trap handler "
@@ -665,8 +667,9 @@ TEST_P(RunLooksBelowTheWindow, AndWarnsOnlyWhenAChipOfItsOwnAnswersThere) {
   if (c.warned) {
     EXPECT_EQ(said[1], LooksLike2Mb("read"));
   }
-  // The CPU check, and every block twice as the checked link reads them.
-  const int own_reads = 1 + 2 * static_cast<int>(window / 256);
+  // The CPU check, the look for our own handler's identity, and every block twice as the
+  // checked link reads them.
+  const int own_reads = 2 + 2 * static_cast<int>(window / 256);
   int reads = 0;
   for (const sim::DecodedCommand& d : pc.boards.lpt1.Commands())
     reads += d.kind == sim::CommandKind::kBlockRead;

@@ -163,6 +163,58 @@ TEST(TrapImageProblem, NamesThePathAndForASearchEveryPlaceInOrder) {
       "cannot read x.img: Permission denied");
 }
 
+// A search that found the image nowhere leads with what is wrong and what to do: the tool's own
+// handler comes with it, and a user's own is found first at the user's place.
+struct NowhereCase {
+  const char* name;
+  Paths places;
+  files::PathStyle style;
+  const char* reason;
+};
+
+class TrapImageNowhere : public ::testing::TestWithParam<NowhereCase> {};
+
+TEST_P(TrapImageNowhere, SaysWhatToDoThenEveryPlaceSearched) {
+  const NowhereCase& c = GetParam();
+  files::TrapImageSource searched;
+  searched.locate = [&c](const std::string&) { return c.places.front(); };
+  searched.places = [&c](const std::string&) { return c.places; };
+  searched.is_file = [](const std::string&) { return false; };
+  searched.style = c.style;
+  EXPECT_EQ(
+      files::TrapImageProblem(searched, "trap.bin", c.places.front(), "No such file or directory"),
+      c.reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, TrapImageNowhere,
+    ::testing::Values(
+        NowhereCase{"Linux",
+                    {"/usr/bin/trap.bin", "/home/u/.local/share/zelvok-jtag/trap.bin",
+                     "/usr/local/share/zelvok-jtag/trap.bin", "/usr/share/zelvok-jtag/trap.bin"},
+                    files::PathStyle::kPosix,
+                    "no trap.bin found, and erase and write need it: the tool's own trap handler "
+                    "comes with it (the package installs it as /usr/share/zelvok-jtag/trap.bin; "
+                    "install the package again), or put a trap.bin of your own at "
+                    "/home/u/.local/share/zelvok-jtag/trap.bin or beside the program, where it is "
+                    "found first; searched, in order: /usr/bin/trap.bin, "
+                    "/home/u/.local/share/zelvok-jtag/trap.bin, "
+                    "/usr/local/share/zelvok-jtag/trap.bin, /usr/share/zelvok-jtag/trap.bin"},
+        NowhereCase{
+            "Windows",
+            {"C:\\Tools\\Zelvok\\trap.bin", "C:\\Users\\u\\AppData\\Local\\Zelvok Jtag\\trap.bin",
+             "C:\\ProgramData\\Zelvok Jtag\\trap.bin"},
+            files::PathStyle::kWindows,
+            "no trap.bin found, and erase and write need it: the tool's own trap handler "
+            "comes with it (in the ZIP, beside the .exe files; unpack the whole ZIP "
+            "again), or put a trap.bin of your own at "
+            "C:\\Users\\u\\AppData\\Local\\Zelvok Jtag\\trap.bin or beside the "
+            "program, where it is found first; searched, in order: "
+            "C:\\Tools\\Zelvok\\trap.bin, "
+            "C:\\Users\\u\\AppData\\Local\\Zelvok Jtag\\trap.bin, "
+            "C:\\ProgramData\\Zelvok Jtag\\trap.bin"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ReadTrapImage, TakesTheWholeFileAndRefusesWhatNoTrapHandlerIs) {
   testing_support::ScratchDir dir("zelvok-trap-read");
   ASSERT_TRUE(dir.ok());

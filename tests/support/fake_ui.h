@@ -33,7 +33,8 @@ class FakeUi : public program::UserInterface {
   std::function<void()> on_events;  // runs inside ProcessPendingEvents
   // Asked at every safe point; true stops the command there.
   std::function<bool()> stop;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;  // (done, total), in order
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;        // (done, total), in order
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> erase_progress;  // (blocks, of), in order
   std::vector<std::string> temporary_files;  // every HoldTemporaryFile, "" when let go
   // Runs after each line is appended: a test's way to change the board at a given step.
   std::function<void(const std::string& line)> on_log;
@@ -71,6 +72,9 @@ class FakeUi : public program::UserInterface {
   bool StopRequested() override { return stop && stop(); }
   void ReportProgress(std::uint64_t done, std::uint64_t total) override {
     progress.emplace_back(done, total);
+  }
+  void ReportEraseProgress(std::uint32_t done, std::uint32_t total) override {
+    erase_progress.emplace_back(done, total);
   }
   void HoldTemporaryFile(const std::string& path) override { temporary_files.push_back(path); }
 };

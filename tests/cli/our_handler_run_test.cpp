@@ -170,7 +170,7 @@ TEST_F(RunCommandsTest, QuietAndVerboseStillSayWhetherOurHandlerRuns) {
   const Lines said = ErrLines();
   ASSERT_FALSE(said.empty());
   EXPECT_EQ(said.back(), "zelvok-jtag-cli: connect: trap image " +
-                             std::string(testing_support::kBuiltTrapPath) +
+                             testing_support::BuiltTrapBesideTheProgram() +
                              ": Zelvok Jtag's own handler, version 1, runs");
 }
 

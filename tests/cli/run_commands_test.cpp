@@ -229,7 +229,7 @@ TEST_F(RunCommandsTest, TheWholeJobOnOneLineExits0AndLeavesTheImageInTheFlash) {
   const Lines said = ErrLines();
   ASSERT_EQ(said.size(), 7u) << err.Text();
   EXPECT_EQ(said[0], "zelvok-jtag-cli: connect: trap handler started (" +
-                         std::string(testing_support::kBuiltTrapPath) + ", " +
+                         testing_support::BuiltTrapBesideTheProgram() + ", " +
                          std::to_string(trap_layout::kImageSize) +
                          " bytes): Zelvok Jtag's own handler, version 1, runs");
   EXPECT_EQ(said[1],
@@ -756,7 +756,7 @@ TEST_F(RunCommandsTest, VerboseNamesTheProjectsTrapBinBesideTheProgram) {
   EXPECT_EQ(Run({"--simulate", "-v", "connect"}), cli::kExitDone);
   ASSERT_FALSE(ErrLines().empty());
   EXPECT_EQ(ErrLines()[0], "zelvok-jtag-cli: trap image " +
-                               std::string(testing_support::kBuiltTrapPath) + ", " +
+                               testing_support::BuiltTrapBesideTheProgram() + ", " +
                                std::to_string(trap_layout::kImageSize) + " bytes");
 }
 

@@ -10,20 +10,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/quiet_run.h"
+#include "bench/random_image.h"
 #include "cli/cli_options.h"
 #include "cli/run_commands.h"
-#include "cli/sim_setup.h"
 #include "sim/simulated_pc.h"
 
 namespace {
 
 constexpr const char* kImagePath = "/tmp/zelvok-handler-bench.bin";  // removed afterwards
 constexpr const char* kDumpPath = "/tmp/zelvok-handler-bench-dump.bin";
-constexpr std::uint32_t kBytes = 0x200000;  // the 2 MB window
 constexpr double kMega = 1.0e6;
 constexpr double kNsPerSecond = 1.0e9;
 // The checked link's accesses when the board acted the trap's commands out without running
@@ -41,62 +40,32 @@ struct Run {
   std::string reason;  // the last line on stderr
 };
 
-cli::CliOptions Parse(const std::vector<std::string>& args) {
+// One command line on `pc`, on the board's own clock, as zelvok-jtag-cli --simulate runs it.
+Run RunLine(sim::SimulatedPc& pc, const std::vector<std::string>& args) {
   const cli::ParsedLine line = cli::ParseCommandLine(args);
   if (line.kind != cli::ParsedLine::Kind::kRun) {
     std::fprintf(stderr, "zelvok-handler-bench: %s\n", line.error.c_str());
     std::exit(cli::kExitUsage);
   }
-  return line.options;
-}
-
-// One command line on `pc`, on the board's own clock, as zelvok-jtag-cli --simulate runs it.
-Run RunLine(sim::SimulatedPc& pc, const std::vector<std::string>& args) {
-  const cli::CliOptions options = Parse(args);
-  cli::ConfigureSimBoards(options.sim, pc.boards);
-  std::FILE* quiet = std::fopen("/dev/null", "w");
-  char* err_text = nullptr;
-  std::size_t err_size = 0;
-  std::FILE* err = ::open_memstream(&err_text, &err_size);
   sim::Board& board = pc.boards.lpt1;
   const sim::BoardCounters before = board.Counters();
   const std::uint64_t executed_before = board.Cpu().Executed();
   const std::uint64_t board_before = board.NowNs();
   const auto wall_before = std::chrono::steady_clock::now();
+  const bench::QuietRun quiet = bench::RunQuietly(line, pc, &pc.Ticks());
   Run run;
-  {
-    cli::CliUserInterface ui(options, quiet, err, false);
-    run.status =
-        cli::RunCommands(options, pc.Drivers(), pc.Ticks(), ui, cli::SimulatedTrapImage(options));
-    ;
-  }
   run.wall_seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
+  run.status = quiet.status;
+  run.reason = quiet.reason;
   const sim::BoardCounters after = board.Counters();
   run.accesses =
       (after.data_writes - before.data_writes) + (after.status_reads - before.status_reads);
-  run.instructions = board.Cpu().Executed() - executed_before;
+  // A connect restarts the CPU, whose count starts again at 0.
+  const std::uint64_t executed = board.Cpu().Executed();
+  run.instructions = executed >= executed_before ? executed - executed_before : executed;
   run.board_seconds = static_cast<double>(board.NowNs() - board_before) / kNsPerSecond;
-  std::fclose(err);
-  std::string text(err_text, err_size);
-  std::free(err_text);
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  run.reason = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
-  std::fclose(quiet);
   return run;
-}
-
-// Bytes that look random and hold no 4096-byte piece of 0xFF: every piece is sent.
-bool WriteRandomImage() {
-  std::vector<char> image(kBytes);
-  std::uint64_t state = 0x5EED;
-  for (char& b : image) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;  // Knuth's LCG
-    b = static_cast<char>(state >> 56);
-  }
-  std::ofstream out(kImagePath, std::ios::binary);
-  out.write(image.data(), static_cast<long>(image.size()));
-  return static_cast<bool>(out);
 }
 
 void PrintRow(const char* what, const Run& run) {
@@ -158,7 +127,7 @@ int main(int argc, char** argv) {
     presets.push_back(argv[i]);
   }
   if (presets.empty()) presets = {"fast", "typical"};
-  if (!WriteRandomImage()) return 1;
+  if (!bench::WriteRandomImage(kImagePath)) return 1;
   bool done = true;
   for (const char* timing : presets) done = Preset(timing) && done;
   std::remove(kImagePath);

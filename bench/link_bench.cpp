@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/quick_ticks.h"
+#include "bench/random_image.h"
 #include "cli/cli_options.h"
 #include "cli/run_commands.h"
 #include "cli/sim_setup.h"
@@ -122,19 +123,6 @@ std::vector<std::string> Line(bool exact, std::vector<std::string> commands) {
   return args;
 }
 
-// Bytes that look random and hold no 4096-byte piece of 0xFF: every piece is sent.
-bool WriteRandomImage() {
-  std::vector<char> image(kBytes);
-  std::uint64_t state = 0x5EED;
-  for (char& b : image) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;  // Knuth's LCG
-    b = static_cast<char>(state >> 56);
-  }
-  std::ofstream out(kImagePath, std::ios::binary);
-  out.write(image.data(), static_cast<long>(image.size()));
-  return static_cast<bool>(out);
-}
-
 double Ratio(std::uint64_t a, std::uint64_t b) {
   return b == 0 ? 0.0 : static_cast<double>(a) / static_cast<double>(b);
 }
@@ -182,7 +170,7 @@ struct Both {
 };
 
 int Accesses() {
-  if (!WriteRandomImage()) return 1;
+  if (!bench::WriteRandomImage(kImagePath)) return 1;
   const std::vector<std::string> read = {"read", kDumpPath};
   const std::vector<std::string> proved = {"connect", "erase", "write", kImagePath};
   const BoardSetting slow = [](sim::Board& b) { b.SetReplyDelay(kSlowReplyClocks); };

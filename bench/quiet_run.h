@@ -22,18 +22,20 @@ struct QuietRun {
   std::string reason;  // the last line on stderr, without its newline
 };
 
-// Runs `line` (a kRun line) on `pc`, whose boards it configures first.
-inline QuietRun RunQuietly(const cli::ParsedLine& line, sim::SimulatedPc& pc) {
+// Runs `line` (a kRun line) on `pc`, whose boards it configures first, on `ticks` (by default
+// a clock whose sleeps cost nothing; the board's own time for runs that must wait for it).
+inline QuietRun RunQuietly(const cli::ParsedLine& line, sim::SimulatedPc& pc,
+                           jtag::TickSource* ticks = nullptr) {
   cli::ConfigureSimBoards(line.options.sim, pc.boards);
   std::FILE* quiet = std::fopen("/dev/null", "w");
   char* err_text = nullptr;
   std::size_t err_size = 0;
   std::FILE* err = ::open_memstream(&err_text, &err_size);
-  QuickTicks ticks;
+  QuickTicks quick;
   QuietRun run;
   {
     cli::CliUserInterface ui(line.options, quiet, err, false);
-    run.status = cli::RunCommands(line.options, pc.Drivers(), ticks, ui,
+    run.status = cli::RunCommands(line.options, pc.Drivers(), ticks != nullptr ? *ticks : quick, ui,
                                   cli::SimulatedTrapImage(line.options));
   }
   std::fclose(err);

@@ -391,6 +391,8 @@ TEST_F(ConnectTest, AMissingTrapFileEndsEarlyAndKeepsTheOldLength) {
 }
 
 TEST_F(ConnectTest, ASearchThatFindsNoImageNamesEveryPlaceItLookedAt) {
+  // The Linux search's words, on every system: where the tool's own handler comes from.
+  rig.state.trap_image.style = files::PathStyle::kPosix;
   rig.state.trap_image.locate = [this](const std::string&) { return dir.Path("a/trap.bin"); };
   rig.state.trap_image.places = [this](const std::string&) {
     return std::vector<std::string>{dir.Path("a/trap.bin"), dir.Path("b/trap.bin")};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/handler_table.h"
+#include "cli/stop_signals.h"
 
 namespace {
 
@@ -127,15 +128,18 @@ TEST(OurHandlersReasons, AStopSaysTheHandlerGoesOnAndWhatToRunNext) {
   context.command = "erase";
   context.signal = 2;
   context.our_handler = true;
-  EXPECT_EQ(cli::FailureReason(outcome, context),
-            "stopped by SIGINT while the trap handler erased 7FE00000 (4 of 35 blocks done): the "
-            "handler goes on by itself and may still be erasing; a command run while it is still "
-            "at work says so and changes nothing; once it is done, run erase again");
+  EXPECT_EQ(
+      cli::FailureReason(outcome, context),
+      "stopped by " + cli::SignalName(2) +
+          " while the trap handler erased 7FE00000 (4 of 35 blocks done): the "
+          "handler goes on by itself and may still be erasing; a command run while it is still "
+          "at work says so and changes nothing; once it is done, run erase again");
   context.id = cli::CommandId::kConnect;
   context.command = "connect";
   EXPECT_EQ(cli::FailureReason(program::Stopped(0, 0, program::StopPoint::kTrapBusy), context),
-            "stopped by SIGINT while the trap handler probed the flash: it may still be at it; run "
-            "connect again");
+            "stopped by " + cli::SignalName(2) +
+                " while the trap handler probed the flash: it may still be at it; run "
+                "connect again");
 }
 
 }  // namespace
